@@ -1,0 +1,123 @@
+# Shared build settings and helpers for the four deliverables and their tests.
+#
+# Three kinds of build come from the same tree:
+#   Windows (mingw-w64 i686): the deliverables, tests run under Wine.
+#   native  (Linux, g++):     window-free code and its tests under ASan+UBSan.
+#   fuzz    (Linux, clang):   libFuzzer targets only (ZENDRIK_FUZZ=ON).
+
+set(CMAKE_CXX_STANDARD 17)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
+
+option(ZENDRIK_FUZZ "Build only the libFuzzer targets (clang)" OFF)
+option(ZENDRIK_BENCH "Build the Google Benchmark programs (native)" OFF)
+
+set(ZENDRIK_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
+set(ZENDRIK_PYTHON /usr/bin/python3)
+
+if(WIN32)
+  set(ZENDRIK_WINDOWS ON)
+else()
+  set(ZENDRIK_WINDOWS OFF)
+endif()
+
+add_compile_definitions(NOMINMAX)
+if(ZENDRIK_WINDOWS)
+  # Windows XP-era API level is enough; 0x0601 gives us the full NOTIFYICONDATA set.
+  add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601 _WIN32_IE=0x0600)
+  # Japanese literals: UTF-8 in the sources, Shift_JIS in the binaries.
+  add_compile_options($<$<COMPILE_LANGUAGE:CXX,C>:-finput-charset=UTF-8>
+                      $<$<COMPILE_LANGUAGE:CXX,C>:-fexec-charset=CP932>)
+  # One shared C++ runtime for every module, so exceptions cross DLL borders.
+  add_link_options(-shared-libgcc)
+elseif(NOT ZENDRIK_FUZZ)
+  add_compile_options(-finput-charset=UTF-8 -fexec-charset=CP932
+                      -fsanitize=address,undefined -fno-sanitize-recover=all
+                      -fno-omit-frame-pointer -g)
+  add_link_options(-fsanitize=address,undefined)
+else()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -g)
+endif()
+add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+
+enable_testing()
+if(NOT ZENDRIK_FUZZ)
+  if(NOT TARGET gtest)
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+    add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+    if(ZENDRIK_WINDOWS)
+      target_compile_definitions(gtest PUBLIC GTEST_HAS_NOTIFICATION_=1)
+      target_compile_options(gtest PUBLIC
+          -include ${CMAKE_CURRENT_LIST_DIR}/gtest-win32-notification.h)
+    endif()
+  endif()
+endif()
+
+# Copy the mingw C++ runtime DLLs beside the binaries.
+if(ZENDRIK_WINDOWS)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++-6.dll
+                  OUTPUT_VARIABLE _stdcxx OUTPUT_STRIP_TRAILING_WHITESPACE)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-libgcc-file-name
+                  OUTPUT_VARIABLE _libgcc OUTPUT_STRIP_TRAILING_WHITESPACE)
+  get_filename_component(_gccdir ${_libgcc} DIRECTORY)
+  file(GLOB _gccdll ${_gccdir}/libgcc_s_*.dll)
+  set(ZENDRIK_RUNTIME_DLLS ${_stdcxx} ${_gccdll} CACHE INTERNAL "")
+  file(COPY ${ZENDRIK_RUNTIME_DLLS} DESTINATION ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+endif()
+
+# Export macro for a library: <PREFIX>_API, dllexport while building it.
+function(zendrik_export_macro target prefix)
+  if(ZENDRIK_WINDOWS)
+    target_compile_definitions(${target} PRIVATE ${prefix}_BUILD)
+  endif()
+endfunction()
+
+# One GoogleTest executable per *_test.cpp file in DIR, linked with LIBS.
+# Tests run with the binary folder as working directory; under Wine through
+# the cross-compiling emulator.
+#   zendrik_add_gtests(DIR <dir> LIBS <libs...> [LABELS <labels...>] [PREFIX <name>])
+function(zendrik_add_gtests)
+  cmake_parse_arguments(T "" "DIR;PREFIX" "LIBS;LABELS" ${ARGN})
+  file(GLOB _srcs CONFIGURE_DEPENDS ${T_DIR}/*_test.cpp)
+  foreach(_src ${_srcs})
+    get_filename_component(_stem ${_src} NAME_WE)
+    set(_name ${T_PREFIX}${_stem})
+    add_executable(${_name} ${_src})
+    target_link_libraries(${_name} PRIVATE ${T_LIBS} gtest gtest_main)
+    target_include_directories(${_name} PRIVATE ${T_DIR})
+    if(ZENDRIK_WINDOWS)
+      set_target_properties(${_name} PROPERTIES WIN32_EXECUTABLE OFF)
+    endif()
+    add_test(NAME ${_name} COMMAND ${_name} --gtest_brief=1
+             WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+    set_tests_properties(${_name} PROPERTIES TIMEOUT 300
+        ENVIRONMENT "ZENDRIK_ROOT=${ZENDRIK_ROOT};ZENDRIK_BUILD=${CMAKE_BINARY_DIR}")
+    if(T_LABELS)
+      set_tests_properties(${_name} PROPERTIES LABELS "${T_LABELS}")
+    endif()
+  endforeach()
+endfunction()
+
+# libFuzzer targets: one per *_fuzz.cpp in DIR (fuzz build only), with a
+# short bounded run registered as a test of the fuzz build.
+function(zendrik_add_fuzzers)
+  cmake_parse_arguments(F "" "DIR" "LIBS" ${ARGN})
+  if(NOT ZENDRIK_FUZZ)
+    return()
+  endif()
+  file(GLOB _srcs CONFIGURE_DEPENDS ${F_DIR}/*_fuzz.cpp)
+  foreach(_src ${_srcs})
+    get_filename_component(_stem ${_src} NAME_WE)
+    add_executable(${_stem} ${_src})
+    target_link_libraries(${_stem} PRIVATE ${F_LIBS})
+    target_link_options(${_stem} PRIVATE -fsanitize=fuzzer)
+    add_test(NAME ${_stem}
+             COMMAND ${_stem} -max_total_time=20 -rss_limit_mb=1024
+             WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    set_tests_properties(${_stem} PROPERTIES TIMEOUT 120)
+  endforeach()
+endfunction()

@@ -1,0 +1,17 @@
+# 32-bit Windows cross build with the win32 thread model of mingw-w64.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR i686)
+set(ZENDRIK_MINGW_PREFIX i686-w64-mingw32)
+
+set(CMAKE_C_COMPILER   ${ZENDRIK_MINGW_PREFIX}-gcc-win32)
+set(CMAKE_CXX_COMPILER ${ZENDRIK_MINGW_PREFIX}-g++-win32)
+set(CMAKE_RC_COMPILER  ${ZENDRIK_MINGW_PREFIX}-windres)
+set(CMAKE_OBJDUMP      ${ZENDRIK_MINGW_PREFIX}-objdump)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${ZENDRIK_MINGW_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+
+# Test executables run under Wine; the wrapper sets locale, prefix and display.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run.sh)

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Runs every test: the native build under ASan+UBSan, short libFuzzer runs,
+# and the Windows build under Wine on a private Xvfb display.
+#   scripts/test.sh [native|fuzz|win ...] [-- ctest arguments]
+# ZENDRIK_BUILD_ROOT names another build folder, ZENDRIK_TARGETS builds only
+# those targets, ZENDRIK_WINEPREFIX another Wine prefix.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+bash scripts/setup.sh
+
+kinds=()
+while [ $# -gt 0 ] && [ "$1" != "--" ]; do kinds+=("$1"); shift; done
+[ "${1:-}" = "--" ] && shift
+[ ${#kinds[@]} -gt 0 ] || kinds=(native fuzz win)
+jobs=$(nproc)
+build=${ZENDRIK_BUILD_ROOT:-$root/build}
+targets=()
+for t in ${ZENDRIK_TARGETS:-}; do targets+=(--target "$t"); done
+
+for kind in "${kinds[@]}"; do
+  case "$kind" in
+    native)
+      cmake -S . -B "$build/native" -DCMAKE_BUILD_TYPE=Debug >/dev/null
+      cmake --build "$build/native" -j"$jobs" "${targets[@]}"
+      ctest --test-dir "$build/native" --output-on-failure -j"$jobs" "$@"
+      ;;
+    fuzz)
+      CC=clang CXX=clang++ cmake -S . -B "$build/fuzz" -DZENDRIK_FUZZ=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
+      cmake --build "$build/fuzz" -j"$jobs" "${targets[@]}"
+      ctest --test-dir "$build/fuzz" --output-on-failure -j"$jobs" "$@"
+      ;;
+    win)
+      cmake -S . -B "$build/win" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
+            -DCMAKE_BUILD_TYPE=Release >/dev/null
+      cmake --build "$build/win" -j"$jobs" "${targets[@]}"
+      source scripts/wine-env.sh
+      source scripts/xvfb.sh
+      zendrik_wine_prefix
+      start_xvfb
+      zendrik_wine_warm
+      trap 'wineserver -k >/dev/null 2>&1 || true; stop_xvfb' EXIT
+      ctest --test-dir "$build/win" --output-on-failure -j"$jobs" "$@"
+      ;;
+    *) echo "test.sh: unknown kind $kind" >&2; exit 2 ;;
+  esac
+done

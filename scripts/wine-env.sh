@@ -1,0 +1,39 @@
+# Sourced: the environment every Wine run of the project uses, and the
+# one-time creation of the project-local prefix.
+ZENDRIK_ROOT=${ZENDRIK_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
+export LANG=ja_JP.UTF-8
+export LC_ALL=ja_JP.UTF-8
+export WINEPREFIX=${ZENDRIK_WINEPREFIX:-$ZENDRIK_ROOT/.wineprefix}
+export WINEARCH=win32
+export WINEDEBUG=-all
+# No Mono or Gecko installer prompt on the first start.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+
+zendrik_wine_prefix() {
+  [ -f "$WINEPREFIX/.zendrik-ready" ] && return 0
+  mkdir -p "$(dirname "$WINEPREFIX")"
+  (
+    flock 9
+    if [ ! -f "$WINEPREFIX/.zendrik-ready" ]; then
+      echo "wine: creating prefix $WINEPREFIX" >&2
+      wineboot -i >/dev/null 2>&1 || true
+      # The program asks for the MS fonts by their Japanese names; map them
+      # to the installed IPA fonts so Japanese text shows.
+      local key='HKCU\Software\Wine\Fonts\Replacements'
+      wine reg add "$key" /v "ＭＳ Ｐゴシック" /d "IPAPGothic" /f >/dev/null 2>&1
+      wine reg add "$key" /v "ＭＳ ゴシック" /d "IPAGothic" /f >/dev/null 2>&1
+      wine reg add "$key" /v "MS Shell Dlg" /d "IPAPGothic" /f >/dev/null 2>&1
+      wine reg add "$key" /v "MS UI Gothic" /d "IPAPGothic" /f >/dev/null 2>&1
+      wineserver -w
+      touch "$WINEPREFIX/.zendrik-ready"
+    fi
+  ) 9>"$WINEPREFIX.lock"
+}
+
+# Keeps one wineserver and Wine's service processes running for the prefix,
+# started with no inherited output, so a test's own output pipe closes when
+# the test ends (ctest waits for every holder of that pipe).
+zendrik_wine_warm() {
+  wineserver -p </dev/null >/dev/null 2>&1 || true
+  wine cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
+}
