@@ -14,6 +14,7 @@ set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
 
 option(ZENDRIK_FUZZ "Build only the libFuzzer targets (clang)" OFF)
 option(ZENDRIK_BENCH "Build the Google Benchmark programs (native)" OFF)
+option(ZENDRIK_TOOLS "Build the native helper tools of the run command" OFF)
 
 set(ZENDRIK_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
 set(ZENDRIK_PYTHON /usr/bin/python3)
@@ -34,10 +35,12 @@ if(ZENDRIK_WINDOWS)
   # One shared C++ runtime for every module, so exceptions cross DLL borders.
   add_link_options(-shared-libgcc)
 elseif(NOT ZENDRIK_FUZZ)
-  add_compile_options(-finput-charset=UTF-8 -fexec-charset=CP932
-                      -fsanitize=address,undefined -fno-sanitize-recover=all
-                      -fno-omit-frame-pointer -g)
-  add_link_options(-fsanitize=address,undefined)
+  add_compile_options(-finput-charset=UTF-8 -fexec-charset=CP932)
+  if(NOT ZENDRIK_BENCH AND NOT ZENDRIK_TOOLS)
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all
+                        -fno-omit-frame-pointer -g)
+    add_link_options(-fsanitize=address,undefined)
+  endif()
 else()
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -g)
 endif()
