@@ -1,3 +1,26 @@
+# Version resources: product Zendrik 1.03 on the program and each DLL.
+function(zendrik_version_resource target file type desc)
+  set(ZV_FILE ${file})
+  set(ZV_NAME ${target})
+  set(ZV_TYPE ${type})
+  set(ZV_DESC "${desc}")
+  set(_rc ${CMAKE_BINARY_DIR}/version/${target}_version.rc)
+  configure_file(${ZENDRIK_ROOT}/cmake/version.rc.in ${_rc} @ONLY)
+  target_sources(${target} PRIVATE ${_rc})
+endfunction()
+if(TARGET zendrik)
+  zendrik_version_resource(zendrik zendrik.exe VFT_APP "Zendrik scheduled mail sender")
+endif()
+if(TARGET tarvia)
+  zendrik_version_resource(tarvia tarvia.dll VFT_DLL "Zendrik window toolkit")
+endif()
+if(TARGET brannet)
+  zendrik_version_resource(brannet brannet.dll VFT_DLL "Zendrik socket and mail library")
+endif()
+if(TARGET pimbrel)
+  zendrik_version_resource(pimbrel pimbrel.dll VFT_DLL "Zendrik utility library")
+endif()
+
 # Release folder dist/zendrik/ and its zip: the program, the three DLLs and
 # the C++ runtime DLLs, so a Windows user unpacks and runs.
 foreach(_t zendrik tarvia brannet pimbrel)
