@@ -1,0 +1,21 @@
+#pragma once
+
+#include "OpenFile.h"
+
+#include <memory>
+#include <string>
+
+// The file operations of the save file, as a seam: tests use a memory
+// implementation that can be told to fail.
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // An existing file, shared for reading; null when it cannot be opened.
+  virtual std::unique_ptr<OpenFile> openForRead(const std::string& path) = 0;
+  // Creates the file or empties an existing one, not shared; null on failure.
+  virtual std::unique_ptr<OpenFile> openForWrite(const std::string& path) = 0;
+  // Puts the closed file `from` in place of `to` in one step, replacing it.
+  virtual bool replace(const std::string& from, const std::string& to) = 0;
+  // Deletes a file; a missing file is not an error.
+  virtual void remove(const std::string& path) = 0;
+};

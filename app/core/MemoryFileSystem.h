@@ -1,0 +1,27 @@
+#pragma once
+
+#include "FileSystem.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+// Files held in memory, for tests and the fuzzer. Can be told to fail the
+// nth write (counted over all files from 1), opens and replaces.
+class MemoryFileSystem : public FileSystem {
+ public:
+  std::unique_ptr<OpenFile> openForRead(const std::string& path) override;
+  std::unique_ptr<OpenFile> openForWrite(const std::string& path) override;
+  bool replace(const std::string& from, const std::string& to) override;
+  void remove(const std::string& path) override;
+
+  bool exists(const std::string& path) const { return files.count(path) != 0; }
+
+  std::map<std::string, std::vector<uint8_t>> files;
+  int writeCount = 0;        // writes attempted so far
+  int failWriteAt = 0;       // 0: never; n: the nth write fails
+  bool failOpenForRead = false;
+  bool failOpenForWrite = false;
+  bool failReplace = false;
+};

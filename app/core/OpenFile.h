@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+
+// An open file of the file seam. Destroying it closes it.
+class OpenFile {
+ public:
+  virtual ~OpenFile() = default;
+  // Reads up to size bytes at the file pointer; returns the count read
+  // (less than size at the end of the file), or -1 on error.
+  virtual int32_t read(void* buffer, uint32_t size) = 0;
+  // Writes size bytes in one call; true only when all of them were written.
+  virtual bool write(const void* data, uint32_t size) = 0;
+  // Commits what was written to the disk and closes; false on failure.
+  virtual bool close() = 0;
+};

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+// The directory of the program and the two files kept in it.
+struct ProgramPaths {
+  std::string directory;
+  std::string logFilePath;   // directory + "\zendrik.log"
+  std::string saveFilePath;  // directory + "\zendrik.dat"
+
+  // From the program's own path (Shift_JIS): everything before its last
+  // backslash, or "." when it has none.
+  static ProgramPaths fromProgramPath(const char* programPath);
+  static std::string directoryOf(const char* programPath);
+};

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "FileSystem.h"
+
+// Files on disk: Win32 CreateFileA/ReadFile/WriteFile/MoveFileExA on
+// Windows, POSIX calls natively.
+class RealFileSystem : public FileSystem {
+ public:
+  std::unique_ptr<OpenFile> openForRead(const std::string& path) override;
+  std::unique_ptr<OpenFile> openForWrite(const std::string& path) override;
+  bool replace(const std::string& from, const std::string& to) override;
+  void remove(const std::string& path) override;
+};

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "ActivityLog.h"
+#include "MailSetting.h"
+#include "Profile.h"
+
+#include <array>
+#include <memory>
+#include <string>
+
+class FileSystem;
+class MessageBoxes;
+class OpenFile;
+
+// The server settings and the twenty mail settings as the main window holds
+// them, and their save file.
+class SettingsStore {
+ public:
+  static constexpr int SlotCount = 20;
+  static constexpr const char* Caption = "Zendrik";
+
+  SettingsStore(FileSystem& files, MessageBoxes& boxes);
+  ~SettingsStore();
+  SettingsStore(const SettingsStore&) = delete;
+  SettingsStore& operator=(const SettingsStore&) = delete;
+
+  // Reads the save file: 0, -1 (read error) or -2 (not a save file).
+  int loadSaveFile(OpenFile& file);
+  // Header and all twenty slots; refreshes `snapshot`. 0 or -1.
+  int saveAll();
+  // Header only; the records in the file stay as they are. 0 or -1.
+  int saveProfile();
+
+  // The save file opened for reading, or null when there is none.
+  std::unique_ptr<OpenFile> openSaveFileForRead();
+
+  void applyProfileDefaults() { profile.applyDefaults(); }
+  // Puts a new default record in every slot.
+  void fillDefaultSlots();
+  MailSetting* slot(int index) const;
+  MailSetting* snapshotSlot(int index) const;
+
+  Profile profile;
+  std::array<std::unique_ptr<MailSetting>, SlotCount> slots;
+  std::array<std::unique_ptr<MailSetting>, SlotCount> snapshot;
+  bool modified = false;
+  std::string saveFilePath;
+  LogHandle logHandle = InvalidLogHandle;
+  void* owner = nullptr;  // window that owns the message boxes
+
+ private:
+  std::string replacementPath() const;
+  void showError(const char* text);
+  bool writeRecordsOfCurrentFile(OpenFile& out);
+
+  FileSystem& files_;
+  MessageBoxes& boxes_;
+};
