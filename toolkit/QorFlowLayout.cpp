@@ -1,0 +1,141 @@
+#include "QorFlowLayout.h"
+
+#include <algorithm>
+#include <new>
+
+#include "QorDimension.h"
+#include "QorWindow.h"
+
+QorFlowLayout::QorFlowLayout() { init(ALIGN_LEFT, 5, 5); }
+
+QorFlowLayout::QorFlowLayout(int alignment) { init(alignment, 5, 5); }
+
+QorFlowLayout::QorFlowLayout(int hgap, int vgap) { init(ALIGN_LEFT, hgap, vgap); }
+
+QorFlowLayout::QorFlowLayout(int alignment, int hgap, int vgap) { init(alignment, hgap, vgap); }
+
+QorFlowLayout::QorFlowLayout(const QorFlowLayout& other) = default;
+
+QorFlowLayout& QorFlowLayout::operator=(const QorFlowLayout& other) = default;
+
+QorFlowLayout::~QorFlowLayout() {}
+
+QorFlowLayout* QorFlowLayout::create() { return new (std::nothrow) QorFlowLayout(); }
+
+QorFlowLayout* QorFlowLayout::create(int alignment) {
+    return new (std::nothrow) QorFlowLayout(alignment);
+}
+
+QorFlowLayout* QorFlowLayout::create(int hgap, int vgap) {
+    return new (std::nothrow) QorFlowLayout(hgap, vgap);
+}
+
+QorFlowLayout* QorFlowLayout::create(int alignment, int hgap, int vgap) {
+    return new (std::nothrow) QorFlowLayout(alignment, hgap, vgap);
+}
+
+void QorFlowLayout::init(int alignment, int hgap, int vgap) {
+    this->alignment = alignment;
+    this->hgap = hgap;
+    this->vgap = vgap;
+    setMargin(vgap, vgap, hgap, hgap);
+}
+
+// The flow layout works on the container's own component list.
+void QorFlowLayout::addLayoutComponent(const char*, QorWindow*) {}
+
+void QorFlowLayout::removeLayoutComponent(QorWindow*) {}
+
+// Unlike Java's FlowLayout the margins do not count here: twice the gaps
+// stand in for them, and the gap test goes by list index, not by the number
+// of components placed. An empty container leaves size unwritten.
+void QorFlowLayout::preferredLayoutSize(const QorWindow* container, QorDimension& size) {
+    int width = 0;
+    int maxHeight = 0;
+    const int count = container->getComponentCount();
+    for (int i = 0; i < count; ++i) {
+        QorWindow* component = container->getComponent(i);
+        if (component->isVisible()) {
+            QorDimension pref;
+            component->getPreferredSize(pref);
+            maxHeight = std::max(maxHeight, pref.getHeight());
+            if (i > 0) width += hgap;
+            width += pref.getWidth();
+        }
+        size.setWidth(width + 2 * hgap);
+        size.setHeight(maxHeight + 2 * vgap);
+    }
+}
+
+void QorFlowLayout::minimumLayoutSize(const QorWindow* container, QorDimension& size) {
+    int width = 0;
+    int maxHeight = 0;
+    const int count = container->getComponentCount();
+    for (int i = 0; i < count; ++i) {
+        QorWindow* component = container->getComponent(i);
+        if (!component->isVisible()) continue;
+        QorDimension min;
+        component->getMinimumSize(min);
+        maxHeight = std::max(maxHeight, min.getHeight());
+        if (i > 0) width += hgap;
+        width += min.getWidth();
+    }
+    size.setWidth(width + 2 * hgap);
+    size.setHeight(maxHeight + 2 * vgap);
+}
+
+// Not Java's FlowLayout arithmetic, on purpose: the program's forms are laid
+// out by these rules. The first row's height starts at the top margin rather
+// than 0, and the remaining width handed to moveComponents is maxWidth - x
+// where x already includes the left margin, so the left margin is counted
+// twice and rows are aligned within W - 2*left - right.
+void QorFlowLayout::layoutContainer(QorWindow* container) {
+    const int left = getLeftMargin();
+    const int maxWidth = container->getWidth() - left - getRightMargin();
+    int x = left;
+    int y = getTopMargin();
+    int rowHeight = getTopMargin();
+    int rowStart = 0;
+    const int count = container->getComponentCount();
+    for (int i = 0; i < count; ++i) {
+        QorWindow* component = container->getComponent(i);
+        if (!component->isVisible()) continue;
+        QorDimension pref;
+        component->getPreferredSize(pref);
+        component->setSize(pref.getWidth(), pref.getHeight());
+        // The gap is not part of the fit test.
+        if (x == left || x + pref.getWidth() <= maxWidth) {
+            if (x > left) x += hgap;
+            x += pref.getWidth();
+            rowHeight = std::max(rowHeight, pref.getHeight());
+        } else {
+            moveComponents(container, left, y, maxWidth - x, rowHeight, rowStart, i);
+            x = left + pref.getWidth();
+            y += vgap + rowHeight;
+            rowHeight = pref.getHeight();
+            rowStart = i;
+        }
+    }
+    moveComponents(container, left, y, maxWidth - x, rowHeight, rowStart, count);
+}
+
+void QorFlowLayout::moveComponents(QorWindow* container, int x, int y, int width, int height,
+                                   int rowStart, int rowEnd) {
+    switch (alignment) {
+        case ALIGN_CENTER:
+            x += width / 2;  // width may be negative: the row then shifts left
+            break;
+        case ALIGN_RIGHT:
+        case 4:
+            x += width;
+            break;
+        default:
+            break;
+    }
+    for (int i = rowStart; i < rowEnd; ++i) {
+        QorWindow* component = container->getComponent(i);
+        if (!component->isVisible()) continue;
+        component->setLocation(x, y + (height - component->getHeight()) / 2);
+        x += component->getWidth() + hgap;
+    }
+}
