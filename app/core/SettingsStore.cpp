@@ -1,0 +1,148 @@
+#include "SettingsStore.h"
+
+#include "FileSystem.h"
+#include "MessageBoxes.h"
+#include "OpenFile.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+const char* const OpenFailed = "ファイルオープン中にエラーが発生しました";
+const char* const WriteFailed = "ファイル書き込み中にエラーが発生しました";
+
+}  // namespace
+
+SettingsStore::SettingsStore(FileSystem& files, MessageBoxes& boxes) : files_(files), boxes_(boxes) {
+  profile.applyDefaults();
+}
+
+SettingsStore::~SettingsStore() { closeLog(logHandle); }
+
+void SettingsStore::fillDefaultSlots() {
+  for (auto& setting : slots) setting = std::make_unique<MailSetting>();
+}
+
+MailSetting* SettingsStore::slot(int index) const {
+  return index >= 0 && index < SlotCount ? slots[index].get() : nullptr;
+}
+
+MailSetting* SettingsStore::snapshotSlot(int index) const {
+  return index >= 0 && index < SlotCount ? snapshot[index].get() : nullptr;
+}
+
+std::unique_ptr<OpenFile> SettingsStore::openSaveFileForRead() { return files_.openForRead(saveFilePath); }
+
+void SettingsStore::showError(const char* text) {
+  boxes_.show(owner, text, Caption, MessageBoxes::Ok | MessageBoxes::IconHand);
+}
+
+// The new file is written beside the old one and only then put in its place,
+// so a save cut short anywhere leaves the previous file as it was.
+std::string SettingsStore::replacementPath() const { return saveFilePath + ".new"; }
+
+int SettingsStore::loadSaveFile(OpenFile& file) {
+  writeLog(logHandle, profile.logLevel, 6, "read save file");
+  if (file.read(&profile, Profile::RecordSize) != static_cast<int32_t>(Profile::RecordSize)) return -1;
+  profile.unscrambleInPlace();
+  if (!profile.hasMagic()) return -2;
+  profile.terminateTexts();
+
+  // The list has twenty slots: records past the twentieth are ignored.
+  const int count = std::clamp<int32_t>(profile.settingCount, 0, SlotCount);
+  std::array<std::unique_ptr<MailSetting>, SlotCount> loaded;
+  for (int i = 0; i < count; ++i) {
+    loaded[i] = MailSetting::read(file);
+    if (!loaded[i]) return -1;
+  }
+  for (int i = count; i < SlotCount; ++i) loaded[i] = std::make_unique<MailSetting>();
+
+  for (int i = 0; i < SlotCount; ++i) {
+    snapshot[i] = loaded[i]->clone();
+    slots[i] = std::move(loaded[i]);
+  }
+  modified = false;
+  return 0;
+}
+
+int SettingsStore::saveAll() {
+  const std::string newPath = replacementPath();
+  std::unique_ptr<OpenFile> out = files_.openForWrite(newPath);
+  if (!out) {
+    showError(OpenFailed);
+    return -1;
+  }
+  auto abandon = [&] {
+    out->close();
+    files_.remove(newPath);
+    return -1;
+  };
+
+  uint8_t header[Profile::RecordSize];
+  profile.scramble(header);
+  if (!out->write(header, sizeof header)) {
+    abandon();
+    showError(WriteFailed);
+    return -1;
+  }
+  for (const auto& setting : slots) {
+    const int result = setting ? setting->write(*out) : MailSetting().write(*out);
+    if (result != 0) return abandon();
+  }
+  if (!out->close()) {
+    abandon();
+    showError(WriteFailed);
+    return -1;
+  }
+  if (!files_.replace(newPath, saveFilePath)) {
+    files_.remove(newPath);
+    showError(OpenFailed);
+    return -1;
+  }
+
+  for (int i = 0; i < SlotCount; ++i) {
+    snapshot[i] = slots[i] ? slots[i]->clone() : std::make_unique<MailSetting>();
+  }
+  modified = false;
+  return 0;
+}
+
+bool SettingsStore::writeRecordsOfCurrentFile(OpenFile& out) {
+  std::unique_ptr<OpenFile> current = files_.openForRead(saveFilePath);
+  if (!current) return true;  // no file yet: the header stands alone
+  std::vector<uint8_t> buffer(64 * 1024);
+  // Skip the old header.
+  const int32_t skipped = current->read(buffer.data(), Profile::RecordSize);
+  if (skipped < 0) return false;
+  if (skipped < static_cast<int32_t>(Profile::RecordSize)) return true;
+  for (;;) {
+    const int32_t got = current->read(buffer.data(), static_cast<uint32_t>(buffer.size()));
+    if (got < 0) return false;
+    if (got == 0) return true;
+    if (!out.write(buffer.data(), static_cast<uint32_t>(got))) return false;
+  }
+}
+
+int SettingsStore::saveProfile() {
+  const std::string newPath = replacementPath();
+  std::unique_ptr<OpenFile> out = files_.openForWrite(newPath);
+  if (!out) {
+    showError(OpenFailed);
+    return -1;
+  }
+  uint8_t header[Profile::RecordSize];
+  profile.scramble(header);
+  if (!out->write(header, sizeof header) || !writeRecordsOfCurrentFile(*out) || !out->close()) {
+    out->close();
+    files_.remove(newPath);
+    showError(WriteFailed);
+    return -1;
+  }
+  if (!files_.replace(newPath, saveFilePath)) {
+    files_.remove(newPath);
+    showError(OpenFailed);
+    return -1;
+  }
+  return 0;
+}
