@@ -1,6 +1,6 @@
 #pragma once
 
-#include "OpenFile.h"
+#include "OpenedFile.h"
 
 #include <memory>
 #include <string>
@@ -11,9 +11,9 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
   // An existing file, shared for reading; null when it cannot be opened.
-  virtual std::unique_ptr<OpenFile> openForRead(const std::string& path) = 0;
+  virtual std::unique_ptr<OpenedFile> openForRead(const std::string& path) = 0;
   // Creates the file or empties an existing one, not shared; null on failure.
-  virtual std::unique_ptr<OpenFile> openForWrite(const std::string& path) = 0;
+  virtual std::unique_ptr<OpenedFile> openForWrite(const std::string& path) = 0;
   // Puts the closed file `from` in place of `to` in one step, replacing it.
   virtual bool replace(const std::string& from, const std::string& to) = 0;
   // Deletes a file; a missing file is not an error.

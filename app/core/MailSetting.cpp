@@ -1,6 +1,6 @@
 #include "MailSetting.h"
 
-#include "OpenFile.h"
+#include "OpenedFile.h"
 
 #include <algorithm>
 #include <cstring>
@@ -32,18 +32,18 @@ void invert(uint8_t* bytes, size_t count) {
   for (size_t i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>(~bytes[i]);
 }
 
-bool writeInverted(OpenFile& file, std::vector<uint8_t>& piece) {
+bool writeInverted(OpenedFile& file, std::vector<uint8_t>& piece) {
   invert(piece.data(), piece.size());
   return file.write(piece.data(), static_cast<uint32_t>(piece.size()));
 }
 
-bool readFully(OpenFile& file, void* buffer, uint32_t size) {
+bool readFully(OpenedFile& file, void* buffer, uint32_t size) {
   return file.read(buffer, size) == static_cast<int32_t>(size);
 }
 
 // Length word and bytes, NUL included; 0 and nothing else for an absent one.
 // A text longer than the reader accepts is cut so the file always loads.
-bool writeText(OpenFile& file, const std::optional<std::string>& text, uint32_t limit) {
+bool writeText(OpenedFile& file, const std::optional<std::string>& text, uint32_t limit) {
   std::vector<uint8_t> piece(4, 0);
   if (text) {
     const size_t length = std::min<size_t>(std::strlen(text->c_str()), limit - 1);
@@ -54,7 +54,7 @@ bool writeText(OpenFile& file, const std::optional<std::string>& text, uint32_t 
   return writeInverted(file, piece);
 }
 
-bool readText(OpenFile& file, std::optional<std::string>& text, uint32_t limit) {
+bool readText(OpenedFile& file, std::optional<std::string>& text, uint32_t limit) {
   uint8_t word[4];
   if (!readFully(file, word, sizeof word)) return false;
   invert(word, sizeof word);
@@ -120,7 +120,7 @@ bool MailSetting::equals(const MailSetting* other) const {
   return std::strncmp(subject, that.subject, SubjectSize) == 0;
 }
 
-int MailSetting::write(OpenFile& file) const {
+int MailSetting::write(OpenedFile& file) const {
   std::vector<uint8_t> fixed(FixedSize, 0);
   put32(&fixed[FlagsAt], flags);
   put32(&fixed[OperationAt], static_cast<uint32_t>(operation));
@@ -144,7 +144,7 @@ int MailSetting::write(OpenFile& file) const {
   return 0;
 }
 
-std::unique_ptr<MailSetting> MailSetting::read(OpenFile& file) {
+std::unique_ptr<MailSetting> MailSetting::read(OpenedFile& file) {
   auto setting = std::make_unique<MailSetting>();
 
   uint8_t fixed[FixedSize];

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-class OpenFile;
+class OpenedFile;
 
 // One scheduled mail. Text is Shift_JIS. A string may be absent (stored with
 // length 0); absent reads as "" through the text accessors.
@@ -39,9 +39,9 @@ class MailSetting {
   bool equals(const MailSetting* other = nullptr) const;
 
   // Appends the stored form of the record; 0, or -1 at the first failed write.
-  int write(OpenFile& file) const;
+  int write(OpenedFile& file) const;
   // Reads one stored record; null when it is cut off or a length is too big.
-  static std::unique_ptr<MailSetting> read(OpenFile& file);
+  static std::unique_ptr<MailSetting> read(OpenedFile& file);
 
   bool isEnabled() const { return (flags & Enabled) != 0; }
   bool sendsUnsent() const { return (flags & SendUnsent) != 0; }

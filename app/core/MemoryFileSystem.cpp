@@ -7,7 +7,7 @@ namespace {
 
 // Reads a copy taken at open; writes go straight into the store, so a failed
 // save shows exactly what it left behind.
-class MemoryFile : public OpenFile {
+class MemoryFile : public OpenedFile {
  public:
   MemoryFile(MemoryFileSystem& store, std::string path, std::vector<uint8_t> bytes)
       : store_(store), path_(std::move(path)), bytes_(std::move(bytes)) {}
@@ -39,13 +39,13 @@ class MemoryFile : public OpenFile {
 
 }  // namespace
 
-std::unique_ptr<OpenFile> MemoryFileSystem::openForRead(const std::string& path) {
+std::unique_ptr<OpenedFile> MemoryFileSystem::openForRead(const std::string& path) {
   auto found = files.find(path);
   if (failOpenForRead || found == files.end()) return nullptr;
   return std::make_unique<MemoryFile>(*this, path, found->second);
 }
 
-std::unique_ptr<OpenFile> MemoryFileSystem::openForWrite(const std::string& path) {
+std::unique_ptr<OpenedFile> MemoryFileSystem::openForWrite(const std::string& path) {
   if (failOpenForWrite) return nullptr;
   files[path].clear();
   return std::make_unique<MemoryFile>(*this, path, std::vector<uint8_t>());

@@ -11,8 +11,8 @@
 // nth write (counted over all files from 1), opens and replaces.
 class MemoryFileSystem : public FileSystem {
  public:
-  std::unique_ptr<OpenFile> openForRead(const std::string& path) override;
-  std::unique_ptr<OpenFile> openForWrite(const std::string& path) override;
+  std::unique_ptr<OpenedFile> openForRead(const std::string& path) override;
+  std::unique_ptr<OpenedFile> openForWrite(const std::string& path) override;
   bool replace(const std::string& from, const std::string& to) override;
   void remove(const std::string& path) override;
 

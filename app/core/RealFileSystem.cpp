@@ -13,7 +13,7 @@ namespace {
 
 #ifdef _WIN32
 
-class Win32File : public OpenFile {
+class Win32File : public OpenedFile {
  public:
   Win32File(HANDLE handle, bool writing) : handle_(handle), writing_(writing) {}
   ~Win32File() override { close(); }
@@ -44,7 +44,7 @@ class Win32File : public OpenFile {
 
 #else
 
-class PosixFile : public OpenFile {
+class PosixFile : public OpenedFile {
  public:
   PosixFile(int fd, bool writing) : fd_(fd), writing_(writing) {}
   ~PosixFile() override { close(); }
@@ -89,7 +89,7 @@ class PosixFile : public OpenFile {
 
 }  // namespace
 
-std::unique_ptr<OpenFile> RealFileSystem::openForRead(const std::string& path) {
+std::unique_ptr<OpenedFile> RealFileSystem::openForRead(const std::string& path) {
 #ifdef _WIN32
   HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -102,7 +102,7 @@ std::unique_ptr<OpenFile> RealFileSystem::openForRead(const std::string& path) {
 #endif
 }
 
-std::unique_ptr<OpenFile> RealFileSystem::openForWrite(const std::string& path) {
+std::unique_ptr<OpenedFile> RealFileSystem::openForWrite(const std::string& path) {
 #ifdef _WIN32
   HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);

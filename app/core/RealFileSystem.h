@@ -6,8 +6,8 @@
 // Windows, POSIX calls natively.
 class RealFileSystem : public FileSystem {
  public:
-  std::unique_ptr<OpenFile> openForRead(const std::string& path) override;
-  std::unique_ptr<OpenFile> openForWrite(const std::string& path) override;
+  std::unique_ptr<OpenedFile> openForRead(const std::string& path) override;
+  std::unique_ptr<OpenedFile> openForWrite(const std::string& path) override;
   bool replace(const std::string& from, const std::string& to) override;
   void remove(const std::string& path) override;
 };

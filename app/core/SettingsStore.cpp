@@ -2,7 +2,7 @@
 
 #include "FileSystem.h"
 #include "MessageBoxes.h"
-#include "OpenFile.h"
+#include "OpenedFile.h"
 
 #include <algorithm>
 #include <vector>
@@ -32,7 +32,7 @@ MailSetting* SettingsStore::snapshotSlot(int index) const {
   return index >= 0 && index < SlotCount ? snapshot[index].get() : nullptr;
 }
 
-std::unique_ptr<OpenFile> SettingsStore::openSaveFileForRead() { return files_.openForRead(saveFilePath); }
+std::unique_ptr<OpenedFile> SettingsStore::openSaveFileForRead() { return files_.openForRead(saveFilePath); }
 
 void SettingsStore::showError(const char* text) {
   boxes_.show(owner, text, Caption, MessageBoxes::Ok | MessageBoxes::IconHand);
@@ -42,7 +42,7 @@ void SettingsStore::showError(const char* text) {
 // so a save cut short anywhere leaves the previous file as it was.
 std::string SettingsStore::replacementPath() const { return saveFilePath + ".new"; }
 
-int SettingsStore::loadSaveFile(OpenFile& file) {
+int SettingsStore::loadSaveFile(OpenedFile& file) {
   writeLog(logHandle, profile.logLevel, 6, "read save file");
   if (file.read(&profile, Profile::RecordSize) != static_cast<int32_t>(Profile::RecordSize)) return -1;
   profile.unscrambleInPlace();
@@ -68,7 +68,7 @@ int SettingsStore::loadSaveFile(OpenFile& file) {
 
 int SettingsStore::saveAll() {
   const std::string newPath = replacementPath();
-  std::unique_ptr<OpenFile> out = files_.openForWrite(newPath);
+  std::unique_ptr<OpenedFile> out = files_.openForWrite(newPath);
   if (!out) {
     showError(OpenFailed);
     return -1;
@@ -108,8 +108,8 @@ int SettingsStore::saveAll() {
   return 0;
 }
 
-bool SettingsStore::writeRecordsOfCurrentFile(OpenFile& out) {
-  std::unique_ptr<OpenFile> current = files_.openForRead(saveFilePath);
+bool SettingsStore::writeRecordsOfCurrentFile(OpenedFile& out) {
+  std::unique_ptr<OpenedFile> current = files_.openForRead(saveFilePath);
   if (!current) return true;  // no file yet: the header stands alone
   std::vector<uint8_t> buffer(64 * 1024);
   // Skip the old header.
@@ -126,7 +126,7 @@ bool SettingsStore::writeRecordsOfCurrentFile(OpenFile& out) {
 
 int SettingsStore::saveProfile() {
   const std::string newPath = replacementPath();
-  std::unique_ptr<OpenFile> out = files_.openForWrite(newPath);
+  std::unique_ptr<OpenedFile> out = files_.openForWrite(newPath);
   if (!out) {
     showError(OpenFailed);
     return -1;

@@ -10,7 +10,7 @@
 
 class FileSystem;
 class MessageBoxes;
-class OpenFile;
+class OpenedFile;
 
 // The server settings and the twenty mail settings as the main window holds
 // them, and their save file.
@@ -25,14 +25,14 @@ class SettingsStore {
   SettingsStore& operator=(const SettingsStore&) = delete;
 
   // Reads the save file: 0, -1 (read error) or -2 (not a save file).
-  int loadSaveFile(OpenFile& file);
+  int loadSaveFile(OpenedFile& file);
   // Header and all twenty slots; refreshes `snapshot`. 0 or -1.
   int saveAll();
   // Header only; the records in the file stay as they are. 0 or -1.
   int saveProfile();
 
   // The save file opened for reading, or null when there is none.
-  std::unique_ptr<OpenFile> openSaveFileForRead();
+  std::unique_ptr<OpenedFile> openSaveFileForRead();
 
   void applyProfileDefaults() { profile.applyDefaults(); }
   // Puts a new default record in every slot.
@@ -51,7 +51,7 @@ class SettingsStore {
  private:
   std::string replacementPath() const;
   void showError(const char* text);
-  bool writeRecordsOfCurrentFile(OpenFile& out);
+  bool writeRecordsOfCurrentFile(OpenedFile& out);
 
   FileSystem& files_;
   MessageBoxes& boxes_;

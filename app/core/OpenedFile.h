@@ -2,10 +2,11 @@
 
 #include <cstdint>
 
-// An open file of the file seam. Destroying it closes it.
-class OpenFile {
+// An open file of the file seam (not "OpenFile": windows.h owns that name).
+// Destroying it closes it.
+class OpenedFile {
  public:
-  virtual ~OpenFile() = default;
+  virtual ~OpenedFile() = default;
   // Reads up to size bytes at the file pointer; returns the count read
   // (less than size at the end of the file), or -1 on error.
   virtual int32_t read(void* buffer, uint32_t size) = 0;
