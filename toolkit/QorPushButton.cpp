@@ -1,0 +1,34 @@
+#include "QorPushButton.h"
+
+#include <cstdlib>
+#include <new>
+
+QorPushButton::QorPushButton(HWND parent, const char* text, int id, DWORD exStyle, DWORD style)
+    : QorButton(parent, text, exStyle,
+                style | WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, id, 0,
+                nullptr) {}
+
+QorPushButton::~QorPushButton() {}
+
+QorPushButton* QorPushButton::create(HWND parent, const char* text, int id) {
+    return new (std::nothrow) QorPushButton(parent, text, id, 0, 0);
+}
+
+void QorPushButton::getPreferredSize(QorDimension& size) const {
+    if (isSetFlag(QOR_FLAG_PREFERRED_SIZE)) {
+        QorWindow::getPreferredSize(size);
+        return;
+    }
+    // getText is not const: it only reads the native window.
+    char* text = const_cast<QorPushButton*>(this)->getText();
+    getTextSize(text != nullptr ? text : "", size);
+    std::free(text);
+}
+
+LRESULT QorPushButton::wm_command(HWND hwnd, WPARAM wParam, LPARAM lParam) {
+    QorWmCommandFunc func = getWmCommandFunc();
+    if (func != nullptr && getWindowLong(GWL_ID) == LOWORD(wParam)) {
+        return func(hwnd, wParam, lParam, getWmCommandUserData());
+    }
+    return callWndPrc(hwnd, WM_COMMAND, wParam, lParam);
+}

@@ -1,0 +1,126 @@
+#include "QorTasktrayOwner.h"
+
+#include <cstring>
+
+namespace {
+
+QorShellNotifyIconFunc shellNotifyIcon = Shell_NotifyIconA;
+
+// Copies at most 63 bytes of a Shift_JIS text, never splitting a
+// double-byte character, and terminates the copy.
+void copyTip(char (&target)[64], const char* tip) {
+    std::size_t length = 0;
+    if (tip != nullptr) {
+        while (tip[length] != '\0') {
+            const bool lead = IsDBCSLeadByteEx(932, static_cast<BYTE>(tip[length])) &&
+                              tip[length + 1] != '\0';
+            const std::size_t step = lead ? 2 : 1;
+            if (length + step > sizeof target - 1) break;
+            length += step;
+        }
+        std::memcpy(target, tip, length);
+    }
+    target[length] = '\0';
+}
+
+}  // namespace
+
+QorTasktrayOwner::QorTasktrayOwner(HWND parent, const char* className, const char* windowName,
+                                   DWORD exStyle, DWORD style, HMENU menu, int registerClass,
+                                   HINSTANCE instance)
+    : QorWindow(parent, className, windowName, exStyle, style, menu, registerClass, instance),
+      rbuttonFunc(nullptr),
+      rbuttonUserData(nullptr),
+      lbuttonFunc(nullptr),
+      lbuttonUserData(nullptr),
+      dblclickFunc(nullptr),
+      dblclickUserData(nullptr),
+      iconData(),
+      icon(nullptr),
+      taskbarCreatedMessage(RegisterWindowMessageA("TaskbarCreated")) {}
+
+QorTasktrayOwner::~QorTasktrayOwner() {
+    if (icon != nullptr) notify(NIM_DELETE);
+}
+
+QorShellNotifyIconFunc QorTasktrayOwner::setShellNotifyIconFunc(QorShellNotifyIconFunc func) {
+    QorShellNotifyIconFunc previous = shellNotifyIcon;
+    shellNotifyIcon = func != nullptr ? func : Shell_NotifyIconA;
+    return previous;
+}
+
+void QorTasktrayOwner::setNotifyIcon(UINT id, UINT flags, UINT callbackMessage, HICON icon,
+                                     const char* tip) {
+    this->icon = icon;
+    iconData.cbSize = sizeof iconData;
+    iconData.hWnd = getHwnd();
+    iconData.uID = id;
+    iconData.uFlags = flags;
+    iconData.uCallbackMessage = callbackMessage;
+    iconData.hIcon = icon;
+    copyTip(iconData.szTip, tip);
+    addNotifyIcon();
+}
+
+int QorTasktrayOwner::addNotifyIcon() { return notify(NIM_ADD); }
+
+int QorTasktrayOwner::delNotifyIcon() { return notify(NIM_DELETE); }
+
+// Before setNotifyIcon the data holds nothing the shell could use.
+int QorTasktrayOwner::notify(DWORD message) {
+    if (iconData.cbSize == 0) return FALSE;
+    return shellNotifyIcon(message, reinterpret_cast<PNOTIFYICONDATAA>(&iconData));
+}
+
+void QorTasktrayOwner::addWmIconLbuttonDown(QorTrayIconFunc callback, void* userData) {
+    lbuttonFunc = callback;
+    lbuttonUserData = userData;
+}
+
+void QorTasktrayOwner::addWmIconRbuttonDown(QorTrayIconFunc callback, void* userData) {
+    rbuttonFunc = callback;
+    rbuttonUserData = userData;
+}
+
+void QorTasktrayOwner::addWmIconLDblClick(QorTrayIconFunc callback, void* userData) {
+    dblclickFunc = callback;
+    dblclickUserData = userData;
+}
+
+const QorTasktrayOwner::NotifyIconData& QorTasktrayOwner::getNotifyIconData() const {
+    return iconData;
+}
+
+LRESULT QorTasktrayOwner::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                                        int* handled) {
+    *handled = 0;
+    if (icon == nullptr) return 0;
+    if (message == iconData.uCallbackMessage) {
+        // The shell reports the mouse message in lParam. Presses and double
+        // clicks are claimed even without a callback; moves and releases go
+        // on to the default path.
+        QorTrayIconFunc func;
+        void* userData;
+        switch (lParam) {
+            case WM_LBUTTONDOWN: func = lbuttonFunc; userData = lbuttonUserData; break;
+            case WM_LBUTTONDBLCLK: func = dblclickFunc; userData = dblclickUserData; break;
+            case WM_RBUTTONDOWN: func = rbuttonFunc; userData = rbuttonUserData; break;
+            default: return 0;
+        }
+        *handled = 1;
+        return func != nullptr ? func(this, userData) : 0;
+    }
+    if (message == taskbarCreatedMessage) {
+        *handled = 1;
+        addNotifyIcon();
+        return 0;
+    }
+    return 0;
+}
+
+LRESULT QorTasktrayOwner::wm_notifyicon(HWND hwnd, WPARAM wParam, LPARAM lParam) {
+    return callWndPrc(hwnd, WM_NOTIFY, wParam, lParam);
+}
+
+// The base constructor already installed the flow layout.
+void QorTasktrayOwner::setDefaultLayoutManager() {}

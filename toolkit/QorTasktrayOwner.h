@@ -1,0 +1,89 @@
+#pragma once
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstddef>
+
+#include "tarvia.h"
+#include "QorWindow.h"
+
+// Callback for a mouse event on the tray icon: (owner, user data); its
+// result becomes the window procedure's result.
+typedef LRESULT (*QorTrayIconFunc)(QorWindow* owner, void* userData);
+
+// How the owner talks to the notification area; Shell_NotifyIconA unless a
+// test installs its own.
+typedef BOOL (WINAPI* QorShellNotifyIconFunc)(DWORD message, PNOTIFYICONDATAA data);
+
+// A top-level window owning one notification-area icon: routes the icon's
+// mouse messages to three callbacks, adds the icon again when the taskbar
+// is re-created ("TaskbarCreated") and removes it at destruction.
+class TARVIA_API QorTasktrayOwner : public QorWindow {
+public:
+    // The first, 88-byte form of NOTIFYICONDATAA: what every shell accepts.
+    struct NotifyIconData {
+        DWORD cbSize;
+        HWND hWnd;
+        UINT uID;
+        UINT uFlags;
+        UINT uCallbackMessage;
+        HICON hIcon;
+        CHAR szTip[64];
+    };
+
+    QorTasktrayOwner(HWND parent, const char* className, const char* windowName, DWORD exStyle,
+                     DWORD style, HMENU menu, int registerClass, HINSTANCE instance);
+    QorTasktrayOwner(const QorTasktrayOwner&) = delete;
+    QorTasktrayOwner& operator=(const QorTasktrayOwner&) = delete;
+    // Removes the icon when one was set.
+    virtual ~QorTasktrayOwner();
+
+    // Returns the previous function; null restores Shell_NotifyIconA.
+    static QorShellNotifyIconFunc setShellNotifyIconFunc(QorShellNotifyIconFunc func);
+
+    // Fills the notification data and adds the icon. A tip longer than 63
+    // bytes is cut at the last whole character that fits.
+    void setNotifyIcon(UINT id, UINT flags, UINT callbackMessage, HICON icon, const char* tip);
+    // The shell's result; FALSE without a shell call before setNotifyIcon.
+    int addNotifyIcon();
+    // The shell's result; the icon stays set, so "TaskbarCreated" adds it again.
+    int delNotifyIcon();
+
+    void addWmIconLbuttonDown(QorTrayIconFunc callback, void* userData);
+    void addWmIconRbuttonDown(QorTrayIconFunc callback, void* userData);
+    void addWmIconLDblClick(QorTrayIconFunc callback, void* userData);
+
+    const NotifyIconData& getNotifyIconData() const;
+
+    // Claims the icon's button presses and double click (with or without a
+    // callback) and the taskbar re-creation, once an icon is set.
+    virtual LRESULT HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                                  int* handled);
+
+protected:
+    // Passes WM_NOTIFY on; nothing in the toolkit calls it.
+    virtual LRESULT wm_notifyicon(HWND hwnd, WPARAM wParam, LPARAM lParam);
+    void setDefaultLayoutManager();
+
+private:
+    int notify(DWORD message);
+
+    QorTrayIconFunc rbuttonFunc;
+    void* rbuttonUserData;
+    QorTrayIconFunc lbuttonFunc;
+    void* lbuttonUserData;
+    QorTrayIconFunc dblclickFunc;
+    void* dblclickUserData;
+    NotifyIconData iconData;
+    HICON icon;
+    UINT taskbarCreatedMessage;
+};
+
+static_assert(sizeof(QorTasktrayOwner::NotifyIconData) == 88 || sizeof(void*) != 4,
+              "the shell's first notification data form is 88 bytes");
+static_assert(offsetof(QorTasktrayOwner::NotifyIconData, szTip) ==
+                  offsetof(NOTIFYICONDATAA, szTip),
+              "layout must match the head of NOTIFYICONDATAA");
+static_assert(offsetof(QorTasktrayOwner::NotifyIconData, hIcon) ==
+                  offsetof(NOTIFYICONDATAA, hIcon),
+              "layout must match the head of NOTIFYICONDATAA");
