@@ -11,9 +11,25 @@
 #  define PIMBREL_API
 #endif
 
+#if defined(_WIN32)
+#  include <windows.h>
+#endif
+
 extern "C" {
 
 // Days of month 1..12 in the given Gregorian year; 0 for any other month.
 PIMBREL_API int qorDayNumOfMonth(int year, int month);
+
+#if defined(_WIN32)
+// Message box owned by owner with text and the caption "<code>: <system text>"
+// of the calling thread's last error; returns the box's result.
+PIMBREL_API int qorDebugBox(HWND owner, const char* text);
+
+// Modal about box from dialog template 2118 of module, showing name, version,
+// copyright and icon; the texts must stay valid until it returns. True only
+// when the dialog could not be created at all.
+PIMBREL_API bool qorShowVersionDialog(HINSTANCE module, HWND owner, const char* name,
+                                      const char* version, const char* copyright, HICON icon);
+#endif
 
 }
