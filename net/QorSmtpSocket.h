@@ -1,0 +1,33 @@
+#pragma once
+#include "QorSocket.h"
+
+// Delivers one plain-text mail per connection: greeting, EHLO, MAIL FROM,
+// RCPT TO, DATA, headers, body, end of data; refusals are thrown as int codes
+// (QorSocket::ERR_GREETING, ERR_EHLO ... ERR_MESSAGE).
+class BRANNET_API QorSmtpSocket : public QorSocket {
+public:
+    QorSmtpSocket(const char* host, int port);
+    virtual ~QorSmtpSocket();
+
+    // Milliseconds for every later send and receive; applied at once only
+    // when the socket is open, otherwise only stored.
+    void setTimeout(int milliseconds);
+    int getTimeout() const;
+    void setMailer(const char* mailer);
+    const char* getMailer() const;
+
+    // Header values must already be encoded words where needed and the body
+    // ISO-2022-JP. fromName, to, subject and cc may be null or empty;
+    // reserved is never read.
+    void sendMail(const char* fromName, const char* fromAddress, const char* to,
+                  const char* subject, const char* body, const char* cc,
+                  const char* reserved);
+    // Sends QUIT and reads one reply, whatever it is.
+    void quit();
+
+private:
+    int recvMsgCom();
+
+    int32_t timeout;
+    char* mailer;
+};

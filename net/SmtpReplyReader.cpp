@@ -1,0 +1,85 @@
+#include "SmtpReplyReader.h"
+
+#include <algorithm>
+#include <cstring>
+
+SmtpReplyReader::SmtpReplyReader(SmtpByteSource& source) : source(source), end(0) {}
+
+int SmtpReplyReader::read()
+{
+    end = 0;
+    int received = source.receive(buffer, BUFFER_SIZE);
+    if (received <= 0)
+        return 0;
+    end = std::min(received, BUFFER_SIZE);
+
+    int line = 0;
+    int first = -1;
+    for (;;) {
+        // A receive may end anywhere, even inside "250-": judging a line by
+        // a partial code would fail a step the server accepted.
+        if (!receiveLineHead(line))
+            return 0;
+        int code = parseCode(buffer + line, buffer + end);
+        if (first < 0) {
+            first = code;
+            if (code < 100 || code > 999)
+                return code;
+        } else if (code != first) {
+            return 0;
+        }
+        bool last = end - line < 4 || buffer[line + 3] != '-';
+
+        // Scan from the separator byte on, so a bare LF right behind the
+        // code ends the line too.
+        int scan = line + std::min(3, end - line);
+        const unsigned char* lf;
+        while ((lf = static_cast<const unsigned char*>(
+                    std::memchr(buffer + scan, '\n', end - scan))) == nullptr) {
+            // The rest of this line is not needed: receive afresh.
+            received = source.receive(buffer, BUFFER_SIZE);
+            if (received <= 0)
+                return 0;
+            end = std::min(received, BUFFER_SIZE);
+            scan = 0;
+        }
+        line = static_cast<int>(lf - buffer) + 1;
+        if (last)
+            return first;
+    }
+}
+
+// Makes sure the line at `line` holds its code and the byte behind it, or
+// its LF; moves the line to the start of the buffer when more is needed.
+bool SmtpReplyReader::receiveLineHead(int& line)
+{
+    while (end - line < 4 && std::memchr(buffer + line, '\n', end - line) == nullptr) {
+        int kept = end - line;
+        std::memmove(buffer, buffer + line, kept);
+        line = 0;
+        end = kept;
+        int received = source.receive(buffer + kept, BUFFER_SIZE - kept);
+        if (received <= 0)
+            return false;
+        end += std::min(received, BUFFER_SIZE - kept);
+    }
+    return true;
+}
+
+// atoi over a range that is not terminated: white space, a sign, digits.
+int SmtpReplyReader::parseCode(const unsigned char* p, const unsigned char* e)
+{
+    while (p < e && (*p == ' ' || (*p >= '\t' && *p <= '\r')))
+        ++p;
+    bool negative = false;
+    if (p < e && (*p == '+' || *p == '-')) {
+        negative = *p == '-';
+        ++p;
+    }
+    int value = 0;
+    for (; p < e && *p >= '0' && *p <= '9'; ++p) {
+        if (value < 100000)  // large enough to be no code; no overflow
+            value = value * 10 + (*p - '0');
+    }
+    return negative ? -value : value;
+}
