@@ -1,0 +1,231 @@
+#!/usr/bin/python3
+"""SMTP server on 127.0.0.1 for the project's tests and benchmarks.
+
+Run it with /usr/bin/python3 (Debian's python3-aiosmtpd lives there, not in
+the python3 first on PATH).
+
+Every message it accepts becomes files in --dir, numbered in arrival order:
+  message-0001.eml      the message bytes as received (dot-stuffing undone)
+  message-0001.env      the envelope: "MAIL FROM: <addr>" and one
+                        "RCPT TO: <addr>" line per recipient
+  message-0001.txt      with --decode only: the message decoded by Python's
+                        email package: "From-Name:", "From-Address:", "To:",
+                        "Cc:", "Subject:" lines, an empty line, then the body
+                        text; written in the --decode charset (e.g. cp932).
+The files are complete before the server answers the end of DATA, so a
+client that has its 250 can read them at once.
+
+Foreground:
+  /usr/bin/python3 scripts/smtpd.py --port 25150 --dir /tmp/mails
+prints "smtpd: listening on 127.0.0.1:25150" once it accepts connections
+and runs until SIGTERM or SIGINT.
+
+Background (what tests and benchmarks use):
+  /usr/bin/python3 scripts/smtpd.py --port 25150 --dir D --daemon
+returns once the server listens (exit 0, the ready line printed) or failed
+(exit 1); it writes D/smtpd.pid and logs to D/smtpd.log. Stop it with
+  /usr/bin/python3 scripts/smtpd.py --dir D --stop
+
+Refusals, for testing failure paths:
+  --refuse-rcpt ADDR   answer "550 ..." to RCPT TO of ADDR (repeatable)
+  --refuse-mail-from ADDR   answer "553 ..." to MAIL FROM of ADDR
+
+Windows test executables under Wine get the server from ctest fixtures, the
+same way as native tests: one test starts it in the background and is the
+fixture's setup, another stops it and is its cleanup, and the tests that
+need it require the fixture (see net/CMakeLists.txt):
+
+  add_test(NAME my_smtpd_start COMMAND /usr/bin/python3
+           ${ZENDRIK_ROOT}/scripts/smtpd.py --port P --dir D --daemon)
+  add_test(NAME my_smtpd_stop COMMAND /usr/bin/python3
+           ${ZENDRIK_ROOT}/scripts/smtpd.py --dir D --stop)
+  set_tests_properties(my_smtpd_start PROPERTIES FIXTURES_SETUP my_smtpd)
+  set_tests_properties(my_smtpd_stop PROPERTIES FIXTURES_CLEANUP my_smtpd)
+  set_tests_properties(my_test PROPERTIES FIXTURES_REQUIRED my_smtpd
+                       ENVIRONMENT "...")
+
+Those commands are not targets, so ctest runs them on Linux, not through
+Wine. Pick P from your own port range and D inside your build folder; under
+Wine, D is the same folder as Z:<D>. The daemon closes every inherited
+descriptor, so ctest does not wait on it.
+"""
+
+import argparse
+import asyncio
+import email
+import email.policy
+import os
+import signal
+import sys
+import time
+
+from aiosmtpd.controller import Controller
+
+
+class Recorder:
+    def __init__(self, directory, decode, refuse_rcpt, refuse_from):
+        self.directory = directory
+        self.decode = decode
+        self.refuse_rcpt = set(refuse_rcpt)
+        self.refuse_from = set(refuse_from)
+        self.count = len([n for n in os.listdir(directory) if n.endswith(".eml")])
+
+    async def handle_MAIL(self, server, session, envelope, address, mail_options):
+        if address in self.refuse_from:
+            return "553 5.1.8 sender refused"
+        envelope.mail_from = address
+        envelope.mail_options.extend(mail_options)
+        return "250 OK"
+
+    async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        if address in self.refuse_rcpt:
+            return "550 5.1.1 recipient refused"
+        envelope.rcpt_tos.append(address)
+        envelope.rcpt_options.extend(rcpt_options)
+        return "250 OK"
+
+    async def handle_DATA(self, server, session, envelope):
+        self.count += 1
+        stem = os.path.join(self.directory, "message-%04d" % self.count)
+        raw = envelope.original_content or envelope.content
+        envelope_text = "MAIL FROM: %s\n" % envelope.mail_from
+        envelope_text += "".join("RCPT TO: %s\n" % r for r in envelope.rcpt_tos)
+        if self.decode:
+            write_atomic(stem + ".txt", decoded_text(raw).encode(self.decode, "replace"))
+        write_atomic(stem + ".env", envelope_text.encode("utf-8", "surrogateescape"))
+        write_atomic(stem + ".eml", raw)
+        return "250 OK message accepted"
+
+
+def decoded_text(raw):
+    message = email.message_from_bytes(raw, policy=email.policy.default)
+    sender = message["From"]
+    name = address = ""
+    if sender is not None and sender.addresses:
+        name = sender.addresses[0].display_name
+        address = sender.addresses[0].addr_spec
+    lines = [
+        "From-Name: " + name,
+        "From-Address: " + address,
+        "To: " + str(message["To"] or ""),
+        "Cc: " + str(message["Cc"] or ""),
+        "Subject: " + str(message["Subject"] or ""),
+        "",
+    ]
+    return "\n".join(lines) + "\n" + message.get_content()
+
+
+def write_atomic(path, data):
+    with open(path + ".part", "wb") as f:
+        f.write(data)
+    os.replace(path + ".part", path)
+
+
+def serve(args, ready):
+    os.makedirs(args.dir, exist_ok=True)
+    handler = Recorder(args.dir, args.decode, args.refuse_rcpt, args.refuse_mail_from)
+    controller = Controller(handler, hostname="127.0.0.1", port=args.port,
+                            ready_timeout=10)
+    controller.start()
+    stop = []
+    signal.signal(signal.SIGTERM, lambda *_: stop.append(1))
+    signal.signal(signal.SIGINT, lambda *_: stop.append(1))
+    ready()
+    try:
+        while not stop:
+            time.sleep(0.1)
+    finally:
+        controller.stop()
+
+
+def daemonize(args):
+    os.makedirs(args.dir, exist_ok=True)
+    pidfile = os.path.join(args.dir, "smtpd.pid")
+    read_end, write_end = os.pipe()
+    if os.fork() > 0:
+        os.close(write_end)
+        with os.fdopen(read_end, "rb") as pipe:
+            answer = pipe.read()
+        if answer.startswith(b"ready"):
+            print("smtpd: listening on 127.0.0.1:%d" % args.port, flush=True)
+            return 0
+        sys.stderr.write("smtpd: failed to start: %s\n" % answer.decode(errors="replace"))
+        return 1
+    os.close(read_end)
+    os.setsid()
+    if os.fork() > 0:
+        os._exit(0)
+    log = os.open(os.path.join(args.dir, "smtpd.log"), os.O_WRONLY | os.O_CREAT | os.O_APPEND)
+    null = os.open(os.devnull, os.O_RDONLY)
+    os.dup2(null, 0)
+    os.dup2(log, 1)
+    os.dup2(log, 2)
+    # Whoever started us (ctest) waits until every copy of its pipes closes.
+    os.closerange(3, write_end)
+    os.closerange(write_end + 1, 65536)
+    sys.stdout = os.fdopen(1, "w", buffering=1)
+    sys.stderr = os.fdopen(2, "w", buffering=1)
+
+    def ready():
+        with open(pidfile, "w") as f:
+            f.write("%d\n" % os.getpid())
+        os.write(write_end, b"ready")
+        os.close(write_end)
+        print("smtpd: listening on 127.0.0.1:%d" % args.port, flush=True)
+
+    try:
+        serve(args, ready)
+    except BaseException as error:  # report to the waiting parent, then leave
+        try:
+            os.write(write_end, repr(error).encode())
+        except OSError:
+            pass
+        os._exit(1)
+    finally:
+        if os.path.exists(pidfile):
+            os.unlink(pidfile)
+    os._exit(0)
+
+
+def stop(args):
+    pidfile = os.path.join(args.dir, "smtpd.pid")
+    try:
+        with open(pidfile) as f:
+            pid = int(f.read().strip())
+    except (OSError, ValueError):
+        return 0
+    try:
+        os.kill(pid, signal.SIGTERM)
+    except ProcessLookupError:
+        return 0
+    for _ in range(100):
+        try:
+            os.kill(pid, 0)
+        except ProcessLookupError:
+            return 0
+        time.sleep(0.05)
+    os.kill(pid, signal.SIGKILL)
+    return 0
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--port", type=int, default=25150)
+    parser.add_argument("--dir", required=True, help="where received messages go")
+    parser.add_argument("--daemon", action="store_true", help="run in the background")
+    parser.add_argument("--stop", action="store_true", help="stop the background server of --dir")
+    parser.add_argument("--decode", metavar="CHARSET",
+                        help="also write each message decoded, in this charset")
+    parser.add_argument("--refuse-rcpt", action="append", default=[], metavar="ADDR")
+    parser.add_argument("--refuse-mail-from", action="append", default=[], metavar="ADDR")
+    args = parser.parse_args()
+    if args.stop:
+        return stop(args)
+    if args.daemon:
+        return daemonize(args)
+    serve(args, lambda: print("smtpd: listening on 127.0.0.1:%d" % args.port, flush=True))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
