@@ -1,0 +1,181 @@
+#include "Scheduler.h"
+
+#include <cstdio>
+
+#include "ActivityLog.h"
+#include "Clock.h"
+#include "MailSender.h"
+#include "MailSetting.h"
+#include "SettingsStore.h"
+#include "pimbrel.h"
+
+namespace {
+
+const uint32_t kMinutesPerDay = 1440;
+
+// Day of the week by Zeller's congruence, 0 = Sunday.
+uint16_t weekdayOf(int year, int month, int day) {
+  if (month < 3) {
+    month += 12;
+    year -= 1;
+  }
+  int k = year % 100;
+  int j = year / 100;
+  int h = (day + 13 * (month + 1) / 5 + k + k / 4 + j / 4 + 5 * j) % 7;  // 0 = Saturday
+  return static_cast<uint16_t>((h + 6) % 7);
+}
+
+}  // namespace
+
+Scheduler::Scheduler(const Clock& clock, SettingsStore& store, MailSender& sender)
+    : clock_(clock), store_(store), sender_(sender) {}
+
+uint32_t Scheduler::dayMinutes(const LocalTime& time) {
+  // Unsigned on purpose: a year before 2000 wraps instead of being undefined.
+  uint32_t days = (static_cast<uint32_t>(time.year) - 2000u) * 372u +
+                  (static_cast<uint32_t>(time.month) - 1u) * 31u +
+                  (static_cast<uint32_t>(time.day) - 1u);
+  return days * kMinutesPerDay + time.hour * 60u + time.minute;
+}
+
+void Scheduler::advanceDay(LocalTime& date) {
+  date.dayOfWeek = static_cast<uint16_t>((date.dayOfWeek + 1) % 7);
+  if (date.day == qorDayNumOfMonth(date.year, date.month)) {
+    date.day = 1;
+    if (date.month >= 12) {
+      date.year++;
+      date.month = 1;
+    } else {
+      date.month++;
+    }
+  } else {
+    date.day++;
+  }
+}
+
+bool Scheduler::isValidTime(const LocalTime& time) {
+  return time.year >= 2000 && time.year <= 9999 && time.month >= 1 && time.month <= 12 &&
+         time.day >= 1 && time.day <= qorDayNumOfMonth(time.year, time.month) && time.hour <= 23 &&
+         time.minute <= 59;
+}
+
+LocalTime Scheduler::fallbackLastCheck(const LocalTime& now) {
+  LocalTime day{};
+  day.year = now.year;
+  day.month = now.month;
+  day.day = now.day;
+  if (day.day > 1) {
+    day.day--;
+  } else if (day.month > 1) {
+    day.month--;
+    day.day = static_cast<uint16_t>(qorDayNumOfMonth(day.year, day.month));
+  } else {
+    day.year--;
+    day.month = 12;
+    day.day = 31;
+  }
+  day.dayOfWeek = weekdayOf(day.year, day.month, day.day);
+  return day;
+}
+
+bool Scheduler::isDateDue(const LocalTime& date, const MailSetting& setting) {
+  int32_t ymd = date.year * 10000 + date.month * 100 + date.day;
+  if (ymd < setting.startDate || ymd > setting.endDate)
+    return false;
+  // Out-of-range fields select nothing rather than shift past the mask.
+  if (date.month < 1 || date.month > 12 || date.day < 1 || date.day > 31 || date.dayOfWeek > 6)
+    return false;
+  if (!(setting.monthMask & (1u << (date.month - 1))))
+    return false;
+  bool dayHit = (setting.dayMask & (1u << (date.day - 1))) != 0;
+  bool weekHit = (setting.weekMask & (1u << date.dayOfWeek)) != 0;
+  switch (setting.operation) {
+    case MailSetting::Or:
+      return dayHit || weekHit;
+    case MailSetting::And:
+      return dayHit && weekHit;
+    case MailSetting::Xor:
+      return dayHit != weekHit;
+    default:
+      return false;
+  }
+}
+
+void Scheduler::scanRange(const LocalTime& date, uint32_t upper, uint32_t lower, unsigned mode) {
+  const uint32_t dayStart = lower / kMinutesPerDay * kMinutesPerDay;
+  for (int i = 0; i < SettingsStore::SlotCount; ++i) {
+    const MailSetting* setting = store_.snapshotSlot(i);
+    if (!setting || !setting->isEnabled() || !isDateDue(date, *setting))
+      continue;
+    for (int j = 0; j < 12; ++j) {
+      if (!(setting->timeMask & (1u << j)))
+        continue;
+      if ((mode & StartUp) && !setting->sendsUnsent())
+        continue;
+      const int32_t t = setting->sendTimes[j];
+      const uint32_t c = dayStart + static_cast<uint32_t>(t / 100 * 60 + t % 100);
+      const bool due = (lower < c && c <= upper) || (c == lower && (mode & LowerInclusive));
+      if (!due)
+        continue;
+      char when[64];
+      std::snprintf(when, sizeof when, "%4d/%02d/%02d %02d:%02d", date.year, date.month, date.day,
+                    t / 100, t % 100);
+      char reason[128];
+      std::snprintf(reason, sizeof reason, "send mail timer: %s: i=%d,j=%d", when, i + 1, j);
+      sender_.sendSetting(*setting, store_.profile.logLevel, reason);
+    }
+  }
+}
+
+int Scheduler::checkSchedule(bool startUp) {
+  const LocalTime now = clock_.now();
+  writeLog(store_.logHandle, store_.profile.logLevel, 9, "timer start");
+
+  // A clock outside the range dayMinutes orders cannot be compared with
+  // anything; the run sends nothing and only records the time.
+  if (isValidTime(now)) {
+    LocalTime last = store_.profile.lastCheck;
+    if (isValidTime(last)) {
+      // The weekday of every day walked comes from this one; trust the date.
+      last.dayOfWeek = weekdayOf(last.year, last.month, last.day);
+    } else {
+      last = fallbackLastCheck(now);
+      if (!isValidTime(last))
+        last = now;
+    }
+    const uint32_t n = dayMinutes(now);
+    const uint32_t l = dayMinutes(last);
+    unsigned mode = startUp ? StartUp : 0u;
+
+    if (n / kMinutesPerDay == l / kMinutesPerDay) {
+      scanRange(now, n, l, mode);
+    } else if (l < n) {
+      LocalTime day = last;
+      LocalTime dayEnd = last;
+      dayEnd.hour = 24;
+      dayEnd.minute = 0;
+      dayEnd.second = 0;
+      dayEnd.milliseconds = 0;
+      uint32_t s = dayMinutes(day);
+      // Both dates are valid, so the walk reaches today's day number exactly.
+      while (s / kMinutesPerDay < n / kMinutesPerDay) {
+        scanRange(day, dayMinutes(dayEnd), s, mode);
+        advanceDay(day);
+        advanceDay(dayEnd);
+        day.hour = 0;
+        day.minute = 0;
+        day.second = 0;
+        day.milliseconds = 0;
+        mode |= LowerInclusive;
+        s = dayMinutes(day);
+      }
+      scanRange(now, n, s, mode | LowerInclusive);
+    }
+    // Otherwise the clock went back to an earlier day: nothing is sent, and
+    // the days ahead are examined again as the clock reaches them.
+  }
+
+  store_.profile.lastCheck = now;
+  store_.saveProfile();
+  return 0;
+}

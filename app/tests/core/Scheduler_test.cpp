@@ -1,0 +1,405 @@
+#include "Scheduler.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ActivityLog.h"
+#include "MailSender.h"
+#include "MailSetting.h"
+#include "ManualClock.h"
+#include "MemoryFileSystem.h"
+#include "Profile.h"
+#include "ScriptedMessageBoxes.h"
+#include "SettingsStore.h"
+
+namespace {
+
+// Days since 1970-01-01 of a civil date (H. Hinnant's algorithm), for a
+// weekday that does not come from the code under test.
+int daysFromCivil(int y, int m, int d) {
+  y -= m <= 2;
+  const int era = (y >= 0 ? y : y - 399) / 400;
+  const int yoe = y - era * 400;
+  const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+LocalTime at(int y, int mo, int d, int h, int mi, int s = 0) {
+  LocalTime t{};
+  t.year = static_cast<uint16_t>(y);
+  t.month = static_cast<uint16_t>(mo);
+  t.day = static_cast<uint16_t>(d);
+  t.dayOfWeek = static_cast<uint16_t>((daysFromCivil(y, mo, d) % 7 + 11) % 7);  // 1970-01-01: Thu
+  t.hour = static_cast<uint16_t>(h);
+  t.minute = static_cast<uint16_t>(mi);
+  t.second = static_cast<uint16_t>(s);
+  return t;
+}
+
+const uint32_t kAllMonths = 0xFFF;
+const uint32_t kAllWeekdays = 0x7F;
+const uint32_t kMondayToFriday = 0x3E;
+const uint32_t kMonday = 1u << 1;
+const uint32_t kSendsUnsent = MailSetting::Enabled | MailSetting::SendUnsent;
+
+struct SettingSpec {
+  int slot;
+  uint32_t flags;
+  int32_t operation;
+  uint32_t weekMask;
+  uint32_t dayMask;
+  std::vector<int> times;  // slot j gets |times[j]|, in use unless negative
+  int32_t startDate = 20000101;
+  int32_t endDate = 30000101;
+  uint32_t monthMask = kAllMonths;
+};
+
+struct Tick {
+  LocalTime now;
+  bool startUp;
+};
+
+// "timer start" stands for itself; any other line is a reason line.
+const char kTick[] = "timer start";
+
+struct ScheduleCase {
+  const char* name;
+  std::vector<SettingSpec> settings;
+  LocalTime lastCheck;
+  std::vector<Tick> runs;
+  std::vector<std::string> log;
+};
+
+// Records the attempts and logs the reason line as the real sender does.
+class RecordingSender : public MailSender {
+ public:
+  explicit RecordingSender(const SettingsStore& store) : store_(store) {}
+
+  int sendSetting(const MailSetting& setting, int configuredLevel, const char* reason) override {
+    writeLog(store_.logHandle, configuredLevel, 1, "%s", reason);
+    int slot = -1;
+    for (int i = 0; i < SettingsStore::SlotCount; ++i)
+      if (store_.snapshotSlot(i) == &setting)
+        slot = i;
+    slots.push_back(slot);
+    reasons.push_back(reason);
+    return 0;
+  }
+
+  std::vector<int> slots;
+  std::vector<std::string> reasons;
+
+ private:
+  const SettingsStore& store_;
+};
+
+class SchedulerTest : public ::testing::Test {
+ protected:
+  static constexpr const char* kLogPath = "Scheduler_test.log";
+
+  SchedulerTest() : store(files, boxes), sender(store), scheduler(clock, store, sender) {}
+
+  void SetUp() override {
+    std::remove(kLogPath);
+    store.applyProfileDefaults();
+    store.profile.logLevel = 9;
+    store.saveFilePath = "zendrik.dat";
+    for (auto& s : store.snapshot)
+      s = std::make_unique<MailSetting>();
+    store.logHandle = openLog(kLogPath);
+    ASSERT_NE(InvalidLogHandle, store.logHandle);
+    setLogClock(&clock);
+  }
+
+  void TearDown() override {
+    setLogClock(nullptr);
+    if (store.logHandle != InvalidLogHandle)
+      closeLog(store.logHandle);
+    store.logHandle = InvalidLogHandle;
+    std::remove(kLogPath);
+  }
+
+  void apply(const SettingSpec& spec) {
+    MailSetting& s = *store.snapshot[spec.slot];
+    s.flags = spec.flags;
+    s.operation = spec.operation;
+    s.weekMask = spec.weekMask;
+    s.dayMask = spec.dayMask;
+    s.monthMask = spec.monthMask;
+    s.startDate = spec.startDate;
+    s.endDate = spec.endDate;
+    s.timeMask = 0;
+    for (size_t j = 0; j < spec.times.size(); ++j) {
+      s.sendTimes[j] = spec.times[j] < 0 ? -spec.times[j] : spec.times[j];
+      if (spec.times[j] >= 0)
+        s.timeMask |= 1u << j;
+    }
+  }
+
+  void runAll(const std::vector<Tick>& runs) {
+    for (const Tick& run : runs) {
+      clock.set(run.now);
+      EXPECT_EQ(0, scheduler.checkSchedule(run.startUp));
+    }
+  }
+
+  // The messages of the log, without their time stamps.
+  std::vector<std::string> logMessages() {
+    std::ifstream in(kLogPath, std::ios::binary);
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> lines;
+    size_t pos = 0;
+    while (pos < all.size()) {
+      size_t end = all.find("\r\n", pos);
+      if (end == std::string::npos)
+        end = all.size();
+      const std::string line = all.substr(pos, end - pos);
+      lines.push_back(line.size() > 20 ? line.substr(20) : "<short line: " + line + ">");
+      pos = end + 2;
+    }
+    return lines;
+  }
+
+  ManualClock clock;
+  MemoryFileSystem files;
+  ScriptedMessageBoxes boxes;
+  SettingsStore store;
+  RecordingSender sender;
+  Scheduler scheduler;
+};
+
+std::string sendLine(const char* when, int i, int j) {
+  char line[96];
+  std::snprintf(line, sizeof line, "send mail timer: %s: i=%d,j=%d", when, i, j);
+  return line;
+}
+
+const ScheduleCase kCases[] = {
+    {"TwoTicksInOneMinuteSendOnce",
+     {{4, MailSetting::Enabled, MailSetting::Or, kAllWeekdays, 0, {930}}},
+     at(2005, 6, 1, 9, 29, 50),
+     {{at(2005, 6, 1, 9, 30, 5), false}, {at(2005, 6, 1, 9, 30, 40), false}},
+     {kTick, sendLine("2005/06/01 09:30", 5, 0), kTick}},
+    {"SendTimeBetweenTicksGoesWithTheLaterTick",
+     {{0, MailSetting::Enabled, MailSetting::Or, kAllWeekdays, 0, {930}}},
+     at(2005, 6, 1, 9, 29, 0),
+     {{at(2005, 6, 1, 9, 29, 50), false}, {at(2005, 6, 1, 9, 30, 40), false}},
+     {kTick, kTick, sendLine("2005/06/01 09:30", 1, 0)}},
+    {"AbsenceMondayToWednesdayWithSendUnsent",
+     {{0, kSendsUnsent, MailSetting::Or, kMondayToFriday, 0, {900}}},
+     at(2005, 6, 6, 8, 0),  // Monday
+     {{at(2005, 6, 8, 10, 0), true}, {at(2005, 6, 8, 10, 1), false}},
+     {kTick, sendLine("2005/06/06 09:00", 1, 0), sendLine("2005/06/07 09:00", 1, 0),
+      sendLine("2005/06/08 09:00", 1, 0), kTick}},
+    {"AbsenceWithoutSendUnsentResumesNextDay",
+     {{0, MailSetting::Enabled, MailSetting::Or, kMondayToFriday, 0, {900}}},
+     at(2005, 6, 6, 8, 0),
+     {{at(2005, 6, 8, 10, 0), true}, {at(2005, 6, 9, 9, 0, 30), false}},
+     {kTick, kTick, sendLine("2005/06/09 09:00", 1, 0)}},
+    {"MidnightSendOnEveryDayAfterTheFirstOfACatchUp",
+     {{0, kSendsUnsent, MailSetting::Or, kAllWeekdays, 0, {0}}},
+     at(2005, 6, 6, 0, 0),  // the first day is examined after its 00:00
+     {{at(2005, 6, 8, 10, 0), true}},
+     {kTick, sendLine("2005/06/07 00:00", 1, 0), sendLine("2005/06/08 00:00", 1, 0)}},
+    {"XorOfMondayAndTheFirst",
+     {{0, MailSetting::Enabled, MailSetting::Xor, kMonday, 1u << 0, {1200}}},
+     at(2005, 6, 30, 23, 0),
+     {{at(2005, 8, 9, 23, 0), false}},  // 1 August 2005 is a Monday
+     {kTick, sendLine("2005/07/01 12:00", 1, 0), sendLine("2005/07/04 12:00", 1, 0),
+      sendLine("2005/07/11 12:00", 1, 0), sendLine("2005/07/18 12:00", 1, 0),
+      sendLine("2005/07/25 12:00", 1, 0), sendLine("2005/08/08 12:00", 1, 0)}},
+    {"AndOfMondayAndTheFirst",
+     {{0, MailSetting::Enabled, MailSetting::And, kMonday, 1u << 0, {1200}}},
+     at(2005, 6, 30, 23, 0),
+     {{at(2005, 8, 9, 23, 0), false}},
+     {kTick, sendLine("2005/08/01 12:00", 1, 0)}},
+    {"OneDayValidityPeriod",
+     {{0, MailSetting::Enabled, MailSetting::Or, kAllWeekdays, 0, {900}, 20050301, 20050301}},
+     at(2005, 2, 27, 8, 0),
+     {{at(2005, 3, 3, 10, 0), false}},
+     {kTick, sendLine("2005/03/01 09:00", 1, 0)}},
+    {"MonthSelectionAlwaysApplies",
+     {{0,
+       MailSetting::Enabled,
+       MailSetting::Or,
+       kAllWeekdays,
+       0,
+       {900},
+       20000101,
+       30000101,
+       1u << 2}},
+     at(2005, 2, 27, 8, 0),
+     {{at(2005, 3, 2, 10, 0), false}},
+     {kTick, sendLine("2005/03/01 09:00", 1, 0), sendLine("2005/03/02 09:00", 1, 0)}},
+    {"ClockSetBackWithinTheDayRepeatsTheHour",
+     {{0, MailSetting::Enabled, MailSetting::Or, kAllWeekdays, 0, {930}}},
+     at(2005, 6, 1, 9, 0),
+     {{at(2005, 6, 1, 9, 45), false},
+      {at(2005, 6, 1, 9, 10), false},
+      {at(2005, 6, 1, 9, 40), false}},
+     {kTick, sendLine("2005/06/01 09:30", 1, 0), kTick, kTick, sendLine("2005/06/01 09:30", 1, 0)}},
+    {"ClockSetBackToAnEarlierDaySendsNothingThenRepeats",
+     {{0, MailSetting::Enabled, MailSetting::Or, kAllWeekdays, 0, {930}}},
+     at(2005, 6, 2, 10, 0),
+     {{at(2005, 6, 1, 9, 0), false}, {at(2005, 6, 1, 9, 45), false}},
+     {kTick, kTick, sendLine("2005/06/01 09:30", 1, 0)}},
+    {"SlotOrderAndTwoSendTimesInOneMinute",
+     {{2, MailSetting::Enabled, MailSetting::Or, kAllWeekdays, 0, {930}},
+      {0, MailSetting::Enabled, MailSetting::Or, kAllWeekdays, 0, {930, -930, -1, 930}},
+      {1, 0, MailSetting::Or, kAllWeekdays, 0, {930}}},  // not enabled
+     at(2005, 6, 1, 9, 29),
+     {{at(2005, 6, 1, 9, 30), false}},
+     {kTick, sendLine("2005/06/01 09:30", 1, 0), sendLine("2005/06/01 09:30", 1, 3),
+      sendLine("2005/06/01 09:30", 3, 0)}},
+    {"MonthEndsOfALeapYear",
+     {{0,
+       MailSetting::Enabled,
+       MailSetting::Or,
+       0,
+       (1u << 0) | (1u << 28) | (1u << 29) | (1u << 30),
+       {1200}}},
+     at(2008, 1, 31, 8, 0),
+     {{at(2008, 3, 1, 13, 0), false}},
+     {kTick, sendLine("2008/01/31 12:00", 1, 0), sendLine("2008/02/01 12:00", 1, 0),
+      sendLine("2008/02/29 12:00", 1, 0), sendLine("2008/03/01 12:00", 1, 0)}},
+    {"YearEnd",
+     {{0, MailSetting::Enabled, MailSetting::Or, kAllWeekdays, 0, {1200}}},
+     at(2007, 12, 30, 13, 0),
+     {{at(2008, 1, 2, 11, 0), false}},
+     {kTick, sendLine("2007/12/31 12:00", 1, 0), sendLine("2008/01/01 12:00", 1, 0)}},
+};
+
+TEST_F(SchedulerTest, SendsEachDueOccurrenceOnceInOrder) {
+  for (const ScheduleCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    sender.slots.clear();
+    sender.reasons.clear();
+    for (const SettingSpec& spec : c.settings)
+      apply(spec);
+    store.profile.lastCheck = c.lastCheck;
+
+    runAll(c.runs);
+
+    EXPECT_EQ(c.log, logMessages());
+    // Every reason line names the slot of the setting that was handed over.
+    ASSERT_EQ(sender.reasons.size(), sender.slots.size());
+    for (size_t k = 0; k < sender.reasons.size(); ++k) {
+      const std::string tag = "i=" + std::to_string(sender.slots[k] + 1) + ",";
+      EXPECT_NE(std::string::npos, sender.reasons[k].find(tag)) << sender.reasons[k];
+    }
+  }
+}
+
+// A lastCheck that cannot be a time of the scheduler's range starts the
+// catch-up at 00:00 of the day before today.
+TEST_F(SchedulerTest, UnusableLastCheckCatchesUpFromYesterday) {
+  LocalTime zero{};
+  LocalTime before2000 = at(1999, 12, 31, 9, 0);
+  LocalTime badMonth = at(2005, 5, 1, 8, 0);
+  badMonth.month = 13;
+  LocalTime badDay = at(2005, 2, 28, 8, 0);
+  badDay.day = 30;
+  LocalTime badYear = at(2005, 5, 1, 8, 0);
+  badYear.year = 65535;
+  LocalTime badHour = at(2005, 5, 31, 8, 0);
+  badHour.hour = 99;
+  const LocalTime values[] = {zero, before2000, badMonth, badDay, badYear, badHour};
+
+  for (const LocalTime& value : values) {
+    SCOPED_TRACE(testing::Message() << "year " << value.year << " month " << value.month << " day "
+                                    << value.day << " hour " << value.hour);
+    TearDown();
+    SetUp();
+    apply({0, MailSetting::Enabled, MailSetting::Or, kAllWeekdays, 0, {0, 900}});
+    store.profile.lastCheck = value;
+    runAll({{at(2005, 6, 1, 10, 0), false}});
+    EXPECT_EQ((std::vector<std::string>{kTick, sendLine("2005/05/31 09:00", 1, 1),
+                                        sendLine("2005/06/01 00:00", 1, 0),
+                                        sendLine("2005/06/01 09:00", 1, 1)}),
+              logMessages());
+  }
+}
+
+// A stored weekday that disagrees with its date does not shift the walk.
+TEST_F(SchedulerTest, WeekdaysOfACatchUpFollowTheDate) {
+  apply({0, MailSetting::Enabled, MailSetting::Or, kMonday, 0, {900}});
+  LocalTime last = at(2005, 6, 5, 8, 0);  // Sunday
+  last.dayOfWeek = 9;
+  store.profile.lastCheck = last;
+  runAll({{at(2005, 6, 14, 10, 0), false}});
+  EXPECT_EQ((std::vector<std::string>{kTick, sendLine("2005/06/06 09:00", 1, 0),
+                                      sendLine("2005/06/13 09:00", 1, 0)}),
+            logMessages());
+}
+
+TEST_F(SchedulerTest, StoresTheStartOfEveryRunInTheSaveFile) {
+  store.profile.lastCheck = at(2005, 6, 2, 10, 0);
+  const LocalTime runs[] = {at(2005, 6, 2, 10, 1, 7), at(2005, 6, 1, 9, 0, 30)};
+  for (const LocalTime& now : runs) {
+    clock.set(now);
+    scheduler.checkSchedule(false);
+    EXPECT_EQ(0, std::memcmp(&now, &store.profile.lastCheck, sizeof now));
+    ASSERT_TRUE(files.exists("zendrik.dat"));
+    const std::vector<uint8_t>& bytes = files.files["zendrik.dat"];
+    ASSERT_GE(bytes.size(), Profile::RecordSize);
+    Profile stored;
+    std::memcpy(&stored, bytes.data(), sizeof stored);
+    stored.unscrambleInPlace();
+    EXPECT_EQ(0, std::memcmp(&now, &stored.lastCheck, sizeof now));
+  }
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(SchedulerTest, FailedHeaderWriteShowsTheMessageAndKeepsTheRunInMemory) {
+  files.failOpenForWrite = true;
+  store.profile.lastCheck = at(2005, 6, 1, 9, 0);
+  clock.set(at(2005, 6, 1, 9, 5));
+  EXPECT_EQ(0, scheduler.checkSchedule(false));
+  ASSERT_EQ(1u, boxes.shown.size());
+  EXPECT_EQ("ファイルオープン中にエラーが発生しました", boxes.shown[0].text);
+  EXPECT_EQ(5, store.profile.lastCheck.minute);
+}
+
+TEST_F(SchedulerTest, LogLevelBelowNineWritesNoTimerLine) {
+  store.profile.logLevel = 8;
+  store.profile.lastCheck = at(2005, 6, 1, 9, 0);
+  runAll({{at(2005, 6, 1, 9, 5), false}});
+  EXPECT_TRUE(logMessages().empty());
+}
+
+TEST(SchedulerDayMinutes, OrdersTimesAndAdvancesDays) {
+  EXPECT_EQ(0u, Scheduler::dayMinutes(at(2000, 1, 1, 0, 0)));
+  EXPECT_EQ(((5u * 372 + 5 * 31 + 0) * 1440) + 9 * 60 + 30,
+            Scheduler::dayMinutes(at(2005, 6, 1, 9, 30, 59)));
+
+  struct Step {
+    LocalTime from, to;
+  };
+  const Step steps[] = {
+      {at(2005, 6, 1, 0, 0), at(2005, 6, 2, 0, 0)},
+      {at(2005, 6, 30, 0, 0), at(2005, 7, 1, 0, 0)},
+      {at(2008, 2, 28, 0, 0), at(2008, 2, 29, 0, 0)},
+      {at(2008, 2, 29, 0, 0), at(2008, 3, 1, 0, 0)},
+      {at(2007, 2, 28, 0, 0), at(2007, 3, 1, 0, 0)},
+      {at(2007, 12, 31, 0, 0), at(2008, 1, 1, 0, 0)},
+  };
+  for (const Step& s : steps) {
+    LocalTime t = s.from;
+    Scheduler::advanceDay(t);
+    EXPECT_EQ(0, std::memcmp(&s.to, &t, sizeof t))
+        << s.from.year << "/" << s.from.month << "/" << s.from.day;
+  }
+}
+
+}  // namespace
