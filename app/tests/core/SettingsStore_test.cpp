@@ -1,0 +1,316 @@
+#include "SettingsStore.h"
+
+#include "MemoryFileSystem.h"
+#include "MessageBoxes.h"
+#include "OpenedFile.h"
+#include "RealFileSystem.h"
+#include "ScriptedMessageBoxes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const SavePath = "dir\\zendrik.dat";
+
+std::vector<uint8_t> scrambled(const Profile& profile) {
+  std::vector<uint8_t> bytes(Profile::RecordSize);
+  profile.scramble(bytes.data());
+  return bytes;
+}
+
+std::vector<uint8_t> recordBytes(const MailSetting& setting) {
+  MemoryFileSystem files;
+  auto out = files.openForWrite("r");
+  EXPECT_EQ(setting.write(*out), 0);
+  return files.files["r"];
+}
+
+MailSetting named(const char* name) {
+  MailSetting s;
+  std::strncpy(s.name, name, sizeof s.name - 1);
+  s.flags = MailSetting::Enabled;
+  s.to = std::string(name) + "@example.com";
+  return s;
+}
+
+// A save file with the given header and one record per name.
+std::vector<uint8_t> saveFile(int32_t settingCount, int records) {
+  Profile profile;
+  profile.applyDefaults();
+  profile.settingCount = settingCount;
+  profile.checkInterval = 120;
+  std::vector<uint8_t> bytes = scrambled(profile);
+  for (int i = 0; i < records; ++i) {
+    const std::vector<uint8_t> r = recordBytes(named(("s" + std::to_string(i)).c_str()));
+    bytes.insert(bytes.end(), r.begin(), r.end());
+  }
+  return bytes;
+}
+
+class SettingsStoreTest : public ::testing::Test {
+ protected:
+  SettingsStoreTest() : store(files, boxes) {
+    store.saveFilePath = SavePath;
+    store.owner = reinterpret_cast<void*>(0x1234);
+  }
+
+  int load(const std::vector<uint8_t>& bytes) {
+    files.files[SavePath] = bytes;
+    auto in = store.openSaveFileForRead();
+    return store.loadSaveFile(*in);
+  }
+
+  // Twenty named slots, saved once.
+  void saveNamedSlots() {
+    for (int i = 0; i < SettingsStore::SlotCount; ++i) {
+      store.slots[i] = named(("slot" + std::to_string(i)).c_str()).clone();
+    }
+    store.profile.settingCount = 20;
+    ASSERT_EQ(store.saveAll(), 0);
+    files.writeCount = 0;
+  }
+
+  MemoryFileSystem files;
+  ScriptedMessageBoxes boxes;
+  SettingsStore store;
+};
+
+}  // namespace
+
+TEST_F(SettingsStoreTest, LoadsThreeRecordsAndFillsTheRestWithDefaults) {
+  store.modified = true;
+  ASSERT_EQ(load(saveFile(3, 3)), 0);
+  EXPECT_EQ(store.profile.checkInterval, 120);
+  EXPECT_FALSE(store.modified);
+  for (int i = 0; i < SettingsStore::SlotCount; ++i) {
+    ASSERT_TRUE(store.slot(i) && store.snapshotSlot(i)) << i;
+    EXPECT_NE(store.slot(i), store.snapshotSlot(i));
+    EXPECT_TRUE(store.slot(i)->equals(store.snapshotSlot(i)));
+    if (i < 3) {
+      EXPECT_EQ(std::string(store.slot(i)->name), "s" + std::to_string(i));
+    } else {
+      EXPECT_TRUE(store.slot(i)->equals()) << i;
+    }
+  }
+}
+
+TEST_F(SettingsStoreTest, LoadKeepsTwentyRecordsAndIgnoresTheRest) {
+  std::vector<uint8_t> bytes = saveFile(25, 25);
+  bytes.insert(bytes.end(), 100, 0x77);  // trailing bytes
+  ASSERT_EQ(load(bytes), 0);
+  EXPECT_STREQ(store.slot(19)->name, "s19");
+  // The surplus records need not even be there.
+  ASSERT_EQ(load(saveFile(25, 20)), 0);
+}
+
+TEST_F(SettingsStoreTest, LoadFailures) {
+  std::vector<uint8_t> wrongMagic = saveFile(3, 3);
+  wrongMagic[11] ^= 0x01;
+  std::vector<uint8_t> longTo = saveFile(1, 0);
+  {
+    std::vector<uint8_t> r = recordBytes(MailSetting());
+    // `to` length word (after body at 290..294) says 257.
+    const uint32_t length = 257;
+    for (int k = 0; k < 4; ++k) r[295 + k] = static_cast<uint8_t>(~(length >> (8 * k)));
+    r.insert(r.begin() + 299, 256, 0xFF);
+    longTo.insert(longTo.end(), r.begin(), r.end());
+  }
+  std::vector<uint8_t> shortHeader = saveFile(0, 0);
+  shortHeader.pop_back();
+  std::vector<uint8_t> cutOff = saveFile(3, 3);
+  cutOff.resize(cutOff.size() - 1);
+
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    int result;
+  } cases[] = {
+      {"empty file", {}, -1},
+      {"short header", shortHeader, -1},
+      {"wrong magic", wrongMagic, -2},
+      {"to length 257", longTo, -1},
+      {"cut-off record", cutOff, -1},
+      {"fewer records than settingCount", saveFile(3, 2), -1},
+  };
+  for (const auto& c : cases) {
+    const int live = MailSetting::liveSettingCount();
+    EXPECT_EQ(load(c.bytes), c.result) << c.what;
+    EXPECT_EQ(MailSetting::liveSettingCount(), live) << c.what;
+    EXPECT_FALSE(store.slot(0)) << c.what;
+  }
+}
+
+TEST_F(SettingsStoreTest, LoadTerminatesHeaderTexts) {
+  Profile profile;
+  profile.applyDefaults();
+  std::memset(profile.smtpServer, 'h', sizeof profile.smtpServer);
+  std::memset(profile.popPassword, 'p', sizeof profile.popPassword);
+  ASSERT_EQ(load(scrambled(profile)), 0);
+  EXPECT_EQ(std::strlen(store.profile.smtpServer), 127u);
+  EXPECT_EQ(std::strlen(store.profile.popPassword), 19u);
+}
+
+TEST_F(SettingsStoreTest, SaveAllWritesHeaderAndTwentyRecordsAndRefreshesSnapshot) {
+  store.fillDefaultSlots();
+  std::strcpy(store.slots[7]->name, "seven");
+  store.profile.settingCount = 20;
+  store.profile.lastCheck = LocalTime{2005, 6, 3, 1, 9, 30, 0, 0};
+  store.modified = true;
+  ASSERT_EQ(store.saveAll(), 0);
+  EXPECT_FALSE(store.modified);
+  EXPECT_TRUE(boxes.shown.empty());
+  EXPECT_FALSE(files.exists(std::string(SavePath) + ".new"));
+  EXPECT_EQ(files.files[SavePath].size(), Profile::RecordSize + 20 * (290 + 4 * 5));
+  ASSERT_TRUE(store.snapshotSlot(7));
+  EXPECT_STREQ(store.snapshotSlot(7)->name, "seven");
+  EXPECT_NE(store.snapshotSlot(7), store.slot(7));
+
+  SettingsStore other(files, boxes);
+  other.saveFilePath = SavePath;
+  auto in = other.openSaveFileForRead();
+  ASSERT_EQ(other.loadSaveFile(*in), 0);
+  EXPECT_STREQ(other.slot(7)->name, "seven");
+  EXPECT_EQ(other.profile.lastCheck.minute, 30);
+  EXPECT_EQ(std::memcmp(&other.profile, &store.profile, sizeof(Profile)), 0);
+}
+
+// Writes of saveAll: the header, then six pieces for each of the twenty records.
+TEST_F(SettingsStoreTest, FailedSaveAllLeavesThePreviousFileAsItWas) {
+  saveNamedSlots();
+  const std::vector<uint8_t> before = files.files[SavePath];
+  const struct {
+    int failingWrite;
+    bool message;
+  } cases[] = {{1, true}, {2, false}, {61, false}, {121, false}};
+  for (const auto& c : cases) {
+    std::strcpy(store.slots[0]->name, "changed");
+    store.modified = true;
+    boxes.shown.clear();
+    files.writeCount = 0;
+    files.failWriteAt = c.failingWrite;
+    EXPECT_EQ(store.saveAll(), -1) << c.failingWrite;
+    EXPECT_EQ(files.files[SavePath], before) << c.failingWrite;
+    EXPECT_FALSE(files.exists(std::string(SavePath) + ".new"));
+    EXPECT_STREQ(store.snapshotSlot(0)->name, "slot0");
+    EXPECT_TRUE(store.modified);
+    ASSERT_EQ(boxes.shown.size(), c.message ? 1u : 0u) << c.failingWrite;
+    if (c.message) {
+      EXPECT_EQ(boxes.shown[0].text, "ファイル書き込み中にエラーが発生しました");
+    }
+  }
+  files.failWriteAt = 0;
+  files.writeCount = 0;
+  ASSERT_EQ(store.saveAll(), 0);
+  EXPECT_EQ(files.writeCount, 121);  // the table above covers the last write
+}
+
+TEST_F(SettingsStoreTest, SaveOpenAndReplaceFailuresShowTheOpenMessage) {
+  saveNamedSlots();
+  const std::vector<uint8_t> before = files.files[SavePath];
+  for (bool openFails : {true, false}) {
+    files.failOpenForWrite = openFails;
+    files.failReplace = !openFails;
+    for (int (SettingsStore::*save)() : {&SettingsStore::saveAll, &SettingsStore::saveProfile}) {
+      boxes.shown.clear();
+      store.profile.checkInterval = 999;
+      EXPECT_EQ((store.*save)(), -1);
+      EXPECT_EQ(files.files[SavePath], before);
+      EXPECT_FALSE(files.exists(std::string(SavePath) + ".new"));
+      ASSERT_EQ(boxes.shown.size(), 1u);
+      EXPECT_EQ(boxes.shown[0].text, "ファイルオープン中にエラーが発生しました");
+      EXPECT_EQ(boxes.shown[0].caption, "Zendrik");
+      EXPECT_EQ(boxes.shown[0].type, MessageBoxes::Ok | MessageBoxes::IconHand);
+      EXPECT_EQ(boxes.shown[0].owner, store.owner);
+    }
+  }
+}
+
+TEST_F(SettingsStoreTest, SaveProfileRewritesOnlyTheHeader) {
+  saveNamedSlots();
+  files.files[SavePath].insert(files.files[SavePath].end(), 33, 0x42);  // a tail behind the records
+  const std::vector<uint8_t> before = files.files[SavePath];
+  std::strcpy(store.slots[0]->name, "unsaved edit");
+  store.profile.lastCheck = LocalTime{2026, 12, 6, 12, 14, 5, 0, 0};
+  ASSERT_EQ(store.saveProfile(), 0);
+  const std::vector<uint8_t>& after = files.files[SavePath];
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_EQ(std::vector<uint8_t>(after.begin(), after.begin() + Profile::RecordSize),
+            scrambled(store.profile));
+  EXPECT_TRUE(std::equal(after.begin() + Profile::RecordSize, after.end(),
+                         before.begin() + Profile::RecordSize));
+  EXPECT_FALSE(files.exists(std::string(SavePath) + ".new"));
+}
+
+TEST_F(SettingsStoreTest, SaveProfileWithoutAFileWritesTheHeaderAlone) {
+  ASSERT_EQ(store.saveProfile(), 0);
+  EXPECT_EQ(files.files[SavePath], scrambled(store.profile));
+}
+
+// Writes of saveProfile: the header, then the old file's rest in 64 KiB pieces.
+TEST_F(SettingsStoreTest, FailedSaveProfileLeavesThePreviousFileAsItWas) {
+  saveNamedSlots();
+  files.files[SavePath].resize(Profile::RecordSize + 3 * 64 * 1024 + 10, 0x11);  // four pieces
+  const std::vector<uint8_t> before = files.files[SavePath];
+  for (int failing : {1, 3, 5}) {
+    boxes.shown.clear();
+    files.writeCount = 0;
+    files.failWriteAt = failing;
+    store.profile.checkInterval = 500 + failing;
+    EXPECT_EQ(store.saveProfile(), -1) << failing;
+    EXPECT_EQ(files.files[SavePath], before) << failing;
+    EXPECT_FALSE(files.exists(std::string(SavePath) + ".new"));
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "ファイル書き込み中にエラーが発生しました");
+  }
+  files.failWriteAt = 0;
+  files.writeCount = 0;
+  ASSERT_EQ(store.saveProfile(), 0);
+  EXPECT_EQ(files.writeCount, 5);
+}
+
+// The program's messages are Shift_JIS bytes, whatever the source encoding.
+TEST_F(SettingsStoreTest, MessagesAreShiftJisBytes) {
+  files.failOpenForWrite = true;
+  store.saveProfile();
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  const uint8_t expected[] = {0x83, 0x74, 0x83, 0x40, 0x83, 0x43, 0x83, 0x8B, 0x83, 0x49, 0x81, 0x5B, 0x83, 0x76,
+                              0x83, 0x93, 0x92, 0x86, 0x82, 0xC9, 0x83, 0x47, 0x83, 0x89, 0x81, 0x5B, 0x82, 0xAA,
+                              0x94, 0xAD, 0x90, 0xB6, 0x82, 0xB5, 0x82, 0xDC, 0x82, 0xB5, 0x82, 0xBD};
+  EXPECT_EQ(boxes.shown[0].text, std::string(reinterpret_cast<const char*>(expected), sizeof expected));
+}
+
+TEST(SettingsStoreOnDisk, SaveLoadAndReplaceARealFile) {
+#ifdef _WIN32
+  const std::string path = "settingsstore_test.dat";
+#else
+  const std::string path = "./settingsstore_test.dat";
+#endif
+  std::remove(path.c_str());
+  RealFileSystem files;
+  ScriptedMessageBoxes boxes;
+  SettingsStore store(files, boxes);
+  store.saveFilePath = path;
+  store.profile.settingCount = 20;
+  store.fillDefaultSlots();
+  store.slots[19]->body = "本文\r\n";
+  ASSERT_EQ(store.saveAll(), 0);
+  store.profile.checkInterval = 77;
+  ASSERT_EQ(store.saveProfile(), 0);  // replaces an existing file
+  EXPECT_FALSE(files.openForRead(path + ".new"));
+
+  SettingsStore loaded(files, boxes);
+  loaded.saveFilePath = path;
+  auto in = loaded.openSaveFileForRead();
+  ASSERT_TRUE(in);
+  ASSERT_EQ(loaded.loadSaveFile(*in), 0);
+  EXPECT_EQ(loaded.profile.checkInterval, 77);
+  EXPECT_STREQ(loaded.slot(19)->bodyText(), "本文\r\n");
+  in.reset();
+  EXPECT_TRUE(boxes.shown.empty());
+  std::remove(path.c_str());
+}
