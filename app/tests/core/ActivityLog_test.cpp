@@ -1,0 +1,103 @@
+#include "ActivityLog.h"
+
+#include "ManualClock.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+std::string contents(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+const LocalTime June1st{2005, 6, 3, 1, 9, 30, 0, 0};
+
+}  // namespace
+
+TEST(ActivityLog, LineFormat) {
+  EXPECT_EQ(formatLogLine(June1st, "timer start"), "2005/06/01 09:30:00 timer start\r\n");
+  EXPECT_EQ(formatLogLine(June1st, "send mail timer: %s: i=%d,j=%d", "2005/06/01 09:30", 3, 0),
+            "2005/06/01 09:30:00 send mail timer: 2005/06/01 09:30: i=3,j=0\r\n");
+  EXPECT_EQ(formatLogLine(LocalTime{999, 12, 0, 31, 23, 59, 58, 999}, "%s", ""), " 999/12/31 23:59:58 \r\n");
+}
+
+TEST(ActivityLog, LongMessagesAreCutToTheLineBuffer) {
+  const std::string prefix = "2005/06/01 09:30:00 ";
+  const struct {
+    const char* what;
+    std::string message;
+    size_t unit;  // bytes per character
+  } cases[] = {
+      {"single-byte", std::string(5000, 'x'), 1},
+      {"double-byte", std::string(5000, '\x82'), 2},  // 0x82 0x82 ... pairs
+      {"double-byte, odd start", "a" + std::string(5000, '\x82'), 2},
+  };
+  for (const auto& c : cases) {
+    const std::string line = formatLogLine(June1st, "%s", c.message.c_str());
+    EXPECT_LE(line.size(), LogLineLimit) << c.what;
+    EXPECT_GE(line.size(), LogLineLimit - 2) << c.what;
+    EXPECT_EQ(line.substr(line.size() - 2), "\r\n") << c.what;
+    EXPECT_EQ(line.compare(0, prefix.size(), prefix), 0) << c.what;
+    const std::string message = line.substr(prefix.size(), line.size() - prefix.size() - 2);
+    EXPECT_EQ(message, c.message.substr(0, message.size())) << c.what;
+    // A cut never splits a double-byte character.
+    if (c.unit == 2) {
+      EXPECT_EQ((message.size() - (c.message[0] == 'a')) % 2, 0u) << c.what;
+    }
+  }
+  // A message that fits is kept whole.
+  const std::string fits(LogLineLimit - prefix.size() - 3, 'y');
+  EXPECT_EQ(formatLogLine(June1st, "%s", fits.c_str()), prefix + fits + "\r\n");
+}
+
+TEST(ActivityLog, AppendsLinesAtTheLevelsThatAllowThem) {
+  const char* path = "activitylog_test.log";
+  std::remove(path);
+  {
+    std::ofstream earlier(path, std::ios::binary);
+    earlier << "earlier\r\n";
+  }
+  ManualClock clock(June1st);
+  setLogClock(&clock);
+  LogHandle log = openLog(path);
+  ASSERT_NE(log, InvalidLogHandle);
+
+  const struct {
+    int configured, message;
+    bool written;
+  } levels[] = {{0, 1, false}, {1, 1, true}, {1, 2, false}, {9, 6, true},
+                {5, 6, false}, {-1, 1, false}, {-1, 0, false}, {-2, -3, true}};
+  std::string expected = "earlier\r\n";
+  for (const auto& l : levels) {
+    writeLog(log, l.configured, l.message, "level %d of %d", l.message, l.configured);
+    if (l.written) expected += formatLogLine(June1st, "level %d of %d", l.message, l.configured);
+  }
+  // Readers may open the log while it is held for writing.
+  EXPECT_EQ(contents(path), expected);
+  closeLog(log);
+  setLogClock(nullptr);
+
+  // No log: nothing happens, whatever the level.
+  writeLog(InvalidLogHandle, 9, 1, "lost %s", "line");
+  closeLog(InvalidLogHandle);
+  std::remove(path);
+}
+
+TEST(ActivityLog, UsesTheSystemClockByDefault) {
+  const std::string line = formatLogLine(June1st, "x");
+  const char* path = "activitylog_clock_test.log";
+  std::remove(path);
+  LogHandle log = openLog(path);
+  writeLog(log, 1, 1, "x");
+  closeLog(log);
+  const std::string written = contents(path);
+  ASSERT_EQ(written.size(), line.size());
+  EXPECT_NE(written.substr(0, 4), "2005");
+  std::remove(path);
+}

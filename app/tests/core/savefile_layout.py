@@ -1,0 +1,202 @@
+"""Checks "zendrik.dat" against a writer and reader built here from the
+documented byte layout, independent of the program's code.
+
+Usage: savefile_layout.py [emulator...] <savefile_tool>
+Runs in the folder where it may create its scratch files.
+"""
+import os
+import struct
+import subprocess
+import sys
+
+TOOL = sys.argv[1:]
+HEADER_SIZE = 1128
+MAGIC = b"P@llox#Timer"
+
+# Header fields: name, offset, struct format ("s" fields are NUL-padded texts).
+HEADER = [
+    ("magic", 0, "12s"), ("size", 12, "<i"), ("version", 16, "<i"), ("settingCount", 20, "<i"),
+    ("checkInterval", 24, "<i"), ("mailAddress", 28, "128s"), ("userName", 156, "128s"),
+    ("smtpServer", 284, "128s"), ("smtpPort", 412, "<i"), ("logLevel", 416, "<i"),
+    ("popBeforeSmtp", 420, "<i"), ("popServer", 424, "128s"), ("popPort", 552, "<i"),
+    ("popAccount", 556, "20s"), ("popPassword", 576, "20s"), ("lastSaveTime", 596, "<i"),
+    ("lastCheck", 600, "<8H"),
+]
+LIMITS = {"body": 3072, "to": 256, "cc": 256, "extraText": 256}
+STRINGS = ["body", "to", "cc", "extraText"]
+
+
+def sjis(text):
+    return text.encode("cp932")
+
+
+def plain_header(values):
+    raw = bytearray(HEADER_SIZE)
+    for name, offset, fmt in HEADER:
+        value = values[name]
+        if fmt.endswith("s"):
+            size = int(fmt[:-1])
+            assert len(value) <= size
+            raw[offset:offset + len(value)] = value
+        elif fmt == "<8H":
+            struct.pack_into(fmt, raw, offset, *value)
+        else:
+            struct.pack_into(fmt, raw, offset, value)
+    return bytes(raw)
+
+
+def scramble(plain):
+    return bytes((~(b + i)) & 0xFF for i, b in enumerate(plain))
+
+
+def unscramble(stored):
+    return bytes(((~s) - i) & 0xFF for i, s in enumerate(stored))
+
+
+def invert(data):
+    return bytes((~b) & 0xFF for b in data)
+
+
+def encode_record(r):
+    fixed = struct.pack("<IiiiI12iIII", r["flags"], r["operation"], r["startDate"], r["endDate"],
+                        r["timeMask"], *r["sendTimes"], r["monthMask"], r["weekMask"], r["dayMask"])
+    fixed += r["name"].ljust(32, b"\0") + bytes(128)
+    assert len(fixed) == 240
+    out = fixed + r["subject"].ljust(50, b"\0")
+    for key in STRINGS:
+        text = r[key]
+        if text is None:
+            out += struct.pack("<I", 0)
+        else:
+            out += struct.pack("<I", len(text) + 1) + text + b"\0"
+    return invert(out)
+
+
+def decode_record(data, pos):
+    """One record from stored bytes at pos: (fields, next pos)."""
+    def take(n):
+        nonlocal pos
+        chunk = data[pos:pos + n]
+        if len(chunk) != n:
+            raise ValueError("record cut off")
+        pos += n
+        return invert(chunk)
+
+    fixed = take(240)
+    values = struct.unpack_from("<IiiiI12iIII", fixed)
+    r = {"flags": values[0], "operation": values[1], "startDate": values[2], "endDate": values[3],
+         "timeMask": values[4], "sendTimes": list(values[5:17]), "monthMask": values[17],
+         "weekMask": values[18], "dayMask": values[19],
+         "name": fixed[80:112].split(b"\0")[0]}
+    assert fixed[112:240] == bytes(128), "reserved bytes of a record are zero"
+    r["subject"] = take(50).split(b"\0")[0]
+    for key in STRINGS:
+        (length,) = struct.unpack("<I", take(4))
+        if length == 0:
+            r[key] = None
+            continue
+        assert length <= LIMITS[key], (key, length)
+        text = take(length)
+        assert text[-1] == 0, key
+        r[key] = text[:-1].split(b"\0")[0]
+    return r, pos
+
+
+def default_record():
+    return {"flags": 0, "operation": 0, "startDate": 20000101, "endDate": 30000101, "timeMask": 1,
+            "sendTimes": [0] * 12, "monthMask": 0, "weekMask": 0, "dayMask": 0, "name": b"",
+            "subject": b"", "body": b"", "to": b"", "cc": b"", "extraText": b""}
+
+
+def run(*args):
+    done = subprocess.run(TOOL + list(args), stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+    out = done.stdout.decode("ascii", "replace").replace("\r", "")
+    if done.returncode != 0:
+        sys.exit("savefile_tool %s failed (%d):\n%s%s" % (" ".join(args), done.returncode, out,
+                                                          done.stderr.decode("utf-8", "replace")))
+    return out.splitlines()
+
+
+def hexed(text):
+    if text is None:
+        return "absent"
+    return text.hex() or "="
+
+
+def dump_line(index, r):
+    fields = [index, r["flags"], r["operation"], r["startDate"], r["endDate"], r["timeMask"]]
+    fields += r["sendTimes"] + [r["monthMask"], r["weekMask"], r["dayMask"]]
+    fields += [hexed(r["name"]), hexed(r["subject"])] + [hexed(r[k]) for k in STRINGS]
+    return "slot " + " ".join(str(f) for f in fields)
+
+
+def main():
+    header = {
+        "magic": MAGIC, "size": 1128, "version": 0x00100000, "settingCount": 3, "checkInterval": 300,
+        "mailAddress": b"sender@example.com", "userName": sjis("山田 太郎"), "smtpServer": b"127.0.0.1",
+        "smtpPort": 2525, "logLevel": 9, "popBeforeSmtp": 0, "popServer": b"p" * 128, "popPort": 110,
+        "popAccount": b"acct", "popPassword": b"secret", "lastSaveTime": 930,
+        "lastCheck": (2005, 6, 3, 1, 9, 30, 15, 250),
+    }
+    first = dict(default_record(), flags=0x000F0003, operation=2, startDate=20050601, endDate=20051231,
+                 timeMask=0x801, sendTimes=[930, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 2359], monthMask=0xFFF,
+                 weekMask=0x41, dayMask=0x80000001, name=sjis("会議室の予約"), subject=b"S" * 50,
+                 body=sjis("本文\r\n二行目"), to=b"a@example.com", cc=None, extraText=b"")
+    second = dict(default_record(), flags=1, name=b"n" * 31, subject=b"s" * 49,
+                  body=b"b" * 3071, to=b"t" * 255, cc=b"c" * 255, extraText=b"e" * 255)
+    third = dict(default_record(), body=None, to=None, cc=b"", extraText=None)
+    records = [first, second, third]
+    original = scramble(plain_header(header)) + b"".join(encode_record(r) for r in records) + b"\xAA" * 50
+
+    # What the program must make of it: ownership bits cleared, a subject
+    # without NUL bounded to its field, the last byte of text fields NUL,
+    # and default records behind the three.
+    loaded = [dict(first, flags=3, subject=b"S" * 49), second, third] + [default_record()] * 17
+    loaded_header = dict(header, popServer=b"p" * 127)
+
+    with open("layout_in.dat", "wb") as f:
+        f.write(original)
+    lines = run("dump", "layout_in.dat")
+    assert lines[0] == "load 0", lines[0]
+    profile = dict(item.split("=") for item in lines[1].split()[1:])
+    for key in ["size", "version", "settingCount", "checkInterval", "smtpPort", "logLevel", "popBeforeSmtp",
+                "popPort", "lastSaveTime"]:
+        assert int(profile[key]) == loaded_header[key], (key, profile[key])
+    texts = lines[2].split()[1:]
+    expected_texts = [loaded_header[k].hex() or "=" for k in
+                      ["mailAddress", "userName", "smtpServer", "popServer", "popAccount", "popPassword"]]
+    assert texts == expected_texts, (texts, expected_texts)
+    assert lines[3] == "lastCheck " + " ".join(str(v) for v in header["lastCheck"]), lines[3]
+    for i, r in enumerate(loaded):
+        assert lines[4 + i] == dump_line(i, r), "slot %d:\n%s\n%s" % (i, lines[4 + i], dump_line(i, r))
+
+    # Writing: the header as loaded, then twenty records, nothing else.
+    if os.path.exists("layout_out.dat"):
+        os.remove("layout_out.dat")
+    run("resave", "layout_in.dat", "layout_out.dat")
+    with open("layout_out.dat", "rb") as f:
+        written = f.read()
+    assert unscramble(written[:HEADER_SIZE]) == plain_header(loaded_header), "header written"
+    pos = HEADER_SIZE
+    for i, expected in enumerate(loaded):
+        record, pos = decode_record(written, pos)
+        assert record == expected, "record %d: %r != %r" % (i, record, expected)
+    assert pos == len(written), "bytes after the twentieth record"
+    assert written[HEADER_SIZE:] == b"".join(encode_record(r) for r in loaded), "record bytes"
+    assert not os.path.exists("layout_out.dat.new")
+
+    # Header only: the records stay byte for byte.
+    run("saveprofile", "layout_out.dat", "444")
+    with open("layout_out.dat", "rb") as f:
+        rewritten = f.read()
+    plain = unscramble(rewritten[:HEADER_SIZE])
+    assert plain[:12] == MAGIC and struct.unpack_from("<i", plain, 24)[0] == 444
+    assert rewritten[HEADER_SIZE:] == written[HEADER_SIZE:]
+
+    for name in ["layout_in.dat", "layout_out.dat"]:
+        os.remove(name)
+    print("save file layout: ok")
+
+
+if __name__ == "__main__":
+    main()
