@@ -117,7 +117,7 @@ function(zendrik_add_fuzzers)
     get_filename_component(_stem ${_src} NAME_WE)
     add_executable(${_stem} ${_src})
     target_link_libraries(${_stem} PRIVATE ${F_LIBS})
-    target_link_options(${_stem} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${_stem} PRIVATE -fsanitize=fuzzer,address,undefined)
     add_test(NAME ${_stem}
              COMMAND ${_stem} -max_total_time=20 -rss_limit_mb=1024
              WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
