@@ -1,0 +1,284 @@
+#include "QorSmtpSocket.h"
+
+#include "ScriptedSmtpPeer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#if !defined(_WIN32)
+#  include <sys/time.h>
+#endif
+
+namespace {
+
+const int FIRST_PORT = 25100;
+const int LAST_PORT = 25129;
+
+typedef ScriptedSmtpPeer::Reply Reply;
+
+// Reaches the handle to look at the socket options.
+class InspectableSmtpSocket : public QorSmtpSocket {
+public:
+    using QorSmtpSocket::QorSmtpSocket;
+    Handle handle() const { return socketHandle; }
+
+    // -1 when the option cannot be read.
+    int optionMilliseconds(int option) const
+    {
+#if defined(_WIN32)
+        DWORD value = 0;
+        int size = sizeof value;
+        if (getsockopt(socketHandle, SOL_SOCKET, option, reinterpret_cast<char*>(&value), &size) != 0)
+            return -1;
+        return static_cast<int>(value);
+#else
+        timeval value = {0, 0};
+        socklen_t size = sizeof value;
+        if (getsockopt(socketHandle, SOL_SOCKET, option, &value, &size) != 0)
+            return -1;
+        return static_cast<int>(value.tv_sec * 1000 + value.tv_usec / 1000);
+#endif
+    }
+};
+
+const Reply GREETING = {"220 mail.example.net ESMTP\r\n"};
+const Reply EHLO_OK = {"250-mail.example.net\r\n250-8BITMIME\r\n250 SIZE 1000000\r\n"};
+const Reply OK = {"250 OK\r\n"};
+const Reply GO_ON = {"354 End data with <CR><LF>.<CR><LF>\r\n"};
+const Reply BYE = {"221 Bye\r\n"};
+
+struct Mail {
+    const char* fromName;
+    const char* fromAddress;
+    const char* to;
+    const char* subject;
+    const char* body;
+    const char* cc;
+};
+
+const Mail FULL_MAIL = {"=?ISO-2022-JP?B?GyRCJCIbKEI=?=", "me@example.com", "you@example.org",
+                        "Report", "line one\r\n.dot first\r\n.\r\nlast line", "boss@example.org"};
+
+// Runs the program's sequence of calls against a scripted peer; returns the
+// code sendMail threw (0 when it returned) and what the peer received.
+int converse(const std::vector<Reply>& replies, const Mail& mail, std::string& received,
+             const char* mailer = "Zendrik ver.1.03")
+{
+    ScriptedSmtpPeer peer(replies, FIRST_PORT, LAST_PORT);
+    EXPECT_NE(peer.getPort(), 0);
+    int thrown = 0;
+    {
+        QorSmtpSocket client("127.0.0.1", peer.getPort());
+        if (mailer != nullptr)
+            client.setMailer(mailer);
+        client.open();
+        client.setTimeout(5000);
+        try {
+            client.sendMail(mail.fromName, mail.fromAddress, mail.to, mail.subject, mail.body,
+                            mail.cc, "");
+        } catch (int code) {
+            thrown = code;
+        }
+        client.setTimeout(1000);
+        client.quit();
+    }
+    received = peer.received();
+    return thrown;
+}
+
+TEST(QorSmtpSocketTest, DialogueByteForByte)
+{
+    std::string received;
+    ASSERT_EQ(converse({GREETING, EHLO_OK, OK, OK, OK, GO_ON, OK, BYE}, FULL_MAIL, received), 0);
+    EXPECT_EQ(received,
+              "EHLO example.com\r\n"
+              "MAIL FROM:<me@example.com>\r\n"
+              "RCPT TO:<you@example.org>\r\n"
+              "RCPT TO:<boss@example.org>\r\n"
+              "DATA\r\n"
+              "X-Mailer: Zendrik ver.1.03\r\n"
+              "From: =?ISO-2022-JP?B?GyRCJCIbKEI=?= <me@example.com>\r\n"
+              "To: you@example.org\r\n"
+              "Cc: boss@example.org\r\n"
+              "Subject: Report\r\n"
+              "MIME-Version: 1.0\r\n"
+              "Content-Type: text/plain; charset=iso-2022-jp\r\n"
+              "\r\n"
+              "line one\r\n"
+              "..dot first\r\n"
+              "..\r\n"
+              "last line\r\n"
+              "\r\n.\r\n"
+              "QUIT\r\n");
+}
+
+// Optional parts left out; no "@" in the address; a body ending in LF.
+TEST(QorSmtpSocketTest, DialogueWithOptionalPartsLeftOut)
+{
+    const Mail mail = {"", "postmaster", nullptr, "", "only\n", nullptr};
+    std::string received;
+    ASSERT_EQ(converse({GREETING, OK, OK, GO_ON, OK, BYE}, mail, received, nullptr), 0);
+    EXPECT_EQ(received,
+              "EHLO postmaster\r\n"
+              "MAIL FROM:<postmaster>\r\n"
+              "DATA\r\n"
+              "From: <postmaster>\r\n"
+              "MIME-Version: 1.0\r\n"
+              "Content-Type: text/plain; charset=iso-2022-jp\r\n"
+              "\r\n"
+              "only\r\n"
+              "\r\n"
+              "\r\n.\r\n"
+              "QUIT\r\n");
+}
+
+TEST(QorSmtpSocketTest, TwoAddressesInOneRecipientCommand)
+{
+    Mail mail = FULL_MAIL;
+    mail.to = "a@example.org, b@example.org";
+    mail.cc = nullptr;
+    std::string received;
+    EXPECT_EQ(converse({GREETING, EHLO_OK, OK, {"550 No such user\r\n"}, BYE}, mail, received), 13);
+    EXPECT_NE(received.find("RCPT TO:<a@example.org, b@example.org>\r\n"), std::string::npos);
+}
+
+TEST(QorSmtpSocketTest, RefusalAtEachStep)
+{
+    const Reply refused = {"550 Refused\r\n"};
+    const struct {
+        const char* name;
+        std::vector<Reply> replies;
+        int code;
+        const char* lastSent;  // the last command before the refusal
+    } cases[] = {
+        {"greeting", {{"554 Go away\r\n"}}, 5, nullptr},
+        {"ehlo", {GREETING, refused}, 11, "EHLO example.com\r\n"},
+        {"ehlo reply with another code on a later line",
+         {GREETING, {"250-a\r\n550 b\r\n"}}, 11, "EHLO example.com\r\n"},
+        {"mail from", {GREETING, EHLO_OK, refused}, 12, "MAIL FROM:<me@example.com>\r\n"},
+        {"rcpt to", {GREETING, EHLO_OK, OK, refused}, 13, "RCPT TO:<you@example.org>\r\n"},
+        {"rcpt cc", {GREETING, EHLO_OK, OK, OK, refused}, 13, "RCPT TO:<boss@example.org>\r\n"},
+        {"data", {GREETING, EHLO_OK, OK, OK, OK, {"503 Bad sequence\r\n"}}, 14, "DATA\r\n"},
+        {"end of data", {GREETING, EHLO_OK, OK, OK, OK, GO_ON, {"554 Rejected\r\n"}}, 15,
+         "\r\n.\r\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<Reply> replies = c.replies;
+        replies.push_back(BYE);
+        std::string received;
+        EXPECT_EQ(converse(replies, FULL_MAIL, received), c.code) << c.name;
+        std::string beforeQuit = received.substr(0, received.rfind("QUIT\r\n"));
+        if (c.lastSent == nullptr) {
+            EXPECT_EQ(beforeQuit, "") << c.name;
+        } else {
+            std::string last = c.lastSent;
+            ASSERT_GE(beforeQuit.size(), last.size()) << c.name;
+            EXPECT_EQ(beforeQuit.substr(beforeQuit.size() - last.size()), last) << c.name;
+        }
+    }
+}
+
+// Replies cut by the network, inside the code too: a delivered mail must
+// not be reported as failed.
+TEST(QorSmtpSocketTest, RepliesSplitAcrossReceives)
+{
+    const std::string end = "250 OK queued\r\n";
+    for (size_t cut = 1; cut < 5; ++cut) {
+        std::vector<Reply> replies = {{"2", "20 ready\r\n"},
+                                      {"250-a\r\n25", "0-b\r\n", "250 c\r\n"},
+                                      OK, OK, OK, {"35", "4 go\r\n"},
+                                      {end.substr(0, cut), end.substr(cut)}, BYE};
+        std::string received;
+        EXPECT_EQ(converse(replies, FULL_MAIL, received), 0) << "end of data cut at " << cut;
+    }
+}
+
+TEST(QorSmtpSocketTest, SilentServerEndsInTheTimeout)
+{
+    ScriptedSmtpPeer peer({}, FIRST_PORT, LAST_PORT);
+    QorSmtpSocket client("127.0.0.1", peer.getPort());
+    client.open();
+    client.setTimeout(300);
+    try {
+        client.sendMail("", "me@example.com", "you@example.org", "", "x", "", "");
+        FAIL() << "sendMail returned";
+    } catch (int code) {
+        EXPECT_EQ(code, 5);
+    }
+    unsigned char buffer[16];
+    EXPECT_EQ(client.recvMsg(buffer, sizeof buffer, 0), -1);
+}
+
+TEST(QorSmtpSocketTest, QuitAndSendMailAgainstAClosedConnection)
+{
+    ScriptedSmtpPeer peer({}, FIRST_PORT, LAST_PORT, ScriptedSmtpPeer::CLOSE_AT_ONCE);
+    QorSmtpSocket client("127.0.0.1", peer.getPort());
+    client.open();
+    client.setTimeout(2000);
+    peer.received();  // the peer has closed
+    unsigned char buffer[16];
+    EXPECT_EQ(client.recvMsg(buffer, sizeof buffer, 0), 0);
+    EXPECT_THROW(client.sendMail("", "me@example.com", "you@example.org", "", "x", "", ""), int);
+    client.quit();
+    client.quit();
+}
+
+TEST(QorSmtpSocketTest, TimeoutStoredBeforeOpenAppliedAfter)
+{
+    ScriptedSmtpPeer peer({}, FIRST_PORT, LAST_PORT);
+    InspectableSmtpSocket client("127.0.0.1", peer.getPort());
+    EXPECT_EQ(client.getTimeout(), 10000);
+    EXPECT_EQ(client.getMailer(), nullptr);
+    client.setTimeout(1500);
+    EXPECT_EQ(client.getTimeout(), 1500);
+    EXPECT_EQ(client.handle(), QorSocket::NOT_OPENED);
+
+    client.open();
+    // A value set before open is not carried over to the connection.
+    EXPECT_EQ(client.optionMilliseconds(SO_RCVTIMEO), 0);
+    EXPECT_EQ(client.optionMilliseconds(SO_SNDTIMEO), 0);
+    client.setTimeout(2500);
+    EXPECT_EQ(client.optionMilliseconds(SO_RCVTIMEO), 2500);
+    EXPECT_EQ(client.optionMilliseconds(SO_SNDTIMEO), 2500);
+    EXPECT_EQ(client.getTimeout(), 2500);
+}
+
+TEST(QorSmtpSocketTest, MailerIsCopied)
+{
+    QorSmtpSocket client("127.0.0.1", 25);
+    char text[] = "first";
+    client.setMailer(text);
+    text[0] = 'X';
+    EXPECT_STREQ(client.getMailer(), "first");
+    client.setMailer("second");
+    EXPECT_STREQ(client.getMailer(), "second");
+}
+
+// A body line far over the limit arrives whole, broken into lines the
+// server accepts.
+TEST(QorSmtpSocketTest, LongBodyLineIsBrokenNotCut)
+{
+    std::string body(2500, 'x');
+    body += "\r\nnext";
+    Mail mail = FULL_MAIL;
+    mail.body = body.c_str();
+    std::string received;
+    ASSERT_EQ(converse({GREETING, EHLO_OK, OK, OK, OK, GO_ON, OK, BYE}, mail, received), 0);
+    size_t start = received.find("\r\n\r\n") + 4;
+    size_t stop = received.find("\r\n\r\n.\r\n");
+    std::string sentBody = received.substr(start, stop - start);
+    std::string joined;
+    size_t from = 0, lf;
+    while ((lf = sentBody.find("\r\n", from)) != std::string::npos) {
+        EXPECT_LE(lf - from, 998u);
+        joined += sentBody.substr(from, lf - from);
+        from = lf + 2;
+    }
+    joined += sentBody.substr(from);
+    EXPECT_EQ(joined, std::string(2500, 'x') + "next");
+    EXPECT_EQ(sentBody.substr(sentBody.size() - 6), "\r\nnext");
+}
+
+}  // namespace

@@ -1,0 +1,209 @@
+#pragma once
+// A loopback SMTP peer for tests: listens on 127.0.0.1, accepts one client,
+// plays a script of replies and records every byte the client sends.
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#if defined(_WIN32)
+#  include <winsock2.h>
+#  include <windows.h>
+#else
+#  include <netinet/in.h>
+#  include <netinet/tcp.h>
+#  include <sys/select.h>
+#  include <sys/socket.h>
+#  include <unistd.h>
+#endif
+
+class ScriptedSmtpPeer {
+public:
+    // One reply: the chunks are sent apart, with a pause between them, so
+    // the client receives them one by one.
+    typedef std::vector<std::string> Reply;
+
+    enum Behaviour {
+        PLAY,            // play the replies, then read until the client closes
+        CLOSE_AT_ONCE,   // accept and close
+    };
+
+    // replies[0] is the greeting; every later reply answers one command
+    // line, or, behind a 354 reply, the whole message up to its final dot.
+    // Ports are tried from firstPort on, up to lastPort.
+    ScriptedSmtpPeer(std::vector<Reply> replies, int firstPort, int lastPort,
+                     Behaviour behaviour = PLAY)
+        : replies(std::move(replies)), behaviour(behaviour)
+    {
+#if defined(_WIN32)
+        WSADATA data;
+        WSAStartup(MAKEWORD(2, 0), &data);
+#endif
+        for (port = firstPort; port <= lastPort; ++port) {
+            listener = ::socket(AF_INET, SOCK_STREAM, 0);
+#if !defined(_WIN32)
+            int on = 1;
+            setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+#endif
+            sockaddr_in address;
+            std::memset(&address, 0, sizeof address);
+            address.sin_family = AF_INET;
+            address.sin_port = htons(static_cast<unsigned short>(port));
+            address.sin_addr.s_addr = htonl(0x7f000001);
+            if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                ::listen(listener, 1) == 0)
+                break;
+            closeSocket(listener);
+        }
+        if (port > lastPort) {
+            port = 0;
+            return;
+        }
+#if defined(_WIN32)
+        thread = CreateThread(nullptr, 0, &ScriptedSmtpPeer::threadMain, this, 0, nullptr);
+#else
+        thread = std::thread([this] { run(); });
+#endif
+    }
+
+    ~ScriptedSmtpPeer() { join(); }
+
+    int getPort() const { return port; }
+
+    // Waits until the peer is done (client gone or its patience over) and
+    // returns all the client sent.
+    std::string received()
+    {
+        join();
+        return record;
+    }
+
+    // Whether the client closed the connection (rather than the peer giving up).
+    bool sawClientClose()
+    {
+        join();
+        return clientClosed;
+    }
+
+private:
+#if defined(_WIN32)
+    typedef SOCKET Socket;
+    static void closeSocket(Socket s) { ::closesocket(s); }
+    static void pause(int ms) { Sleep(ms); }
+    static DWORD WINAPI threadMain(void* self)
+    {
+        static_cast<ScriptedSmtpPeer*>(self)->run();
+        return 0;
+    }
+    void join()
+    {
+        if (thread != nullptr) {
+            WaitForSingleObject(thread, INFINITE);
+            CloseHandle(thread);
+            thread = nullptr;
+        }
+    }
+    HANDLE thread = nullptr;
+#else
+    typedef int Socket;
+    static void closeSocket(Socket s) { ::close(s); }
+    static void pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+    void join()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+    std::thread thread;
+#endif
+
+    static const int PATIENCE_MS = 10000;
+
+    void run()
+    {
+        Socket client = acceptClient();
+        closeSocket(listener);
+        if (client == static_cast<Socket>(-1))
+            return;
+        if (behaviour == CLOSE_AT_ONCE) {
+            closeSocket(client);
+            return;
+        }
+        int on = 1;
+        setsockopt(client, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
+        size_t consumed = 0;
+        bool inData = false;
+        for (size_t i = 0; i < replies.size(); ++i) {
+            if (i > 0 && !awaitCommand(client, consumed, inData))
+                break;
+            for (size_t c = 0; c < replies[i].size(); ++c) {
+                if (c > 0)
+                    pause(30);
+                ::send(client, replies[i][c].data(), static_cast<int>(replies[i][c].size()), 0);
+            }
+            inData = !replies[i].empty() && replies[i][0].compare(0, 3, "354") == 0;
+        }
+        while (receiveSome(client)) {
+        }
+        closeSocket(client);
+    }
+
+    Socket acceptClient()
+    {
+        fd_set set;
+        FD_ZERO(&set);
+        FD_SET(listener, &set);
+        timeval wait = {PATIENCE_MS / 1000, 0};
+        if (::select(static_cast<int>(listener) + 1, &set, nullptr, nullptr, &wait) != 1)
+            return static_cast<Socket>(-1);
+        return ::accept(listener, nullptr, nullptr);
+    }
+
+    bool receiveSome(Socket client)
+    {
+        fd_set set;
+        FD_ZERO(&set);
+        FD_SET(client, &set);
+        timeval wait = {PATIENCE_MS / 1000, 0};
+        if (::select(static_cast<int>(client) + 1, &set, nullptr, nullptr, &wait) != 1)
+            return false;
+        char buffer[4096];
+        int n = static_cast<int>(::recv(client, buffer, sizeof buffer, 0));
+        if (n <= 0) {
+            clientClosed = true;
+            return false;
+        }
+        record.append(buffer, n);
+        return true;
+    }
+
+    bool awaitCommand(Socket client, size_t& consumed, bool inData)
+    {
+        for (;;) {
+            size_t end;
+            if (inData) {
+                size_t from = consumed >= 2 ? consumed - 2 : 0;
+                end = record.find("\r\n.\r\n", from);
+                if (end != std::string::npos)
+                    end += 5;
+            } else {
+                end = record.find("\r\n", consumed);
+                if (end != std::string::npos)
+                    end += 2;
+            }
+            if (end != std::string::npos) {
+                consumed = end;
+                return true;
+            }
+            if (!receiveSome(client))
+                return false;
+        }
+    }
+
+    std::vector<Reply> replies;
+    Behaviour behaviour;
+    int port = 0;
+    Socket listener;
+    std::string record;
+    bool clientClosed = false;
+};

@@ -1,0 +1,116 @@
+#include "SmtpReplyReader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Hands out pre-cut chunks, one per receive, then reports the peer gone.
+class ChunkSource : public SmtpByteSource {
+public:
+    explicit ChunkSource(std::vector<std::string> chunks) : chunks(std::move(chunks)) {}
+
+    int receive(unsigned char* buffer, int size) override
+    {
+        ++receives;
+        if (next >= chunks.size())
+            return 0;
+        std::string& chunk = chunks[next];
+        int count = std::min(size, static_cast<int>(chunk.size()));
+        std::memcpy(buffer, chunk.data(), count);
+        chunk.erase(0, count);
+        if (chunk.empty())
+            ++next;
+        return count;
+    }
+
+    std::vector<std::string> chunks;
+    size_t next = 0;
+    int receives = 0;
+};
+
+int readReply(std::vector<std::string> chunks)
+{
+    ChunkSource source(std::move(chunks));
+    SmtpReplyReader reader(source);
+    return reader.read();
+}
+
+const std::string EHLO_REPLY =
+    "250-mail.example.net Hello\r\n"
+    "250-PIPELINING\r\n"
+    "250-8BITMIME\r\n"
+    "250 SIZE 10240000\r\n";
+
+TEST(SmtpReplyReaderTest, Replies)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> chunks;
+        int code;
+    } cases[] = {
+        {"single line", {"220 ready\r\n"}, 220},
+        {"multi-line", {EHLO_REPLY}, 250},
+        {"multi-line, one line per receive",
+         {"250-a\r\n", "250-b\r\n", "250 c\r\n"}, 250},
+        {"later line with another code", {"250-a\r\n251 b\r\n"}, 0},
+        {"later line split off with another code", {"250-a\r\n", "251 b\r\n"}, 0},
+        {"bare LF line ends", {"250-a\n250 b\n"}, 250},
+        {"bare LF right behind the code", {"354\n"}, 354},
+        {"nothing", {}, 0},
+        {"peer closes inside the first line", {"250 o"}, 0},
+        {"peer closes inside a continuation", {"250-a\r\n25"}, 0},
+        {"peer closes after a continuation line", {"250-a\r\n"}, 0},
+        {"code below 100 returned as is", {"99 odd\r\n"}, 99},
+        {"code above 999 returned as is", {"2500 odd\r\n"}, 2500},
+        {"no digits", {"hello\r\n"}, 0},
+        {"leading white space and sign", {" +250 ok\r\n"}, 250},
+        {"very long number does not overflow", {"99999999999999999999 x\r\n"}, 999999},
+        {"long line over several receives",
+         {"250-" + std::string(5000, 'x'), std::string(3000, 'y') + "\r\n250 end\r\n"}, 250},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(readReply(c.chunks), c.code) << c.name;
+}
+
+// A receive can end anywhere, also inside the code of the first line or of a
+// continuation line: every cut into two and three pieces gives the full code.
+TEST(SmtpReplyReaderTest, ReplySplitAtEveryPosition)
+{
+    const std::string replies[] = {EHLO_REPLY, "250 OK message accepted\r\n", "354 go on\r\n"};
+    for (const std::string& reply : replies) {
+        int expected = std::stoi(reply.substr(0, 3));
+        for (size_t i = 1; i < reply.size(); ++i) {
+            EXPECT_EQ(readReply({reply.substr(0, i), reply.substr(i)}), expected)
+                << "cut at " << i << " of " << reply;
+            for (size_t j = i + 1; j < reply.size(); ++j) {
+                ASSERT_EQ(readReply({reply.substr(0, i), reply.substr(i, j - i), reply.substr(j)}),
+                          expected)
+                    << "cut at " << i << " and " << j << " of " << reply;
+            }
+        }
+    }
+}
+
+// The end of DATA arriving as "2" then "50 ..." is a delivered mail.
+TEST(SmtpReplyReaderTest, FirstReceiveWithOnlyPartOfTheCode)
+{
+    EXPECT_EQ(readReply({"2", "50 OK\r\n"}), 250);
+    EXPECT_EQ(readReply({"25", "0 OK\r\n"}), 250);
+    EXPECT_EQ(readReply({"2", "5", "0", "-", "a\r\n250 b\r\n"}), 250);
+}
+
+TEST(SmtpReplyReaderTest, ReadsNothingBeyondTheReply)
+{
+    ChunkSource source({"250 ok\r\n", "221 bye\r\n"});
+    SmtpReplyReader reader(source);
+    EXPECT_EQ(reader.read(), 250);
+    EXPECT_EQ(source.receives, 1);
+    EXPECT_EQ(reader.read(), 221);
+}
+
+}  // namespace
