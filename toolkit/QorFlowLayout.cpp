@@ -139,3 +139,15 @@ void QorFlowLayout::moveComponents(QorWindow* container, int x, int y, int width
         x += component->getWidth() + hgap;
     }
 }
+
+void QorFlowLayout::setAlignment(int alignment) { this->alignment = alignment; }
+
+int QorFlowLayout::getAlignment() const { return alignment; }
+
+void QorFlowLayout::setHgap(int hgap) { this->hgap = hgap; }
+
+int QorFlowLayout::getHgap() const { return hgap; }
+
+void QorFlowLayout::setVgap(int vgap) { this->vgap = vgap; }
+
+int QorFlowLayout::getVgap() const { return vgap; }

@@ -227,7 +227,7 @@ LRESULT QorWindow::wm_char(HWND hwnd, WPARAM wParam, LPARAM lParam) {
         return callWndPrc(hwnd, WM_CHAR, wParam, lParam);
     }
     QorWindow* target = nullptr;
-    // The key-down state is the high bit of GetKeyState's SHORT result.
+    // Down is the high bit of the SHORT (the platform sign-extends it).
     if (GetKeyState(VK_SHIFT) & 0x8000) {
         if (prevComponent != nullptr) target = prevComponent;
     } else {
