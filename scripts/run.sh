@@ -47,9 +47,25 @@ cleanup() {
 }
 trap cleanup EXIT
 
-/usr/bin/python3 scripts/smtpd.py --port "$smtp_port" --print &
+mails=$root/run/mails
+mkdir -p "$mails"
+/usr/bin/python3 scripts/smtpd.py --port "$smtp_port" --dir "$mails" --decode utf-8 &
 pids+=($!)
-echo "local SMTP server on 127.0.0.1:$smtp_port prints each mail it receives"
+# Print each mail as it arrives (the server writes it decoded beside the raw one).
+(
+  shown=" "
+  while sleep 1; do
+    for f in "$mails"/message-*.txt; do
+      [ -e "$f" ] || continue
+      case "$shown" in *" $f "*) continue ;; esac
+      shown="$shown$f "
+      printf '\n=== mail received (%s) ===\n' "$(basename "$f" .txt)"
+      cat "$f"
+    done
+  done
+) &
+pids+=($!)
+echo "local SMTP server on 127.0.0.1:$smtp_port prints each mail it receives (kept in run/mails)"
 
 source scripts/wine-env.sh
 source scripts/xvfb.sh
