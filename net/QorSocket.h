@@ -27,10 +27,11 @@ public:
     typedef int Handle;
 #endif
     // Handle value of a socket that is not open (0 is a valid descriptor on POSIX).
+    // (An enumerator, not a static member: nothing to import from the DLL.)
 #if defined(_WIN32)
-    static constexpr Handle NOT_OPENED = 0;
+    enum : Handle { NOT_OPENED = 0 };
 #else
-    static constexpr Handle NOT_OPENED = -1;
+    enum : Handle { NOT_OPENED = -1 };
 #endif
 
     QorSocket(const char* host, int port);

@@ -13,7 +13,7 @@
 // reopens the mode with ESC $ B, so every line decodes on its own.
 class BRANNET_API SmtpLineBreaker {
 public:
-    static constexpr size_t MAX_LINE = 998;
+    enum : size_t { MAX_LINE = 998 };
 
     static void breakLine(const char* text, size_t length, std::vector<std::string>& out);
 };

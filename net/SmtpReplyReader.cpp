@@ -11,7 +11,7 @@ int SmtpReplyReader::read()
     int received = source.receive(buffer, BUFFER_SIZE);
     if (received <= 0)
         return 0;
-    end = std::min(received, BUFFER_SIZE);
+    end = std::min<int>(received, BUFFER_SIZE);
 
     int line = 0;
     int first = -1;
@@ -40,7 +40,7 @@ int SmtpReplyReader::read()
             received = source.receive(buffer, BUFFER_SIZE);
             if (received <= 0)
                 return 0;
-            end = std::min(received, BUFFER_SIZE);
+            end = std::min<int>(received, BUFFER_SIZE);
             scan = 0;
         }
         line = static_cast<int>(lf - buffer) + 1;
@@ -61,7 +61,7 @@ bool SmtpReplyReader::receiveLineHead(int& line)
         int received = source.receive(buffer + kept, BUFFER_SIZE - kept);
         if (received <= 0)
             return false;
-        end += std::min(received, BUFFER_SIZE - kept);
+        end += std::min<int>(received, BUFFER_SIZE - kept);
     }
     return true;
 }

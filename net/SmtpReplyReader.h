@@ -7,7 +7,7 @@
 // outside 100-999 is returned as it is.
 class BRANNET_API SmtpReplyReader {
 public:
-    static constexpr int BUFFER_SIZE = 2048;
+    enum { BUFFER_SIZE = 2048 };
 
     explicit SmtpReplyReader(SmtpByteSource& source);
     SmtpReplyReader(const SmtpReplyReader&) = delete;
