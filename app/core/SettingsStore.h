@@ -45,7 +45,7 @@ class SettingsStore {
   std::array<std::unique_ptr<MailSetting>, SlotCount> snapshot;
   bool modified = false;
   std::string saveFilePath;
-  LogHandle logHandle = InvalidLogHandle;
+  LogHandle logHandle = InvalidLogHandle;  // closed with the store
   void* owner = nullptr;  // window that owns the message boxes
 
  private:

@@ -101,3 +101,22 @@ TEST(ActivityLog, UsesTheSystemClockByDefault) {
   EXPECT_NE(written.substr(0, 4), "2005");
   std::remove(path);
 }
+
+#ifdef _WIN32
+#include <windows.h>
+
+// Another process holding the log for writing: the program runs on, unlogged.
+TEST(ActivityLog, LogHeldByAnotherWriterIsSilentlyUnavailable) {
+  const char* path = "activitylog_held_test.log";
+  HANDLE holder = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  LogHandle log = openLog(path);
+  EXPECT_EQ(log, InvalidLogHandle);
+  writeLog(log, 9, 1, "lost");
+  closeLog(log);
+  CloseHandle(holder);
+  EXPECT_EQ(contents(path), "");
+  DeleteFileA(path);
+}
+#endif
