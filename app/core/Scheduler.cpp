@@ -25,6 +25,53 @@ uint16_t weekdayOf(int year, int month, int day) {
   return static_cast<uint16_t>((h + 6) % 7);
 }
 
+char* putTwoDigits(char* out, unsigned value) {
+  *out++ = static_cast<char>('0' + value / 10);
+  *out++ = static_cast<char>('0' + value % 10);
+  return out;
+}
+
+// The reason line "send mail timer: %4d/%02d/%02d %02d:%02d: i=%d,j=%d" for a
+// due occurrence. A catch-up may write tens of thousands of them, so the
+// common case is put together by hand; anything unusual (a send time from a
+// damaged file, say) goes through snprintf, which gives the same text.
+void formatReason(char (&out)[128], const LocalTime& date, int32_t sendTime, int i, int j) {
+  if (date.year >= 1000 && date.year <= 9999 && date.month <= 99 && date.day <= 99 &&
+      sendTime >= 0 && sendTime <= 9999 && i >= 1 && i <= 99 && j >= 0 && j <= 99) {
+    static const char kPrefix[] = "send mail timer: ";
+    char* p = out;
+    for (const char* c = kPrefix; *c; ++c)
+      *p++ = *c;
+    p = putTwoDigits(p, date.year / 100u);
+    p = putTwoDigits(p, date.year % 100u);
+    *p++ = '/';
+    p = putTwoDigits(p, date.month);
+    *p++ = '/';
+    p = putTwoDigits(p, date.day);
+    *p++ = ' ';
+    p = putTwoDigits(p, static_cast<unsigned>(sendTime / 100));
+    *p++ = ':';
+    p = putTwoDigits(p, static_cast<unsigned>(sendTime % 100));
+    for (const char* c = ": i="; *c; ++c)
+      *p++ = *c;
+    if (i >= 10)
+      *p++ = static_cast<char>('0' + i / 10);
+    *p++ = static_cast<char>('0' + i % 10);
+    *p++ = ',';
+    *p++ = 'j';
+    *p++ = '=';
+    if (j >= 10)
+      *p++ = static_cast<char>('0' + j / 10);
+    *p++ = static_cast<char>('0' + j % 10);
+    *p = '\0';
+    return;
+  }
+  char when[64];
+  std::snprintf(when, sizeof when, "%4d/%02d/%02d %02d:%02d", date.year, date.month, date.day,
+                sendTime / 100, sendTime % 100);
+  std::snprintf(out, sizeof out, "send mail timer: %s: i=%d,j=%d", when, i, j);
+}
+
 }  // namespace
 
 Scheduler::Scheduler(const Clock& clock, SettingsStore& store, MailSender& sender)
@@ -117,11 +164,8 @@ void Scheduler::scanRange(const LocalTime& date, uint32_t upper, uint32_t lower,
       const bool due = (lower < c && c <= upper) || (c == lower && (mode & LowerInclusive));
       if (!due)
         continue;
-      char when[64];
-      std::snprintf(when, sizeof when, "%4d/%02d/%02d %02d:%02d", date.year, date.month, date.day,
-                    t / 100, t % 100);
       char reason[128];
-      std::snprintf(reason, sizeof reason, "send mail timer: %s: i=%d,j=%d", when, i + 1, j);
+      formatReason(reason, date, t, i + 1, j);
       sender_.sendSetting(*setting, store_.profile.logLevel, reason);
     }
   }

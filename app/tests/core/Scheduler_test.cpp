@@ -378,6 +378,27 @@ TEST_F(SchedulerTest, LogLevelBelowNineWritesNoTimerLine) {
   EXPECT_TRUE(logMessages().empty());
 }
 
+// Last slots, late send times and every range edge of the reason line.
+TEST_F(SchedulerTest, ReasonLinesOfTheLastSlots) {
+  apply({19,
+         MailSetting::Enabled,
+         MailSetting::Or,
+         kAllWeekdays,
+         0,
+         {0, 5, 59, 100, 959, 1000, 1159, 1200, 1959, 2000, 2345, 2359}});
+  const LocalTime day = at(2099, 12, 31, 0, 0);
+  scheduler.scanRange(day, Scheduler::dayMinutes(day) + 1439, Scheduler::dayMinutes(day),
+                      Scheduler::LowerInclusive);
+  std::vector<std::string> expected;
+  for (int j = 0; j < 12; ++j) {
+    const int t = store.snapshot[19]->sendTimes[j];
+    char when[32];
+    std::snprintf(when, sizeof when, "%4d/%02d/%02d %02d:%02d", 2099, 12, 31, t / 100, t % 100);
+    expected.push_back(sendLine(when, 20, j));
+  }
+  EXPECT_EQ(expected, logMessages());
+}
+
 TEST(SchedulerDayMinutes, OrdersTimesAndAdvancesDays) {
   EXPECT_EQ(0u, Scheduler::dayMinutes(at(2000, 1, 1, 0, 0)));
   EXPECT_EQ(((5u * 372 + 5 * 31 + 0) * 1440) + 9 * 60 + 30,

@@ -1,0 +1,159 @@
+#include "MailDispatcher.h"
+
+#include <cstring>
+#include <vector>
+
+#include "KatakanaWidener.h"
+#include "MailSetting.h"
+#include "NetworkSmtpClientFactory.h"
+#include "QorSmtpSocket.h"
+#include "SettingsStore.h"
+#include "brannet.h"
+
+namespace {
+
+const char kHostNotFound[] = "ホストがみつかりません";
+const char kCannotConnect[] = "ホストに接続できませんでした";
+const char kUnexpected[] = "予期しないエラーが発生しました";
+const char kRefused[] = "サーバーに接続を拒否されました";
+const char kBadSender[] = "あなたのメールアドレスが正しくありません";
+const char kBadRecipient[] = "送信先のメールアドレスが正しくありません";
+
+// Logged for a throw that carries no code of the socket library.
+const int kNoCode = -1;
+
+bool hasHighBitByte(const std::string& text) {
+  for (unsigned char c : text)
+    if (c & 0x80)
+      return true;
+  return false;
+}
+
+// ISO-2022-JP of Shift_JIS text whose half-width katakana are widened first:
+// the converter would pass them on as raw 8-bit bytes, which mail cannot carry.
+std::string convertToJis(const std::string& sjis) {
+  const std::string wide = KatakanaWidener::widen(sjis.c_str());
+  std::vector<unsigned char> jis(4 * wide.size() + 1);
+  qornkf_sjis2jis(reinterpret_cast<const unsigned char*>(wide.c_str()), jis.data());
+  return std::string(reinterpret_cast<const char*>(jis.data()));
+}
+
+}  // namespace
+
+MailDispatcher::MailDispatcher(const SettingsStore& store)
+    : store_(store),
+      ownClients_(std::make_unique<NetworkSmtpClientFactory>()),
+      clients_(*ownClients_) {}
+
+MailDispatcher::MailDispatcher(const SettingsStore& store, SmtpClientFactory& clients)
+    : store_(store), clients_(clients) {}
+
+MailDispatcher::~MailDispatcher() = default;
+
+void MailDispatcher::setTimeouts(int exchangeMilliseconds, int quitMilliseconds) {
+  exchangeTimeout_ = exchangeMilliseconds;
+  quitTimeout_ = quitMilliseconds;
+}
+
+const char* MailDispatcher::connectReason(int code) {
+  switch (code) {
+    case 2:
+      return kHostNotFound;
+    case 3:
+    case 4:
+      return kCannotConnect;
+    default:
+      return kUnexpected;
+  }
+}
+
+const char* MailDispatcher::sendReason(int code) {
+  switch (code) {
+    case 5:
+      return kRefused;
+    case 12:
+      return kBadSender;
+    case 13:
+      return kBadRecipient;
+    default:
+      return kUnexpected;
+  }
+}
+
+std::string MailDispatcher::encodeHeaderWord(const char* text) {
+  const std::string plain = text ? text : "";
+  if (!hasHighBitByte(plain))
+    return plain;
+  const std::string jis = convertToJis(plain);
+  std::vector<char> base64(4 * ((jis.size() + 2) / 3) + 1);
+  qorbase64_encode(jis.c_str(), base64.data());
+  return std::string("=?ISO-2022-JP?B?") + base64.data() + "?=";
+}
+
+std::string MailDispatcher::toJisText(const char* text) {
+  const std::string plain = text ? text : "";
+  if (!hasHighBitByte(plain))
+    return plain;
+  return convertToJis(plain);
+}
+
+int MailDispatcher::sendSetting(const MailSetting& setting, int configuredLevel,
+                                const char* reason) {
+  if (store_.logHandle == InvalidLogHandle)
+    configuredLevel = -1;
+  writeLog(store_.logHandle, configuredLevel, 1, "%s", reason);
+  const Profile& profile = store_.profile;
+  return dispatchMail(setting, profile.smtpServer, profile.smtpPort, profile.userName,
+                      profile.mailAddress, store_.logHandle, configuredLevel);
+}
+
+int MailDispatcher::dispatchMail(const MailSetting& setting, const char* host, int port,
+                                 const char* userName, const char* mailAddress, LogHandle logHandle,
+                                 int configuredLevel) {
+  bool sent = false;
+  try {
+    const std::string name = encodeHeaderWord(userName);
+    const std::string subject = encodeHeaderWord(
+        std::string(setting.subject, strnlen(setting.subject, sizeof setting.subject)).c_str());
+    const std::string body = toJisText(setting.bodyText());
+
+    std::unique_ptr<QorSmtpSocket> client;
+    try {
+      client = clients_.create(host, port);
+      client->setMailer(MailerName);
+      client->open();
+    } catch (int code) {
+      writeLog(logHandle, configuredLevel, 1, "socket open failed [%d: %s]", code,
+               connectReason(code));
+      client.reset();
+    } catch (decltype(QorSocket::ERR_STARTUP) code) {
+      // The network layer did not start: this attempt fails, the program goes on.
+      writeLog(logHandle, configuredLevel, 1, "socket open failed [%d: %s]", static_cast<int>(code),
+               kUnexpected);
+      client.reset();
+    }
+
+    if (client) {
+      client->setTimeout(exchangeTimeout_);
+      try {
+        client->sendMail(name.c_str(), mailAddress, setting.toText(), subject.c_str(), body.c_str(),
+                         setting.ccText(), setting.extraTextText());
+        sent = true;
+      } catch (int code) {
+        writeLog(logHandle, configuredLevel, 1, "send message failed [%d: %s]", code,
+                 sendReason(code));
+      }
+      client->setTimeout(quitTimeout_);
+      try {
+        client->quit();
+      } catch (...) {
+      }
+    }
+  } catch (...) {
+    // Anything else (out of memory, a foreign throw) fails this attempt only.
+    writeLog(logHandle, configuredLevel, 1, "send message failed [%d: %s]", kNoCode, kUnexpected);
+    sent = false;
+  }
+  writeLog(logHandle, configuredLevel, 2, sent ? "send mail success" : "send mail failed");
+  return sent ? 0 : 1;
+}

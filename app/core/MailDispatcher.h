@@ -1,0 +1,54 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "ActivityLog.h"
+#include "MailSender.h"
+
+class SettingsStore;
+class SmtpClientFactory;
+
+// Turns one mail setting into one delivery attempt over SMTP: converts the
+// Japanese texts for mail, runs the SMTP dialogue on a fresh connection and
+// logs the outcome with a Japanese reason. No queue, no retry.
+class MailDispatcher : public MailSender {
+ public:
+  static constexpr const char* MailerName = "Zendrik ver.1.03";
+  static constexpr int ExchangeTimeout = 30000;  // ms, the whole SMTP exchange
+  static constexpr int QuitTimeout = 1000;       // ms, the closing QUIT
+
+  // Sends with the Profile and log handle of `store`, through real clients.
+  explicit MailDispatcher(const SettingsStore& store);
+  MailDispatcher(const SettingsStore& store, SmtpClientFactory& clients);
+  ~MailDispatcher() override;
+  MailDispatcher(const MailDispatcher&) = delete;
+  MailDispatcher& operator=(const MailDispatcher&) = delete;
+
+  // Logs the reason line at level 1, then sends with the server settings of
+  // the Profile. 0 on success, 1 on failure.
+  int sendSetting(const MailSetting& setting, int configuredLevel, const char* reason) override;
+
+  // One attempt; 0 on success, 1 on failure. Never throws.
+  int dispatchMail(const MailSetting& setting, const char* host, int port, const char* userName,
+                   const char* mailAddress, LogHandle logHandle, int configuredLevel);
+
+  // Header text for mail: unchanged when plain ASCII, else one
+  // "=?ISO-2022-JP?B?...?=" word over the whole text, never split.
+  static std::string encodeHeaderWord(const char* text);
+  // Body text for mail: unchanged when plain ASCII, else ISO-2022-JP.
+  static std::string toJisText(const char* text);
+  // The reasons logged for an error code of the connection or of the dialogue.
+  static const char* connectReason(int code);
+  static const char* sendReason(int code);
+
+  // Tests shorten the waits for a silent server.
+  void setTimeouts(int exchangeMilliseconds, int quitMilliseconds);
+
+ private:
+  const SettingsStore& store_;
+  std::unique_ptr<SmtpClientFactory> ownClients_;
+  SmtpClientFactory& clients_;
+  int exchangeTimeout_ = ExchangeTimeout;
+  int quitTimeout_ = QuitTimeout;
+};

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "SmtpClientFactory.h"
+
+// Real SMTP clients of brannet.
+class NetworkSmtpClientFactory : public SmtpClientFactory {
+ public:
+  std::unique_ptr<QorSmtpSocket> create(const char* host, int port) override;
+};

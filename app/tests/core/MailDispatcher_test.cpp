@@ -1,0 +1,306 @@
+#include "MailDispatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "ActivityLog.h"
+#include "MailSetting.h"
+#include "ManualClock.h"
+#include "MemoryFileSystem.h"
+#include "QorSmtpSocket.h"
+#include "ScriptedMessageBoxes.h"
+#include "SettingsStore.h"
+#include "SmtpClientFactory.h"
+
+namespace {
+
+// Ports of dispatch_peers.py, started by the test's fixture.
+const int kDeliveringPort = 25200;    // aiosmtpd
+const int kRefusingGreeting = 25201;  // 554 greeting
+const int kRefusingEhlo = 25202;
+const int kRefusingData = 25203;
+const int kSilentPort = 25204;
+const int kNobodyListens = 25299;
+
+const char kReasonLine[] = "send mail timer: 2005/06/01 09:30: i=3,j=0";
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string mailDirectory() {
+  const char* build = std::getenv("ZENDRIK_BUILD");
+  return std::string(build ? build : ".") + "/dispatch-mail/";
+}
+
+// Fields of a delivered mail as the peer's email package decoded them.
+struct Received {
+  std::string fromName, fromAddress, to, cc, subject, mailer, body;
+};
+
+bool readReceived(const std::string& rcpt, Received& out) {
+  const std::string all = readFile(mailDirectory() + rcpt + ".decoded");
+  std::vector<std::string> fields;
+  size_t pos = 0;
+  for (size_t end; (end = all.find('\0', pos)) != std::string::npos; pos = end + 1)
+    fields.push_back(all.substr(pos, end - pos));
+  if (fields.size() != 7)
+    return false;
+  out = {fields[0], fields[1], fields[2], fields[3], fields[4], fields[5], fields[6]};
+  return true;
+}
+
+void forgetMail(const std::string& rcpt) {
+  std::remove((mailDirectory() + rcpt + ".decoded").c_str());
+  std::remove((mailDirectory() + rcpt + ".eml").c_str());
+}
+
+class MailDispatcherTest : public ::testing::Test {
+ protected:
+  static constexpr const char* kLogPath = "MailDispatcher_test.log";
+
+  MailDispatcherTest() : store(files, boxes), dispatcher(store) {}
+
+  void SetUp() override {
+    store.applyProfileDefaults();
+    std::strcpy(store.profile.smtpServer, "127.0.0.1");
+    store.profile.smtpPort = kDeliveringPort;
+    std::strcpy(store.profile.mailAddress, "sender@example.com");
+    std::strcpy(store.profile.userName, "Sender");
+    std::strcpy(setting.subject, "Report");
+    setting.body = std::string("Hello.\r\n");
+    setting.to = std::string("ok@example.com");
+    setting.cc = std::string();
+    clock.set({2005, 6, 3, 1, 9, 30, 0, 0});
+    setLogClock(&clock);
+    openFreshLog();
+  }
+
+  void TearDown() override {
+    closeTheLog();
+    setLogClock(nullptr);
+    std::remove(kLogPath);
+  }
+
+  void openFreshLog() {
+    closeTheLog();
+    std::remove(kLogPath);
+    store.logHandle = openLog(kLogPath);
+    ASSERT_NE(InvalidLogHandle, store.logHandle);
+  }
+
+  void closeTheLog() {
+    if (store.logHandle != InvalidLogHandle)
+      closeLog(store.logHandle);
+    store.logHandle = InvalidLogHandle;
+  }
+
+  std::vector<std::string> logMessages() {
+    const std::string all = readFile(kLogPath);
+    std::vector<std::string> lines;
+    size_t pos = 0;
+    for (size_t end; (end = all.find("\r\n", pos)) != std::string::npos; pos = end + 2) {
+      const std::string line = all.substr(pos, end - pos);
+      EXPECT_EQ("2005/06/01 09:30:00 ", line.substr(0, 20));
+      lines.push_back(line.substr(20));
+    }
+    EXPECT_EQ(all.size(), pos) << "log ends inside a line";
+    return lines;
+  }
+
+  ManualClock clock;
+  MemoryFileSystem files;
+  ScriptedMessageBoxes boxes;
+  SettingsStore store;
+  MailDispatcher dispatcher;
+  MailSetting setting;
+};
+
+struct FailureCase {
+  const char* name;
+  const char* host;
+  int port;
+  const char* sender;
+  const char* to;
+  const char* failureLine;  // the level 1 line between reason and summary
+};
+
+const FailureCase kFailures[] = {
+    {"host not found", "zendrik-no-such-host.invalid", kDeliveringPort, "sender@example.com",
+     "ok@example.com", "socket open failed [2: ホストがみつかりません]"},
+    {"nothing listening", "127.0.0.1", kNobodyListens, "sender@example.com", "ok@example.com",
+     "socket open failed [4: ホストに接続できませんでした]"},
+    {"greeting 554", "127.0.0.1", kRefusingGreeting, "sender@example.com", "ok@example.com",
+     "send message failed [5: サーバーに接続を拒否されました]"},
+    {"EHLO refused", "127.0.0.1", kRefusingEhlo, "sender@example.com", "ok@example.com",
+     "send message failed [11: 予期しないエラーが発生しました]"},
+    {"sender refused", "127.0.0.1", kDeliveringPort, "refused-sender@example.com", "ok@example.com",
+     "send message failed [12: あなたのメールアドレスが正しくありません]"},
+    {"recipient refused", "127.0.0.1", kDeliveringPort, "sender@example.com",
+     "refused-rcpt@example.com",
+     "send message failed [13: 送信先のメールアドレスが正しくありません]"},
+    {"DATA refused", "127.0.0.1", kRefusingData, "sender@example.com", "ok@example.com",
+     "send message failed [14: 予期しないエラーが発生しました]"},
+    {"message refused", "127.0.0.1", kDeliveringPort, "sender@example.com",
+     "refused-message@example.com", "send message failed [15: 予期しないエラーが発生しました]"},
+    // The greeting never comes: the receive times out and the greeting step fails.
+    {"silent server", "127.0.0.1", kSilentPort, "sender@example.com", "ok@example.com",
+     "send message failed [5: サーバーに接続を拒否されました]"},
+};
+
+// Configured level, or -2 for "log handle invalid".
+const int kLevels[] = {0, 1, 2, 9, -2};
+const int kInvalidHandle = -2;
+
+std::vector<std::string> expectedLines(int level, const char* failureLine) {
+  std::vector<std::string> lines;
+  if (level >= 1)
+    lines.push_back(kReasonLine);
+  if (level >= 1 && failureLine)
+    lines.push_back(failureLine);
+  if (level >= 2)
+    lines.push_back(failureLine ? "send mail failed" : "send mail success");
+  return lines;
+}
+
+TEST_F(MailDispatcherTest, FailuresAreLoggedWithTheirReasonAtEachLevel) {
+  dispatcher.setTimeouts(400, 200);
+  for (const FailureCase& c : kFailures) {
+    for (int level : kLevels) {
+      SCOPED_TRACE(testing::Message() << c.name << ", level " << level);
+      openFreshLog();
+      std::strcpy(store.profile.smtpServer, c.host);
+      store.profile.smtpPort = c.port;
+      std::strcpy(store.profile.mailAddress, c.sender);
+      setting.to = std::string(c.to);
+      if (level == kInvalidHandle)
+        closeTheLog();
+
+      EXPECT_EQ(1,
+                dispatcher.sendSetting(setting, level == kInvalidHandle ? 9 : level, kReasonLine));
+
+      EXPECT_EQ(expectedLines(level, c.failureLine), logMessages());
+    }
+  }
+}
+
+TEST_F(MailDispatcherTest, SuccessIsLoggedAtEachLevelAndAlwaysSent) {
+  for (int level : kLevels) {
+    SCOPED_TRACE(testing::Message() << "level " << level);
+    openFreshLog();
+    const std::string rcpt = "ok-level" + std::to_string(level + 2) + "@example.com";
+    forgetMail(rcpt);
+    setting.to = rcpt;
+    if (level == kInvalidHandle)
+      closeTheLog();
+
+    EXPECT_EQ(0, dispatcher.sendSetting(setting, level == kInvalidHandle ? 9 : level, kReasonLine));
+
+    EXPECT_EQ(expectedLines(level, nullptr), logMessages());
+    Received mail;
+    ASSERT_TRUE(readReceived(rcpt, mail));
+    EXPECT_EQ("Report", mail.subject);
+    EXPECT_EQ("Zendrik ver.1.03", mail.mailer);
+  }
+}
+
+// Japanese texts arrive as they were written, half-width katakana as their
+// full-width forms (ISO-2022-JP cannot carry the half-width set).
+TEST_F(MailDispatcherTest, JapaneseTextsArriveIntact) {
+  const std::string rcpt = "japanese@example.com";
+  forgetMail(rcpt);
+  std::strcpy(store.profile.userName, "ｻﾞｲﾀｸ送信者");
+  std::strcpy(setting.subject, "週報ﾃﾞｰﾀ 第3回 ﾊﾟｽ");
+  setting.body = std::string(
+      "お疲れさまです。\r\nﾊﾝｶｸｶﾅの行 ｶﾞｷﾞｸﾞ ﾊﾟﾋﾟﾌﾟ ｳﾞ\r\n.dot line\r\nASCII line\r\n表示・漢字");
+  setting.to = rcpt;
+  setting.cc = std::string("japanese-cc@example.com");
+
+  ASSERT_EQ(0, dispatcher.sendSetting(setting, 9, kReasonLine));
+
+  Received mail;
+  ASSERT_TRUE(readReceived(rcpt, mail));
+  EXPECT_EQ("ザイタク送信者", mail.fromName);
+  EXPECT_EQ("sender@example.com", mail.fromAddress);
+  EXPECT_EQ(rcpt, mail.to);
+  EXPECT_EQ("japanese-cc@example.com", mail.cc);
+  EXPECT_EQ("週報データ 第3回 パス", mail.subject);
+  // The client ends every message with an empty line.
+  EXPECT_EQ(std::string("お疲れさまです。\r\nハンカクカナの行 ガギグ パピプ ヴ\r\n.dot line\r\n"
+                        "ASCII line\r\n表示・漢字\r\n\r\n"),
+            mail.body);
+
+  const std::string raw = readFile(mailDirectory() + rcpt + ".eml");
+  EXPECT_NE(std::string::npos, raw.find("Subject: =?ISO-2022-JP?B?")) << raw;
+  for (unsigned char c : raw)
+    ASSERT_LT(c, 0x80) << "8-bit byte in the mail";
+}
+
+TEST_F(MailDispatcherTest, EmptyDisplayNameAndAsciiSubjectGoOutPlain) {
+  const std::string rcpt = "plain@example.com";
+  forgetMail(rcpt);
+  store.profile.userName[0] = '\0';
+  std::strcpy(setting.subject, "Plain subject");
+  setting.to = rcpt;
+
+  ASSERT_EQ(0, dispatcher.sendSetting(setting, 0, kReasonLine));
+
+  const std::string raw = readFile(mailDirectory() + rcpt + ".eml");
+  EXPECT_NE(std::string::npos, raw.find("From: <sender@example.com>\r\n")) << raw;
+  EXPECT_NE(std::string::npos, raw.find("Subject: Plain subject\r\n")) << raw;
+}
+
+// A network layer that cannot start fails the attempt; the program goes on.
+class NoNetwork : public SmtpClientFactory {
+ public:
+  std::unique_ptr<QorSmtpSocket> create(const char*, int) override {
+    throw QorSocket::ERR_STARTUP;  // the enumeration type, as the socket library throws it
+  }
+};
+
+TEST_F(MailDispatcherTest, NetworkThatCannotStartFailsTheAttempt) {
+  NoNetwork network;
+  MailDispatcher withoutNetwork(store, network);
+  EXPECT_EQ(1, withoutNetwork.sendSetting(setting, 2, kReasonLine));
+  EXPECT_EQ((std::vector<std::string>{kReasonLine,
+                                      "socket open failed [1: 予期しないエラーが発生しました]",
+                                      "send mail failed"}),
+            logMessages());
+}
+
+TEST(MailDispatcherText, HeaderWordsAndBody) {
+  struct Case {
+    const char* input;
+    const char* headerWord;
+    const char* body;
+  };
+  const Case cases[] = {
+      {"", "", ""},
+      {"Weekly report\r\n", "Weekly report\r\n", "Weekly report\r\n"},
+      // ESC $ B 0x24 0x22 ESC ( B
+      {"あ", "=?ISO-2022-JP?B?GyRCJCIbKEI=?=", "\x1b$B$\"\x1b(B"},
+      {"ｱ", "=?ISO-2022-JP?B?GyRCJSIbKEI=?=", "\x1b$B%\"\x1b(B"},
+      {"a あ\r\nb", "=?ISO-2022-JP?B?YSAbJEIkIhsoQgpi?=", "a \x1b$B$\"\x1b(B\nb"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.headerWord, MailDispatcher::encodeHeaderWord(c.input)) << c.input;
+    EXPECT_EQ(c.body, MailDispatcher::toJisText(c.input)) << c.input;
+  }
+
+  // However long, a subject stays one encoded word.
+  const std::string word = MailDispatcher::encodeHeaderWord(
+      "とても長い件名とても長い件名とても長い件名とても長い件名とても長い件名");
+  EXPECT_EQ(0u, word.find("=?ISO-2022-JP?B?"));
+  EXPECT_EQ(word.size() - 2, word.find("?="));
+  EXPECT_EQ(std::string::npos, word.find_first_of(" \r\n"));
+}
+
+}  // namespace

@@ -1,0 +1,118 @@
+#!/usr/bin/python3
+"""SMTP peers for the mail dispatch tests, all on 127.0.0.1.
+
+  dispatch_peers.py <base port> <mail directory>
+
+  base+0  aiosmtpd: delivers, except that it refuses the sender
+          refused-sender@..., the recipient refused-rcpt@... and, after DATA,
+          any message for refused-message@...
+  base+1  greets with 554
+  base+2  greets, refuses EHLO
+  base+3  greets, accepts EHLO, MAIL and RCPT, refuses DATA
+  base+4  accepts the connection and never says a word
+
+A delivered message for <rcpt> is written to <dir>/<rcpt>.eml as received and
+to <dir>/<rcpt>.decoded as decoded by the email package: From display name,
+From address, To, Cc, Subject, X-Mailer and body, Shift_JIS encoded, each
+field ended by a NUL byte. The body's lines end in CR LF. <dir>/ready appears
+once every port listens. Runs until killed.
+"""
+import email
+import email.policy
+import os
+import socket
+import socketserver
+import sys
+import threading
+import time
+
+from aiosmtpd.controller import Controller
+
+
+class Handler:
+    def __init__(self, directory):
+        self.directory = directory
+
+    async def handle_MAIL(self, server, session, envelope, address, options):
+        if address.startswith("refused-sender@"):
+            return "553 5.1.8 sender refused"
+        envelope.mail_from = address
+        return "250 OK"
+
+    async def handle_RCPT(self, server, session, envelope, address, options):
+        if address.startswith("refused-rcpt@"):
+            return "550 5.1.1 no such user"
+        envelope.rcpt_tos.append(address)
+        return "250 OK"
+
+    async def handle_DATA(self, server, session, envelope):
+        if any(r.startswith("refused-message@") for r in envelope.rcpt_tos):
+            return "554 5.6.0 message refused"
+        for rcpt in envelope.rcpt_tos:
+            self.store(rcpt, envelope.content)
+        return "250 OK"
+
+    def store(self, rcpt, content):
+        base = os.path.join(self.directory, os.path.basename(rcpt))
+        with open(base + ".eml.tmp", "wb") as f:
+            f.write(content)
+        msg = email.message_from_bytes(content, policy=email.policy.default)
+        sender = msg["From"].addresses[0]
+        body = msg.get_content().replace("\r\n", "\n").replace("\n", "\r\n")
+        fields = [sender.display_name, sender.addr_spec, msg["To"] or "",
+                  msg["Cc"] or "", msg["Subject"] or "", msg["X-Mailer"] or "", body]
+        with open(base + ".decoded.tmp", "wb") as f:
+            for field in fields:
+                f.write(str(field).encode("cp932", "replace") + b"\0")
+        os.replace(base + ".eml.tmp", base + ".eml")
+        os.replace(base + ".decoded.tmp", base + ".decoded")
+
+
+def scripted(greeting, replies):
+    """A peer that greets, then answers commands by their verb."""
+    class Peer(socketserver.StreamRequestHandler):
+        def handle(self):
+            if greeting is None:
+                time.sleep(60)
+                return
+            self.wfile.write(greeting.encode() + b"\r\n")
+            for line in self.rfile:
+                verb = line.split(b":")[0].split(b" ")[0].strip().upper().decode()
+                if verb == "QUIT":
+                    self.wfile.write(b"221 bye\r\n")
+                    return
+                self.wfile.write(replies.get(verb, "250 OK").encode() + b"\r\n")
+    return Peer
+
+
+class Server(socketserver.ThreadingTCPServer):
+    allow_reuse_address = True
+    daemon_threads = True
+
+
+def main():
+    base = int(sys.argv[1])
+    directory = sys.argv[2]
+    os.makedirs(directory, exist_ok=True)
+    ready = os.path.join(directory, "ready")
+    if os.path.exists(ready):
+        os.remove(ready)
+
+    controller = Controller(Handler(directory), hostname="127.0.0.1", port=base)
+    controller.start()
+    peers = [
+        scripted("554 no service here", {}),
+        scripted("220 scripted", {"EHLO": "550 go away"}),
+        scripted("220 scripted", {"DATA": "554 no data today"}),
+        scripted(None, {}),
+    ]
+    for offset, peer in enumerate(peers, start=1):
+        server = Server(("127.0.0.1", base + offset), peer)
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+    open(ready, "w").close()
+    print("dispatch peers ready", flush=True)
+    threading.Event().wait()
+
+
+if __name__ == "__main__":
+    main()
