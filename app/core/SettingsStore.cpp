@@ -79,6 +79,9 @@ int SettingsStore::saveAll() {
     return -1;
   };
 
+  // The file gets all twenty records, so its header must say so: a count
+  // kept from an older file would drop the later slots at the next load.
+  profile.settingCount = SlotCount;
   uint8_t header[Profile::RecordSize];
   profile.scramble(header);
   if (!out->write(header, sizeof header)) {

@@ -180,6 +180,21 @@ TEST_F(SettingsStoreTest, SaveAllWritesHeaderAndTwentyRecordsAndRefreshesSnapsho
 }
 
 // Writes of saveAll: the header, then six pieces for each of the twenty records.
+TEST_F(SettingsStoreTest, SaveAllAfterLoadingAShortListKeepsEveryEditedSlot) {
+  ASSERT_EQ(load(saveFile(3, 3)), 0);
+  store.slots[10] = named("late").clone();
+  ASSERT_EQ(store.saveAll(), 0);
+
+  ScriptedMessageBoxes otherBoxes;
+  SettingsStore reloaded(files, otherBoxes);
+  reloaded.saveFilePath = SavePath;
+  auto in = reloaded.openSaveFileForRead();
+  ASSERT_EQ(reloaded.loadSaveFile(*in), 0);
+  EXPECT_EQ(reloaded.profile.settingCount, 20);
+  EXPECT_STREQ(reloaded.slot(10)->name, "late");
+  EXPECT_STREQ(reloaded.slot(2)->name, "s2");
+}
+
 TEST_F(SettingsStoreTest, FailedSaveAllLeavesThePreviousFileAsItWas) {
   saveNamedSlots();
   const std::vector<uint8_t> before = files.files[SavePath];
