@@ -25,8 +25,12 @@ Selection selectionOf(QorWindow* window) {
 class QorTextAreaTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        host()->setVisible(SW_SHOW);
-        SetForegroundWindow(host()->getHwnd());
+        // Real focus needs a shown, active top-level window; showing it
+        // is slow under Wine, so it stays shown for the whole suite.
+        if (!IsWindowVisible(host()->getHwnd())) {
+            host()->setVisible(SW_SHOW);
+            SetForegroundWindow(host()->getHwnd());
+        }
         panel = container(nullptr);
         field = QorTextField::create(panel->getHwnd(), "name", 60);
         area = QorTextArea::create(panel->getHwnd(), "line one\r\nline two", 61);
@@ -44,7 +48,6 @@ protected:
         field->clearFlag(QOR_FLAG_SUBCLASS);
         area->clearFlag(QOR_FLAG_SUBCLASS);
         QorWindow::destroy(panel);
-        host()->setVisible(SW_HIDE);
     }
 
     QorPanel* panel = nullptr;
