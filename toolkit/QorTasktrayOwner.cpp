@@ -87,10 +87,6 @@ void QorTasktrayOwner::addWmIconLDblClick(QorTrayIconFunc callback, void* userDa
     dblclickUserData = userData;
 }
 
-const QorTasktrayOwner::NotifyIconData& QorTasktrayOwner::getNotifyIconData() const {
-    return iconData;
-}
-
 LRESULT QorTasktrayOwner::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
                                         int* handled) {
     *handled = 0;

@@ -53,8 +53,6 @@ public:
     void addWmIconRbuttonDown(QorTrayIconFunc callback, void* userData);
     void addWmIconLDblClick(QorTrayIconFunc callback, void* userData);
 
-    const NotifyIconData& getNotifyIconData() const;
-
     // Claims the icon's button presses and double click (with or without a
     // callback) and the taskbar re-creation, once an icon is set.
     virtual LRESULT HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
@@ -79,7 +77,7 @@ private:
     UINT taskbarCreatedMessage;
 };
 
-static_assert(sizeof(QorTasktrayOwner::NotifyIconData) == 88 || sizeof(void*) != 4,
+static_assert(sizeof(QorTasktrayOwner::NotifyIconData) == 88,
               "the shell's first notification data form is 88 bytes");
 static_assert(offsetof(QorTasktrayOwner::NotifyIconData, szTip) ==
                   offsetof(NOTIFYICONDATAA, szTip),
