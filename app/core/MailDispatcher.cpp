@@ -131,6 +131,11 @@ int MailDispatcher::dispatchMail(const MailSetting& setting, const char* host, i
       writeLog(logHandle, configuredLevel, 1, "socket open failed [%d: %s]", static_cast<int>(code),
                kUnexpected);
       client.reset();
+    } catch (...) {
+      // Out of memory, or a start-up failure whose type did not match across
+      // the DLL border: still only this attempt fails.
+      writeLog(logHandle, configuredLevel, 1, "socket open failed [%d: %s]", kNoCode, kUnexpected);
+      client.reset();
     }
 
     if (client) {
