@@ -1,6 +1,8 @@
 // Shift_JIS <-> ISO-2022-JP conversion (qornkf_sjis2jis, qornkf_jis2sjis).
 #include "brannet.h"
 
+#include <cstdint>
+
 namespace {
 
 const unsigned char ESC = 0x1b;
@@ -9,37 +11,41 @@ const unsigned GETA_JIS = 0x222e;
 const unsigned char GETA_SJIS_LEAD = 0x81;
 const unsigned char GETA_SJIS_TRAIL = 0xac;
 
-inline bool isLead(unsigned c)
-{
-    return c - 0x81u < 0x1fu || c - 0xe0u < 0x1du;  // 0x81-0x9F, 0xE0-0xFC
-}
-
-inline bool isTrail(unsigned c)
-{
-    return c - 0x40u < 0x3fu || c - 0x80u < 0x7du;  // 0x40-0x7E, 0x80-0xFC
-}
-
 inline bool isJisByte(unsigned c)
 {
     return c - 0x21u < 0x5eu;  // 0x21-0x7E
 }
 
-// JIS X 0208 code of a Shift_JIS pair whose first byte is a lead byte, or
-// the geta mark when there is none.
-inline unsigned sjisToJis(unsigned lead, unsigned trail)
-{
-    if (!isTrail(trail))
-        return GETA_JIS;
-    unsigned row = (lead < 0xa0 ? lead - 0x81 : lead - 0xc1) * 0x200;
-    unsigned code;
-    if (trail >= 0x9f)
-        code = row + 0x2200 + (trail - 0x7e);
-    else
-        code = row + 0x2100 + (trail <= 0x7e ? trail - 0x1f : trail - 0x20);
-    // The cell byte is always in range for a trail byte; only the row can
-    // leave it (user-defined area and vendor rows).
-    return code <= 0x7e7e ? code : GETA_JIS;
-}
+// Byte classes of Shift_JIS text for the converter's scan.
+enum ByteClass : unsigned char { PLAIN, LEAD, CR, END };
+
+// The JIS X 0208 code of a pair is ROW_OF_LEAD[lead] + CELL_OF_TRAIL[trail]
+// (the usual Shift_JIS arithmetic, split by byte). A byte that is no trail
+// byte, or a lead byte whose row lies beyond 0x7E (user-defined area and
+// vendor rows), pushes the sum above 0x7E7E: no code.
+struct SjisTables {
+    ByteClass classOf[256] = {};
+    uint16_t rowOfLead[256] = {};
+    uint16_t cellOfTrail[256] = {};
+
+    constexpr SjisTables()
+    {
+        for (unsigned c = 0; c < 256; ++c) {
+            bool lead = c - 0x81u < 0x1fu || c - 0xe0u < 0x1du;  // 0x81-0x9F, 0xE0-0xFC
+            bool trail = c - 0x40u < 0x3fu || c - 0x80u < 0x7du;  // 0x40-0x7E, 0x80-0xFC
+            classOf[c] = lead ? LEAD : c == '\r' ? CR : c == 0 ? END : PLAIN;
+            if (lead)
+                rowOfLead[c] = static_cast<uint16_t>(((c < 0xa0 ? c - 0x81 : c - 0xc1) * 0x200) + 0x2100);
+            if (!trail)
+                cellOfTrail[c] = 0x8000;
+            else if (c >= 0x9f)
+                cellOfTrail[c] = static_cast<uint16_t>(0x100 + c - 0x7e);
+            else
+                cellOfTrail[c] = static_cast<uint16_t>(c <= 0x7e ? c - 0x1f : c - 0x20);
+        }
+    }
+};
+constexpr SjisTables SJIS;
 
 inline unsigned char* writeEscape(unsigned char* out, unsigned char second)
 {
@@ -54,45 +60,44 @@ inline unsigned char* writeEscape(unsigned char* out, unsigned char second)
 extern "C" void qornkf_sjis2jis(const unsigned char* src, unsigned char* dst)
 {
     unsigned char* out = dst;
-    bool kanji = false;
     for (;;) {
-        unsigned c = *src;
-        if (isLead(c)) {
-            unsigned trail = src[1];
-            if (trail == 0) {
+        unsigned c;
+        while (SJIS.classOf[c = *src] == PLAIN) {
+            *out++ = static_cast<unsigned char>(c);
+            ++src;
+        }
+        switch (SJIS.classOf[c]) {
+        case LEAD:
+            if (src[1] == 0) {
                 // A lead byte cut by the terminator is dropped; it would
                 // otherwise cost more room than the caller's buffer holds.
-                if (kanji) {
-                    out = writeEscape(out, '(');
-                    kanji = false;
-                }
                 ++src;
-                continue;
+                break;
             }
-            if (!kanji) {
-                out = writeEscape(out, '$');
-                kanji = true;
-            }
-            unsigned code = sjisToJis(c, trail);
-            out[0] = static_cast<unsigned char>(code >> 8);
-            out[1] = static_cast<unsigned char>(code);
-            out += 2;
-            src += 2;
-            if (!isLead(*src)) {
-                out = writeEscape(out, '(');
-                kanji = false;
-            }
-        } else if (c == '\r') {
+            out = writeEscape(out, '$');
+            // One escape pair around the whole run of double-byte characters.
+            do {
+                unsigned code = SJIS.rowOfLead[c] + SJIS.cellOfTrail[src[1]];
+                if (code > 0x7e7e)
+                    code = GETA_JIS;
+                out[0] = static_cast<unsigned char>(code >> 8);
+                out[1] = static_cast<unsigned char>(code);
+                out += 2;
+                src += 2;
+            } while (SJIS.classOf[c = *src] == LEAD && src[1] != 0);
+            out = writeEscape(out, '(');
+            if (SJIS.classOf[c] == LEAD)
+                ++src;  // the cut lead byte behind the run
+            break;
+        case CR:
             *out++ = '\n';
             // A lone CR ends a line too; skipping the byte behind it would
             // lose a character or step over the terminator.
             src += src[1] == '\n' ? 2 : 1;
-        } else if (c == 0) {
+            break;
+        default:
             *out = 0;
             return;
-        } else {
-            *out++ = static_cast<unsigned char>(c);
-            ++src;
         }
     }
 }
