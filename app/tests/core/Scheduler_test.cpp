@@ -51,7 +51,7 @@ const uint32_t kMondayToFriday = 0x3E;
 const uint32_t kMonday = 1u << 1;
 const uint32_t kSendsUnsent = MailSetting::Enabled | MailSetting::SendUnsent;
 
-struct SettingSpec {
+struct SettingRow {
   int slot;
   uint32_t flags;
   int32_t operation;
@@ -73,7 +73,7 @@ const char kTick[] = "timer start";
 
 struct ScheduleCase {
   const char* name;
-  std::vector<SettingSpec> settings;
+  std::vector<SettingRow> settings;
   LocalTime lastCheck;
   std::vector<Tick> runs;
   std::vector<std::string> log;
@@ -128,19 +128,19 @@ class SchedulerTest : public ::testing::Test {
     std::remove(kLogPath);
   }
 
-  void apply(const SettingSpec& spec) {
-    MailSetting& s = *store.snapshot[spec.slot];
-    s.flags = spec.flags;
-    s.operation = spec.operation;
-    s.weekMask = spec.weekMask;
-    s.dayMask = spec.dayMask;
-    s.monthMask = spec.monthMask;
-    s.startDate = spec.startDate;
-    s.endDate = spec.endDate;
+  void apply(const SettingRow& row) {
+    MailSetting& s = *store.snapshot[row.slot];
+    s.flags = row.flags;
+    s.operation = row.operation;
+    s.weekMask = row.weekMask;
+    s.dayMask = row.dayMask;
+    s.monthMask = row.monthMask;
+    s.startDate = row.startDate;
+    s.endDate = row.endDate;
     s.timeMask = 0;
-    for (size_t j = 0; j < spec.times.size(); ++j) {
-      s.sendTimes[j] = spec.times[j] < 0 ? -spec.times[j] : spec.times[j];
-      if (spec.times[j] >= 0)
+    for (size_t j = 0; j < row.times.size(); ++j) {
+      s.sendTimes[j] = row.times[j] < 0 ? -row.times[j] : row.times[j];
+      if (row.times[j] >= 0)
         s.timeMask |= 1u << j;
     }
   }
@@ -285,8 +285,8 @@ TEST_F(SchedulerTest, SendsEachDueOccurrenceOnceInOrder) {
     SetUp();
     sender.slots.clear();
     sender.reasons.clear();
-    for (const SettingSpec& spec : c.settings)
-      apply(spec);
+    for (const SettingRow& row : c.settings)
+      apply(row);
     store.profile.lastCheck = c.lastCheck;
 
     runAll(c.runs);
