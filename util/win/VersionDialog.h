@@ -22,7 +22,7 @@ class VersionDialog {
   // Cursor 106 of the help viewer is its pointing hand.
   enum : int { helpViewerHandCursor = 106 };
 
-  static constexpr char homePage[] = "http://www.zendrik.example/";
+  static constexpr char homePage[] = "http://www.zendrik.test/";
 
   // Null puts the real shell back; returns the previous opener.
   static PIMBREL_API ShellOpener* setShellOpener(ShellOpener* opener);

@@ -48,7 +48,8 @@ class ModalScript {
     if (!script || script->ran) return;
     HWND dialog = nullptr;
     EnumThreadWindows(GetCurrentThreadId(), findDialog, reinterpret_cast<LPARAM>(&dialog));
-    if (!dialog) return;
+    // The modal loop shows the dialog once its queue first runs empty.
+    if (!dialog || !IsWindowVisible(dialog)) return;
     script->ran = true;
     KillTimer(nullptr, script->timer);
     script->step(dialog);

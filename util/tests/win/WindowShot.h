@@ -83,13 +83,17 @@ inline bool writePng(const std::string& path, int width, int height,
   return std::fclose(file) == 0 && ok;
 }
 
-// Lets the window paint, then copies its screen rectangle.
+// Copies what the window shows on the screen. WM_PRINT is no help: Wine's
+// buttons and statics leave it unanswered. So the window goes on top, to a
+// spot of its own, and the captures of parallel test programs take turns.
+// Without a window manager on the display no caption bar is drawn.
 inline bool capture(HWND window, const std::string& path) {
-  ShowWindow(window, SW_SHOW);
-  SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+  HANDLE turn = CreateMutexA(nullptr, FALSE, "zendrik-windowshot");
+  WaitForSingleObject(turn, 30000);
+  SetWindowPos(window, HWND_TOPMOST, 600, 380, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
   RedrawWindow(window, nullptr, nullptr,
                RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-  const DWORD until = GetTickCount() + 500;
+  const DWORD until = GetTickCount() + 400;
   MSG msg;
   while (GetTickCount() < until) {
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -101,7 +105,11 @@ inline bool capture(HWND window, const std::string& path) {
   RECT rect;
   GetWindowRect(window, &rect);
   const int width = rect.right - rect.left, height = rect.bottom - rect.top;
-  if (width <= 0 || height <= 0) return false;
+  if (width <= 0 || height <= 0) {
+    ReleaseMutex(turn);
+    CloseHandle(turn);
+    return false;
+  }
 
   HDC screen = GetDC(nullptr);
   HDC memory = CreateCompatibleDC(screen);
@@ -115,10 +123,10 @@ inline bool capture(HWND window, const std::string& path) {
   void* bits = nullptr;
   HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   HGDIOBJ old = SelectObject(memory, bitmap);
-  // From the screen: PrintWindow under Wine leaves the child controls out.
-  // Without a window manager on the display the caption bar is not drawn.
   BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
   GdiFlush();
+  ReleaseMutex(turn);
+  CloseHandle(turn);
   std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
   const uint8_t* bgra = static_cast<const uint8_t*>(bits);
   for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i) {

@@ -1,0 +1,374 @@
+#include "ServerSettingsDialog.h"
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "../../../util/tests/win/ModalScript.h"
+#include "../../../util/tests/win/WindowShot.h"
+#include "MemoryFileSystem.h"
+#include "Profile.h"
+#include "ScriptedMessageBoxes.h"
+#include "SettingsDialogHost.h"
+#include "SettingsStore.h"
+#include "Win32DialogRunner.h"
+#include "resource.h"
+
+namespace {
+
+const char kSaveFile[] = "zendrik.dat";
+
+// The main window's side, over a real store on an in-memory save file.
+class TestHost : public SettingsDialogHost {
+ public:
+  explicit TestHost(HWND owner) : owner(owner) { store.saveFilePath = kSaveFile; }
+
+  Profile& profile() override { return store.profile; }
+  int saveProfile() override {
+    ++saves;
+    return store.saveProfile();
+  }
+  void logMessage(int level, const char* text) override { logged.emplace_back(level, text); }
+  void armTimer() override { timerPeriods.push_back(store.profile.checkInterval * 1000); }
+  MessageBoxes& messageBoxes() override { return boxes; }
+  HWND dialogOwner() override { return owner; }
+
+  // The header as the save file now holds it.
+  Profile storedHeader() const {
+    Profile header;
+    const std::vector<uint8_t>& bytes = files.files.at(kSaveFile);
+    std::memcpy(&header, bytes.data(), sizeof header);
+    header.unscrambleInPlace();
+    return header;
+  }
+
+  HWND owner;
+  MemoryFileSystem files;
+  ScriptedMessageBoxes boxes;
+  SettingsStore store{files, boxes};
+  int saves = 0;
+  std::vector<std::pair<int, std::string>> logged;
+  std::vector<int> timerPeriods;
+};
+
+std::string itemText(HWND dialog, int id) {
+  char text[256] = "";
+  GetDlgItemTextA(dialog, id, text, sizeof text);
+  return text;
+}
+
+void setText(HWND dialog, int id, const char* text) { SetDlgItemTextA(dialog, id, text); }
+
+void press(HWND dialog, int id) {
+  SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+bool sameBytes(const Profile& a, const Profile& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+class ServerSettingsDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    owner = CreateWindowExA(0, "STATIC", "owner", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr,
+                            nullptr, GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(owner, nullptr);
+    host = new TestHost(owner);
+    Profile& p = host->profile();
+    p.applyDefaults();
+    std::strcpy(p.mailAddress, "taro@example.jp");
+    std::strcpy(p.userName, "山田太郎");
+    std::strcpy(p.smtpServer, "smtp.example.jp");
+    p.smtpPort = 587;
+    p.checkInterval = 120;
+    p.logLevel = 6;
+    std::strcpy(p.popServer, "pop.example.jp");
+    std::strcpy(p.popAccount, "taro");
+    std::strcpy(p.popPassword, "secret");
+    p.popPort = 995;
+    p.lastCheck = {2026, 12, 6, 12, 14, 30, 0, 0};
+    // An existing save file: header and one record's worth of bytes.
+    host->files.files[kSaveFile] = std::vector<uint8_t>(Profile::RecordSize + 300, 0x5A);
+    fileBefore = host->files.files[kSaveFile];
+    before = p;
+  }
+  void TearDown() override {
+    delete host;
+    DestroyWindow(owner);
+  }
+
+  // Runs the real dialog from the program's template; step drives it.
+  INT_PTR runDialog(std::function<void(HWND)> step) {
+    ModalScript script(IDC_POP_PASSWORD, std::move(step));
+    Win32DialogRunner runner;
+    const INT_PTR result =
+        ServerSettingsDialog::run(runner, GetModuleHandleA(nullptr), owner, *host);
+    EXPECT_TRUE(script.ran);
+    EXPECT_FALSE(script.forcedClose) << "the dialog did not end by itself";
+    return result;
+  }
+
+  void expectNothingStored() {
+    EXPECT_TRUE(sameBytes(host->profile(), before));
+    EXPECT_EQ(host->files.files[kSaveFile], fileBefore);
+    EXPECT_EQ(host->saves, 0);
+    EXPECT_TRUE(host->timerPeriods.empty());
+    EXPECT_TRUE(host->logged.empty());
+  }
+
+  HWND owner = nullptr;
+  TestHost* host = nullptr;
+  Profile before;
+  std::vector<uint8_t> fileBefore;
+};
+
+TEST_F(ServerSettingsDialogTest, OpensWithProfileValuesLimitsAndPopSwitchedOff) {
+  host->profile().popBeforeSmtp = 1;  // stored on, still shown off
+  before = host->profile();
+  const INT_PTR result = runDialog([&](HWND dialog) {
+    char caption[64] = "";
+    GetWindowTextA(dialog, caption, sizeof caption);
+    EXPECT_STREQ(caption, "Zendrik ver.1.03");
+
+    struct Edit {
+      int id;
+      int limit;
+      const char* text;
+      bool enabled;
+    };
+    const Edit edits[] = {
+        {IDC_MAIL_ADDRESS, 127, "taro@example.jp", true},
+        {IDC_USER_NAME, 127, "山田太郎", true},
+        {IDC_SMTP_SERVER, 127, "smtp.example.jp", true},
+        {IDC_SMTP_PORT, 5, "587", true},
+        {IDC_CHECK_INTERVAL, 3, "120", true},
+        {IDC_LOG_LEVEL, 1, "6", true},
+        {IDC_POP_SERVER, 127, "pop.example.jp", false},
+        {IDC_POP_ACCOUNT, 127, "taro", false},
+        {IDC_POP_PASSWORD, 127, "secret", false},
+        {IDC_POP_PORT, 5, "995", false},
+    };
+    for (const Edit& e : edits) {
+      HWND edit = GetDlgItem(dialog, e.id);
+      ASSERT_NE(edit, nullptr) << e.id;
+      char className[16] = "";
+      GetClassNameA(edit, className, sizeof className);
+      EXPECT_STREQ(className, "Edit") << e.id;
+      EXPECT_EQ(SendMessageA(edit, EM_GETLIMITTEXT, 0, 0), e.limit) << e.id;
+      EXPECT_EQ(itemText(dialog, e.id), e.text) << e.id;
+      EXPECT_EQ(IsWindowEnabled(edit) != FALSE, e.enabled) << e.id;
+    }
+
+    struct Spin {
+      int id, buddy, low, high, position;
+    };
+    for (const Spin& s : {Spin{IDC_CHECK_INTERVAL_SPIN, IDC_CHECK_INTERVAL, 20, 999, 120},
+                          Spin{IDC_LOG_LEVEL_SPIN, IDC_LOG_LEVEL, 0, 9, 6}}) {
+      HWND spin = GetDlgItem(dialog, s.id);
+      ASSERT_NE(spin, nullptr) << s.id;
+      EXPECT_EQ(reinterpret_cast<HWND>(SendMessageA(spin, UDM_GETBUDDY, 0, 0)),
+                GetDlgItem(dialog, s.buddy));
+      int low = -1, high = -1;
+      SendMessageA(spin, UDM_GETRANGE32, reinterpret_cast<WPARAM>(&low),
+                   reinterpret_cast<LPARAM>(&high));
+      EXPECT_EQ(low, s.low);
+      EXPECT_EQ(high, s.high);
+      EXPECT_EQ(SendMessageA(spin, UDM_GETPOS32, 0, 0), s.position);
+    }
+
+    HWND box = GetDlgItem(dialog, IDC_POP_BEFORE_SMTP);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(IsDlgButtonChecked(dialog, IDC_POP_BEFORE_SMTP), BST_UNCHECKED);
+    EXPECT_FALSE(IsWindowEnabled(box));
+    // The box's command keeps the POP fields in line with it.
+    press(dialog, IDC_POP_BEFORE_SMTP);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDC_POP_SERVER)));
+    EXPECT_NE(GetDlgItem(dialog, IDOK), nullptr);
+    EXPECT_NE(GetDlgItem(dialog, IDCANCEL), nullptr);
+
+    EXPECT_TRUE(windowshot::capture(dialog, windowshot::pathInBuild("server_settings_dialog")));
+    press(dialog, IDCANCEL);
+  });
+  EXPECT_EQ(result, IDCANCEL);
+  expectNothingStored();
+}
+
+TEST_F(ServerSettingsDialogTest, RequiredFieldsAreCheckedAddressFirstAndDialogStays) {
+  const INT_PTR result = runDialog([&](HWND dialog) {
+    setText(dialog, IDC_MAIL_ADDRESS, "");
+    setText(dialog, IDC_SMTP_SERVER, "");
+    press(dialog, IDOK);
+    ASSERT_EQ(host->boxes.shown.size(), 1u);
+    EXPECT_EQ(host->boxes.shown[0].text, "メールアドレスを入力してください");
+    EXPECT_TRUE(IsWindowVisible(dialog));
+
+    setText(dialog, IDC_MAIL_ADDRESS, "hanako@example.jp");
+    press(dialog, IDOK);
+    ASSERT_EQ(host->boxes.shown.size(), 2u);
+    EXPECT_EQ(host->boxes.shown[1].text, "SMTP サーバー名を入力してください");
+    EXPECT_TRUE(IsWindowVisible(dialog));
+    EXPECT_EQ(itemText(dialog, IDC_MAIL_ADDRESS), "hanako@example.jp");
+    EXPECT_TRUE(host->timerPeriods.empty());
+    EXPECT_EQ(host->saves, 0);
+
+    setText(dialog, IDC_SMTP_SERVER, "mail.example.jp");
+    press(dialog, IDOK);
+  });
+  EXPECT_EQ(result, IDOK);
+  for (const ScriptedMessageBoxes::Shown& box : host->boxes.shown) {
+    EXPECT_EQ(box.caption, "Zendrik");
+    EXPECT_EQ(box.owner, owner);
+    EXPECT_EQ(box.type, MessageBoxes::Ok | MessageBoxes::IconHand);
+  }
+  EXPECT_STREQ(host->profile().mailAddress, "hanako@example.jp");
+  EXPECT_STREQ(host->profile().smtpServer, "mail.example.jp");
+}
+
+TEST_F(ServerSettingsDialogTest, NumbersTakeDefaultsWhenEmptyAndIntervalIsAtLeastTwenty) {
+  struct Case {
+    const char* port;
+    const char* interval;
+    const char* level;
+    int expectPort, expectInterval, expectLevel;
+  };
+  const Case cases[] = {
+      {"", "", "", 25, 50, 0},
+      {"25", "5", "9", 25, 20, 9},
+      {"2525", "0", "1", 2525, 20, 1},
+      {"65535", "999", "0", 65535, 999, 0},
+      {"110", "20", "3", 110, 20, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("port '") + c.port + "' interval '" + c.interval + "'");
+    TearDown();
+    SetUp();
+    const INT_PTR result = runDialog([&](HWND dialog) {
+      setText(dialog, IDC_SMTP_PORT, c.port);
+      setText(dialog, IDC_CHECK_INTERVAL, c.interval);
+      setText(dialog, IDC_LOG_LEVEL, c.level);
+      press(dialog, IDOK);
+    });
+    EXPECT_EQ(result, IDOK);
+    const Profile& p = host->profile();
+    EXPECT_EQ(p.smtpPort, c.expectPort);
+    EXPECT_EQ(p.checkInterval, c.expectInterval);
+    EXPECT_EQ(p.logLevel, c.expectLevel);
+    EXPECT_EQ(p.version, 0x00100000);
+    EXPECT_EQ(p.settingCount, 20);
+    EXPECT_EQ(std::memcmp(&p.lastCheck, &before.lastCheck, sizeof p.lastCheck), 0);
+    EXPECT_TRUE(sameBytes(host->storedHeader(), p));
+    // Only the header is rewritten; the records behind it stay.
+    EXPECT_TRUE(std::equal(fileBefore.begin() + Profile::RecordSize, fileBefore.end(),
+                           host->files.files[kSaveFile].begin() + Profile::RecordSize));
+    EXPECT_EQ(host->logged, (std::vector<std::pair<int, std::string>>{{6, "write profile"}}));
+    EXPECT_EQ(host->timerPeriods, std::vector<int>{c.expectInterval * 1000});
+  }
+}
+
+TEST_F(ServerSettingsDialogTest, PopFieldsStayDisabledButKeepValuesCutToTheirFields) {
+  const char account25[] = "abcdefghijklmnopqrstuvwxy";
+  const INT_PTR result = runDialog([&](HWND dialog) {
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDC_POP_ACCOUNT)));
+    setText(dialog, IDC_POP_ACCOUNT, account25);
+    setText(dialog, IDC_POP_PASSWORD, "0123456789abcdefghijklmnop");
+    press(dialog, IDOK);
+  });
+  EXPECT_EQ(result, IDOK);
+  const Profile& p = host->profile();
+  EXPECT_EQ(std::string(p.popAccount), std::string(account25, 19));
+  EXPECT_EQ(std::string(p.popPassword), "0123456789abcdefghi");
+  EXPECT_STREQ(p.popServer, "pop.example.jp");
+  EXPECT_EQ(p.popPort, 995);
+  EXPECT_EQ(p.popBeforeSmtp, 0);
+  EXPECT_EQ(host->storedHeader().popAccount, std::string(account25, 19));
+  for (const auto& line : host->logged) EXPECT_EQ(line.second.find("0123"), std::string::npos);
+}
+
+TEST_F(ServerSettingsDialogTest, OkWithoutChangesStillReArmsTimer) {
+  struct Case {
+    bool schedulerHasRun;  // a lastCheck that the entered record lacks
+    bool expectWrite;
+  };
+  for (const Case& c : {Case{true, true}, Case{false, false}}) {
+    SCOPED_TRACE(c.schedulerHasRun ? "after a scheduler run" : "before any run");
+    TearDown();
+    SetUp();
+    // What a previous OK left: the dialog's version and record count.
+    Profile& p = host->profile();
+    p.version = 0x00100000;
+    p.settingCount = 20;
+    if (!c.schedulerHasRun) p.lastCheck = {};
+    before = p;
+    EXPECT_EQ(runDialog([](HWND dialog) { press(dialog, IDOK); }), IDOK);
+    EXPECT_TRUE(sameBytes(host->profile(), before));
+    EXPECT_EQ(host->saves, c.expectWrite ? 1 : 0);
+    EXPECT_EQ(host->logged.size(), c.expectWrite ? 1u : 0u);
+    EXPECT_EQ(host->files.files[kSaveFile] != fileBefore, c.expectWrite);
+    EXPECT_EQ(host->timerPeriods, std::vector<int>{120000});
+  }
+}
+
+TEST_F(ServerSettingsDialogTest, CancelEscAndCloseBoxStoreNothing) {
+  struct Way {
+    const char* name;
+    void (*close)(HWND dialog);
+  };
+  const Way ways[] = {
+      {"Cancel", [](HWND dialog) { press(dialog, IDCANCEL); }},
+      {"Esc", [](HWND dialog) { PostMessageA(dialog, WM_KEYDOWN, VK_ESCAPE, 0); }},
+      {"close box", [](HWND dialog) { PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0); }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    TearDown();
+    SetUp();
+    const INT_PTR result = runDialog([&](HWND dialog) {
+      setText(dialog, IDC_MAIL_ADDRESS, "");
+      setText(dialog, IDC_SMTP_SERVER, "other.example.jp");
+      setText(dialog, IDC_CHECK_INTERVAL, "30");
+      way.close(dialog);
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    expectNothingStored();
+    EXPECT_TRUE(host->boxes.shown.empty());
+  }
+}
+
+TEST_F(ServerSettingsDialogTest, FailedSaveShowsItsMessageAndDialogStillEnds) {
+  host->files.failOpenForWrite = true;
+  const INT_PTR result = runDialog([](HWND dialog) {
+    setText(dialog, IDC_CHECK_INTERVAL, "300");
+    press(dialog, IDOK);
+  });
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(host->saves, 1);
+  ASSERT_EQ(host->boxes.shown.size(), 1u);
+  EXPECT_EQ(host->boxes.shown[0].text, "ファイルオープン中にエラーが発生しました");
+  EXPECT_EQ(host->profile().checkInterval, 300);
+  EXPECT_EQ(host->timerPeriods, std::vector<int>{300000});
+}
+
+TEST_F(ServerSettingsDialogTest, CommandsBeforeHostIsFoundDoNothing) {
+  // Modeless and without a host: the owner is no main window.
+  INITCOMMONCONTROLSEX classes = {sizeof classes, ICC_UPDOWN_CLASS};
+  InitCommonControlsEx(&classes);
+  HWND dialog = CreateDialogParamA(GetModuleHandleA(nullptr),
+                                   MAKEINTRESOURCEA(ServerSettingsDialog::templateId), owner,
+                                   ServerSettingsDialog::dialogProc, 0);
+  ASSERT_NE(dialog, nullptr);
+  char caption[64] = "";
+  GetWindowTextA(dialog, caption, sizeof caption);
+  EXPECT_STREQ(caption, "PalloxTimer");  // the template's, not filled in
+  EXPECT_EQ(ServerSettingsDialog::dialogProc(dialog, WM_COMMAND, IDOK, 0), TRUE);
+  EXPECT_EQ(ServerSettingsDialog::dialogProc(dialog, WM_COMMAND, IDC_POP_BEFORE_SMTP, 0), TRUE);
+  EXPECT_TRUE(IsWindow(dialog));
+  EXPECT_TRUE(host->boxes.shown.empty());
+  DestroyWindow(dialog);
+  expectNothingStored();
+}
+
+}  // namespace

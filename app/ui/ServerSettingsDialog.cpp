@@ -1,0 +1,218 @@
+#include "ServerSettingsDialog.h"
+
+#include <commctrl.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+#include "DialogRunner.h"
+#include "MessageBoxes.h"
+#include "Profile.h"
+#include "QorWindow.h"
+#include "SettingsDialogHost.h"
+#include "resource.h"
+
+namespace {
+
+const int popControls[] = {IDC_POP_SERVER, IDC_POP_ACCOUNT, IDC_POP_PASSWORD, IDC_POP_PORT};
+
+// A text field of the Profile into its edit, never reading past the field.
+template <size_t N>
+void showText(HWND dialog, int id, const char (&field)[N]) {
+  char text[N + 1];
+  std::memcpy(text, field, N);
+  text[N] = '\0';
+  SetDlgItemTextA(dialog, id, text);
+}
+
+void showNumber(HWND dialog, int id, int value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%d", value);
+  SetDlgItemTextA(dialog, id, text);
+}
+
+// At most N - 1 characters of the edit, always terminated.
+template <size_t N>
+void readText(HWND dialog, int id, char (&field)[N]) {
+  field[0] = '\0';
+  GetDlgItemTextA(dialog, id, field, N);
+  field[N - 1] = '\0';
+}
+
+// The edit's text of at most 19 characters: empty gives the default, any
+// other its decimal value. Pasted text can bypass the digits-only style, so
+// an optional sign is taken and the value saturates instead of overflowing.
+int readNumber(HWND dialog, int id, int defaultValue) {
+  char text[20] = "";
+  GetDlgItemTextA(dialog, id, text, sizeof text);
+  if (text[0] == '\0') return defaultValue;
+  const char* p = text;
+  bool negative = false;
+  if (*p == '-' || *p == '+') negative = *p++ == '-';
+  long long value = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    value = value * 10 + (*p - '0');
+    if (value > INT_MAX) value = static_cast<long long>(INT_MAX) + 1;
+  }
+  if (negative) value = -value;
+  if (value > INT_MAX) return INT_MAX;
+  if (value < INT_MIN) return INT_MIN;
+  return static_cast<int>(value);
+}
+
+void limitText(HWND dialog, int id, int characters) {
+  SendDlgItemMessageA(dialog, id, EM_LIMITTEXT, characters, 0);
+}
+
+void setUpDown(HWND dialog, int id, int buddyId, int low, int high, int position) {
+  SendDlgItemMessageA(dialog, id, UDM_SETBUDDY,
+                      reinterpret_cast<WPARAM>(GetDlgItem(dialog, buddyId)), 0);
+  SendDlgItemMessageA(dialog, id, UDM_SETRANGE32, low, high);
+  SendDlgItemMessageA(dialog, id, UDM_SETPOS32, 0, position);
+}
+
+}  // namespace
+
+INT_PTR ServerSettingsDialog::run(DialogRunner& runner, HINSTANCE module, HWND owner,
+                                  SettingsDialogHost& host) {
+  // The template's up-down controls need their class registered first.
+  INITCOMMONCONTROLSEX classes = {sizeof classes, ICC_UPDOWN_CLASS};
+  InitCommonControlsEx(&classes);
+  return runner.run(module, templateId, owner, dialogProc, reinterpret_cast<LPARAM>(&host));
+}
+
+SettingsDialogHost* ServerSettingsDialog::findHost(HWND dialog, LPARAM param) {
+  if (param) return reinterpret_cast<SettingsDialogHost*>(param);
+  // Run without a host: the owner is the main window, whose object serves.
+  // (GetQorWindow is for the toolkit's own classes; it reads this property.)
+  QorWindow* owner = static_cast<QorWindow*>(
+      GetPropA(GetWindow(dialog, GW_OWNER), QorWindow::PropWindowPtr));
+  return dynamic_cast<SettingsDialogHost*>(owner);
+}
+
+INT_PTR CALLBACK ServerSettingsDialog::dialogProc(HWND dialog, UINT message, WPARAM wParam,
+                                                  LPARAM lParam) {
+  try {
+    SettingsDialogHost* host =
+        reinterpret_cast<SettingsDialogHost*>(GetWindowLongPtrA(dialog, DWLP_USER));
+    switch (message) {
+      case WM_INITDIALOG:
+        host = findHost(dialog, lParam);
+        SetWindowLongPtrA(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(host));
+        if (host) initDialog(dialog, host->profile());
+        return FALSE;  // no initial keyboard focus
+      case WM_COMMAND:
+        // Until the host is known a command does nothing, but counts as
+        // handled; Cancel still ends the dialog, so it can always be closed.
+        if (!host) {
+          if (LOWORD(wParam) == IDCANCEL) EndDialog(dialog, IDCANCEL);
+          return TRUE;
+        }
+        switch (LOWORD(wParam)) {
+          case IDOK:
+            ok(dialog, *host);
+            return TRUE;
+          case IDCANCEL:
+            EndDialog(dialog, IDCANCEL);
+            return TRUE;
+          case IDC_POP_BEFORE_SMTP:
+            applyPopRule(dialog);
+            return TRUE;
+          default:
+            return FALSE;
+        }
+      default:
+        return FALSE;
+    }
+  } catch (...) {
+    return FALSE;
+  }
+}
+
+void ServerSettingsDialog::initDialog(HWND dialog, const Profile& profile) {
+  SetWindowTextA(dialog, Caption);
+
+  for (int id : {IDC_MAIL_ADDRESS, IDC_USER_NAME, IDC_SMTP_SERVER, IDC_POP_SERVER,
+                 IDC_POP_ACCOUNT, IDC_POP_PASSWORD}) {
+    limitText(dialog, id, 127);
+  }
+  limitText(dialog, IDC_SMTP_PORT, 5);
+  limitText(dialog, IDC_POP_PORT, 5);
+  limitText(dialog, IDC_CHECK_INTERVAL, 3);
+  limitText(dialog, IDC_LOG_LEVEL, 1);
+
+  showText(dialog, IDC_MAIL_ADDRESS, profile.mailAddress);
+  showText(dialog, IDC_USER_NAME, profile.userName);
+  showText(dialog, IDC_SMTP_SERVER, profile.smtpServer);
+  showNumber(dialog, IDC_SMTP_PORT, profile.smtpPort);
+  showNumber(dialog, IDC_CHECK_INTERVAL, profile.checkInterval);
+  CheckDlgButton(dialog, IDC_POP_BEFORE_SMTP, profile.popBeforeSmtp ? BST_CHECKED : BST_UNCHECKED);
+  showText(dialog, IDC_POP_SERVER, profile.popServer);
+  showText(dialog, IDC_POP_ACCOUNT, profile.popAccount);
+  showText(dialog, IDC_POP_PASSWORD, profile.popPassword);
+  showNumber(dialog, IDC_POP_PORT, profile.popPort);
+
+  setUpDown(dialog, IDC_CHECK_INTERVAL_SPIN, IDC_CHECK_INTERVAL, MinCheckInterval,
+            MaxCheckInterval, profile.checkInterval);
+  setUpDown(dialog, IDC_LOG_LEVEL_SPIN, IDC_LOG_LEVEL, 0, 9, profile.logLevel);
+
+  // POP before SMTP is never used: shown switched off, the values kept.
+  CheckDlgButton(dialog, IDC_POP_BEFORE_SMTP, BST_UNCHECKED);
+  EnableWindow(GetDlgItem(dialog, IDC_POP_BEFORE_SMTP), FALSE);
+  applyPopRule(dialog);
+}
+
+void ServerSettingsDialog::applyPopRule(HWND dialog) {
+  const BOOL enabled = IsDlgButtonChecked(dialog, IDC_POP_BEFORE_SMTP) == BST_CHECKED;
+  for (int id : popControls) EnableWindow(GetDlgItem(dialog, id), enabled);
+}
+
+void ServerSettingsDialog::readControls(HWND dialog, Profile& into) {
+  into.applyDefaults();
+  readText(dialog, IDC_MAIL_ADDRESS, into.mailAddress);
+  readText(dialog, IDC_USER_NAME, into.userName);
+  readText(dialog, IDC_SMTP_SERVER, into.smtpServer);
+  into.smtpPort = readNumber(dialog, IDC_SMTP_PORT, into.smtpPort);
+  into.checkInterval = readNumber(dialog, IDC_CHECK_INTERVAL, into.checkInterval);
+  into.logLevel = readNumber(dialog, IDC_LOG_LEVEL, into.logLevel);
+  into.popBeforeSmtp = IsDlgButtonChecked(dialog, IDC_POP_BEFORE_SMTP) == BST_CHECKED ? 1 : 0;
+  readText(dialog, IDC_POP_SERVER, into.popServer);
+  readText(dialog, IDC_POP_ACCOUNT, into.popAccount);
+  readText(dialog, IDC_POP_PASSWORD, into.popPassword);
+  into.popPort = readNumber(dialog, IDC_POP_PORT, into.popPort);
+  into.settingCount = 20;
+}
+
+void ServerSettingsDialog::ok(HWND dialog, SettingsDialogHost& host) {
+  Profile entered;
+  readControls(dialog, entered);
+
+  const char* missing = nullptr;
+  if (entered.mailAddress[0] == '\0') {
+    missing = NoMailAddress;
+  } else if (entered.smtpServer[0] == '\0') {
+    missing = NoSmtpServer;
+  }
+  if (missing) {
+    host.messageBoxes().show(host.dialogOwner(), missing, MessageCaption,
+                             MessageBoxes::Ok | MessageBoxes::IconHand);
+    return;
+  }
+
+  entered.version = Profile::DialogVersion;
+  Profile& profile = host.profile();
+  // The entered record has no lastCheck, so this differs whenever the
+  // scheduler has run once: the header is rewritten on nearly every OK.
+  if (std::memcmp(&entered, &profile, sizeof(Profile)) != 0) {
+    const LocalTime lastCheck = profile.lastCheck;
+    profile = entered;
+    profile.lastCheck = lastCheck;
+    if (profile.checkInterval < MinCheckInterval) profile.checkInterval = MinCheckInterval;
+    host.logMessage(6, "write profile");
+    host.saveProfile();  // a failure shows its own message; the dialog still ends
+  }
+  host.armTimer();
+  EndDialog(dialog, IDOK);
+}

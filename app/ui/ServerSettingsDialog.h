@@ -1,0 +1,37 @@
+#pragma once
+// The server settings dialog: edits the Profile from template 1241, stores it
+// in memory and in the save file's header on OK, and re-arms the scheduler's
+// timer with the new interval.
+
+#include <windows.h>
+
+class DialogRunner;
+class SettingsDialogHost;
+struct Profile;
+
+class ServerSettingsDialog {
+ public:
+  enum : int { templateId = 1241 };
+  static constexpr const char* Caption = "Zendrik ver.1.03";
+  static constexpr const char* MessageCaption = "Zendrik";
+  static constexpr const char* NoMailAddress = "メールアドレスを入力してください";
+  static constexpr const char* NoSmtpServer = "SMTP サーバー名を入力してください";
+  static constexpr int MinCheckInterval = 20;
+  static constexpr int MaxCheckInterval = 999;
+
+  // Runs the dialog modally, owned by owner: 1 after OK, 2 after Cancel, -1
+  // when it could not be created.
+  static INT_PTR run(DialogRunner& runner, HINSTANCE module, HWND owner,
+                     SettingsDialogHost& host);
+
+  // The dialog procedure. Its init parameter is the host; without one it
+  // looks for the host behind the dialog's owner window.
+  static INT_PTR CALLBACK dialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+ private:
+  static SettingsDialogHost* findHost(HWND dialog, LPARAM param);
+  static void initDialog(HWND dialog, const Profile& profile);
+  static void applyPopRule(HWND dialog);
+  static void readControls(HWND dialog, Profile& into);
+  static void ok(HWND dialog, SettingsDialogHost& host);
+};

@@ -1,0 +1,25 @@
+#pragma once
+// What the server settings dialog needs of the main window. MainWindow is
+// the real host; tests give their own.
+
+#include <windows.h>
+
+class MessageBoxes;
+struct Profile;
+
+class SettingsDialogHost {
+ public:
+  virtual ~SettingsDialogHost() = default;
+
+  // The server settings the dialog shows and stores into.
+  virtual Profile& profile() = 0;
+  // Rewrites the save file's header; 0 or -1 (the host shows its message).
+  virtual int saveProfile() = 0;
+  // A log line at the given message level, against the configured level.
+  virtual void logMessage(int level, const char* text) = 0;
+  // Stops timer 1030 and starts it again with the profile's check interval.
+  virtual void armTimer() = 0;
+  virtual MessageBoxes& messageBoxes() = 0;
+  // Owner of the dialog's message boxes.
+  virtual HWND dialogOwner() = 0;
+};

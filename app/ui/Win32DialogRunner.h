@@ -1,0 +1,9 @@
+#pragma once
+
+#include "DialogRunner.h"
+
+class Win32DialogRunner : public DialogRunner {
+ public:
+  INT_PTR run(HINSTANCE module, int templateId, HWND owner, DLGPROC proc,
+              LPARAM param) override;
+};
