@@ -170,13 +170,15 @@ def main():
     for i, r in enumerate(loaded):
         assert lines[4 + i] == dump_line(i, r), "slot %d:\n%s\n%s" % (i, lines[4 + i], dump_line(i, r))
 
-    # Writing: the header as loaded, then twenty records, nothing else.
+    # Writing: the header as loaded (its count now twenty, as many as
+    # follow), then twenty records, nothing else.
     if os.path.exists("layout_out.dat"):
         os.remove("layout_out.dat")
     run("resave", "layout_in.dat", "layout_out.dat")
     with open("layout_out.dat", "rb") as f:
         written = f.read()
-    assert unscramble(written[:HEADER_SIZE]) == plain_header(loaded_header), "header written"
+    assert unscramble(written[:HEADER_SIZE]) == plain_header(dict(loaded_header, settingCount=20)), \
+        "header written"
     pos = HEADER_SIZE
     for i, expected in enumerate(loaded):
         record, pos = decode_record(written, pos)
