@@ -1,0 +1,420 @@
+#include "MainForm.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+#include <algorithm>
+
+#include "MailSetting.h"
+#include "QorBorderLayout.h"
+#include "QorButtonGroup.h"
+#include "QorCheckBox.h"
+#include "QorComboBox.h"
+#include "QorFlowLayout.h"
+#include "QorGridLayout.h"
+#include "QorLabel.h"
+#include "QorPanel.h"
+#include "QorPushButton.h"
+#include "QorTextArea.h"
+#include "QorTextField.h"
+#include "QorWindow.h"
+
+namespace {
+
+const int kLabelId = 1025;
+const DWORD kLabelLeft = 0;
+const DWORD kLabelCentre = 1;
+
+const char* const kWeekLabels[7] = {"日", "月", "火", "水", "木", "金", "土"};
+const char* const kNumberLabels[31] = {
+    "1",  "2",  "3",  "4",  "5",  "6",  "7",  "8",  "9",  "10", "11",
+    "12", "13", "14", "15", "16", "17", "18", "19", "20", "21", "22",
+    "23", "24", "25", "26", "27", "28", "29", "30", "31"};
+
+const char* const kExecSendItems[2] = {"未送信分は破棄する", "未送信分を送付する"};
+const char* const kOperationItems[3] = {"OR (または)", "AND (かつ)",
+                                        "XOR (排他的論理和)"};
+
+template <class Layout>
+Layout* freeLayout(Layout* layout, int top, int bottom, int left, int right) {
+  layout->setFree(true);
+  layout->setMargin(top, bottom, left, right);
+  return layout;
+}
+
+QorPanel* newPanel(QorWindow* parent, const char* eyec) {
+  QorPanel* panel = QorPanel::create(parent->getHwnd(), 0, 0, nullptr);
+  panel->setFree(true);
+  panel->setEyec(eyec);
+  return panel;
+}
+
+// The flow layout's margins come from its gaps; the form's date and time
+// rows want none at the top, bottom and left.
+void setRowLayout(QorPanel* panel) {
+  panel->setLayout(freeLayout(QorFlowLayout::create(3, 0), 0, 0, 0, 3));
+}
+
+void fillCombo(QorComboBox* combo, const char* const* items, int count) {
+  for (int i = 0; i < count; ++i) combo->AddString(items[i], -1);
+  combo->setSelectedIndex(0);
+}
+
+void writeNumber(QorTextField* field, int value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%d", value);
+  field->setText(text);
+}
+
+void writeDate(QorTextField* const fields[3], int32_t date) {
+  writeNumber(fields[0], (date / 10000) % 10000);
+  writeNumber(fields[1], (date / 100) % 100);
+  writeNumber(fields[2], date % 100);
+}
+
+int readDate(QorTextField* const fields[3]) {
+  return MainForm::fieldValue(fields[0]) * 10000 + MainForm::fieldValue(fields[1]) * 100 +
+         MainForm::fieldValue(fields[2]);
+}
+
+}  // namespace
+
+void MainForm::build(QorWindow* window, HFONT normalFont, HFONT smallFont) {
+  normalFont_ = normalFont;
+  smallFont_ = smallFont;
+
+  topPanel = buildTopPanel(window);
+  mailPanel = buildMailPanel(window);
+  bottomPanel = buildBottomPanel(window);
+
+  window->setLayout(freeLayout(QorBorderLayout::create(), 5, 0, 5, 5));
+  window->add(topPanel, QorBorderLayout::NORTH, -1);
+  window->add(mailPanel, QorBorderLayout::CENTER, -1);
+  window->add(bottomPanel, QorBorderLayout::SOUTH, -1);
+
+  linkFocusChain(window);
+}
+
+QorPanel* MainForm::buildTopPanel(QorWindow* window) {
+  QorPanel* top = newPanel(window, "toppanel");
+  top->setLayout(freeLayout(QorBorderLayout::create(), 0, 0, 0, 0));
+
+  QorPanel* grid = newPanel(top, "gridpanel");
+  grid->setPreferredSize(100, 155);
+  grid->setLayout(freeLayout(QorGridLayout::create(7, 3, 8, 1), 0, 0, 0, 0));
+  HWND gridHwnd = grid->getHwnd();
+
+  enableBox = QorCheckBox::create(gridHwnd, "この設定を有効にする", 1000, 0, 0);
+  enableBox->setFree(true);
+  enableBox->setFont(normalFont_);
+  grid->add(enableBox, nullptr, -1);
+
+  nameCombo = QorComboBox::create(gridHwnd, 1219, 0, 0);
+  nameCombo->setFree(true);
+  nameCombo->setEyec("namecombo");
+  nameCombo->setPreferredSize(10, 150);
+  nameCombo->setFont(normalFont_);
+  for (int i = 0; i < 20; ++i) {
+    char item[8];
+    std::snprintf(item, sizeof item, "%d.", i + 1);
+    nameCombo->AddString(item, -1);
+  }
+  nameCombo->setSelectedIndex(0);
+  grid->add(nameCombo, nullptr, -1);
+
+  addLabel(grid, "設定の名前", kLabelLeft, 0, 0);
+  nameField = addField(grid, 1218, 29, 0, 0, false);
+
+  addLabel(grid, "開始年月日", kLabelLeft, 0, 0);
+  grid->add(buildDatePanel(grid, startDateFields), nullptr, -1);
+  addLabel(grid, "終了年月日", kLabelLeft, 0, 0);
+  grid->add(buildDatePanel(grid, endDateFields), nullptr, -1);
+  addLabel(grid, "送信時間", kLabelLeft, 0, 0);
+  grid->add(buildSendTimePanel(grid), nullptr, -1);
+
+  addLabel(grid, "起動時の動作", kLabelLeft, 0, 0);
+  execSendCombo = QorComboBox::create(gridHwnd, 1222, 0, 0);
+  execSendCombo->setFree(true);
+  execSendCombo->setEyec("ExecSend");
+  execSendCombo->setPreferredSize(10, 90);
+  execSendCombo->setFont(normalFont_);
+  fillCombo(execSendCombo, kExecSendItems, 2);
+  grid->add(execSendCombo, nullptr, -1);
+
+  addLabel(grid, "Week,Day間の演算", kLabelLeft, 0, 0);
+  operationCombo = QorComboBox::create(gridHwnd, 1223, 0, 0);
+  operationCombo->setFree(true);
+  operationCombo->setEyec("Operation");
+  operationCombo->setPreferredSize(10, 130);
+  operationCombo->setFont(normalFont_);
+  fillCombo(operationCombo, kOperationItems, 3);
+  grid->add(operationCombo, nullptr, -1);
+
+  QorPanel* boxes = newPanel(top, "chkbttonpanel");
+  boxes->setLayout(freeLayout(QorBorderLayout::create(0, 0), 0, 0, 0, 0));
+  QorButtonGroup* month =
+      buildGroup(boxes, "Month", 1450, kNumberLabels, 12, 28, 16, smallFont_, monthBoxes);
+  month->setPreferredSize(100, 41);
+  QorButtonGroup* week =
+      buildGroup(boxes, "Week", 1400, kWeekLabels, 7, 40, 18, normalFont_, weekBoxes);
+  week->setPreferredSize(100, 42);
+  QorButtonGroup* day =
+      buildGroup(boxes, "Day", 1410, kNumberLabels, 31, 28, 16, smallFont_, dayBoxes);
+  day->setPreferredSize(100, 87);
+  boxes->add(month, QorBorderLayout::NORTH, -1);
+  boxes->add(week, QorBorderLayout::CENTER, -1);
+  boxes->add(day, QorBorderLayout::SOUTH, -1);
+
+  top->add(grid, QorBorderLayout::NORTH, -1);
+  top->add(boxes, QorBorderLayout::SOUTH, -1);
+  return top;
+}
+
+QorPanel* MainForm::buildMailPanel(QorWindow* window) {
+  QorPanel* mail = newPanel(window, "mail panel");
+  mail->setLayout(freeLayout(QorBorderLayout::create(), 0, 0, 0, 0));
+
+  headPanel = newPanel(mail, "headpanel");
+  headPanel->setPreferredSize(0, 55);
+  headPanel->setLayout(freeLayout(QorGridLayout::create(3, 1, 2, 1), 0, 0, 0, 0));
+
+  static const char* const kHeaderLabels[3] = {"宛先", "CC", "件名"};
+  static const int kHeaderIds[3] = {1201, 1202, 1203};
+  static const int kHeaderLimits[3] = {127, 127, 49};
+  for (int i = 0; i < 3; ++i) {
+    QorPanel* row = newPanel(headPanel, "headpanel2");
+    row->setLayout(freeLayout(QorBorderLayout::create(), 0, 0, 0, 0));
+    QorLabel* label = QorLabel::create(row->getHwnd(), kHeaderLabels[i], kLabelCentre, kLabelId);
+    label->setFree(true);
+    label->setPreferredSize(50, 30);
+    label->setFont(normalFont_);
+    row->add(label, QorBorderLayout::WEST, -1);
+    headerFields[i] = QorTextField::create(row->getHwnd(), "", kHeaderIds[i]);
+    headerFields[i]->setFree(true);
+    headerFields[i]->setLimit(kHeaderLimits[i]);
+    headerFields[i]->setFont(normalFont_);
+    row->add(headerFields[i], QorBorderLayout::CENTER, -1);
+    headPanel->add(row, nullptr, -1);
+  }
+
+  bodyArea = new QorTextArea(mail->getHwnd(), "", 1205, 0, WS_VSCROLL, 1024);
+  bodyArea->setFree(true);
+  bodyArea->setFont(normalFont_);
+
+  mail->add(headPanel, QorBorderLayout::NORTH, -1);
+  mail->add(bodyArea, QorBorderLayout::CENTER, -1);
+  return mail;
+}
+
+QorPanel* MainForm::buildBottomPanel(QorWindow* window) {
+  QorPanel* bottom = newPanel(window, "bottom panel");
+  bottom->setLayout(freeLayout(QorFlowLayout::create(2), 5, 5, 0, 10));
+
+  struct ButtonSpec {
+    const char* text;
+    int id;
+    QorPushButton** slot;
+  };
+  const ButtonSpec buttons[4] = {{"OK", 1206, &okButton},
+                                 {"CANCEL", 1207, &cancelButton},
+                                 {"CLEAR", 1204, &clearButton},
+                                 {"SUBMIT", 1208, &submitButton}};
+  for (const ButtonSpec& spec : buttons) {
+    QorPushButton* button = QorPushButton::create(bottom->getHwnd(), spec.text, spec.id);
+    button->setFree(true);
+    button->setPreferredSize(75, 20);
+    button->setFont(normalFont_);
+    bottom->add(button, nullptr, -1);
+    *spec.slot = button;
+  }
+  return bottom;
+}
+
+QorPanel* MainForm::buildDatePanel(QorWindow* parent, QorTextField* fields[3]) {
+  QorPanel* panel = newPanel(parent, "date panel");
+  setRowLayout(panel);
+  const int ids[3] = {fields == startDateFields ? 1211 : 1215,
+                      fields == startDateFields ? 1212 : 1216,
+                      fields == startDateFields ? 1213 : 1217};
+  static const char* const kUnits[3] = {"年", "月", "日"};
+  static const int kLimits[3] = {4, 2, 2};
+  static const int kWidths[3] = {40, 23, 23};
+  for (int i = 0; i < 3; ++i) {
+    fields[i] = addField(panel, ids[i], kLimits[i], kWidths[i], 20, true);
+    addLabel(panel, kUnits[i], kLabelCentre, 20, 20);
+  }
+  return panel;
+}
+
+QorPanel* MainForm::buildSendTimePanel(QorWindow* parent) {
+  QorPanel* panel = newPanel(parent, "sendt panel");
+  setRowLayout(panel);
+  sendTimeFields[0] = addField(panel, 1220, 2, 25, 20, true);
+  addLabel(panel, "時", kLabelCentre, 20, 20);
+  sendTimeFields[1] = addField(panel, 1221, 2, 25, 20, true);
+  addLabel(panel, "分", kLabelCentre, 20, 20);
+  return panel;
+}
+
+QorButtonGroup* MainForm::buildGroup(QorWindow* parent, const char* name, int firstId,
+                                     const char* const* labels, int count, int boxWidth,
+                                     int boxHeight, HFONT boxFont, QorCheckBox** boxes) {
+  QorButtonGroup* group = QorButtonGroup::create(parent->getHwnd(), "pxclass", name);
+  group->setFree(true);
+  group->setEyec(name);
+  group->setLayout(freeLayout(QorFlowLayout::create(0, 5), 20, 8, 10, 0));
+  group->setFont(normalFont_);
+  for (int i = 0; i < count; ++i) {
+    QorCheckBox* box = QorCheckBox::create(group->getHwnd(), labels[i], firstId + i, 0, 0);
+    box->setFree(true);
+    box->setEyec(labels[i]);
+    box->setPreferredSize(boxWidth, boxHeight);
+    box->setFont(boxFont);
+    group->add(box, nullptr, -1);
+    boxes[i] = box;
+  }
+  return group;
+}
+
+QorTextField* MainForm::addField(QorWindow* parent, int id, int limit, int width, int height,
+                                 bool digitsOnly) {
+  QorTextField* field = QorTextField::create(parent->getHwnd(), "", id);
+  field->setFree(true);
+  field->setLimit(limit);
+  if (digitsOnly) field->setNumberInputField();
+  if (width > 0) field->setPreferredSize(width, height);
+  field->setFont(normalFont_);
+  parent->add(field, nullptr, -1);
+  return field;
+}
+
+void MainForm::addLabel(QorWindow* parent, const char* text, int style, int width,
+                        int height) {
+  QorLabel* label = QorLabel::create(parent->getHwnd(), text, style, kLabelId);
+  label->setFree(true);
+  if (width > 0) label->setPreferredSize(width, height);
+  label->setFont(normalFont_);
+  parent->add(label, nullptr, -1);
+}
+
+void MainForm::settingToForm(const MailSetting* setting) {
+  const MailSetting defaults;
+  const MailSetting& s = setting ? *setting : defaults;
+  enableBox->setState(s.isEnabled());
+  nameField->setText(std::string(s.name, strnlen(s.name, sizeof s.name)).c_str());
+  writeDate(startDateFields, s.startDate);
+  writeDate(endDateFields, s.endDate);
+  writeNumber(sendTimeFields[0], (s.sendTimes[0] / 100) % 100);
+  writeNumber(sendTimeFields[1], s.sendTimes[0] % 100);
+  execSendCombo->setSelectedIndex(s.sendsUnsent() ? 1 : 0);
+  operationCombo->setSelectedIndex(s.operation);
+  for (int m = 0; m < 12; ++m) monthBoxes[m]->setState((s.monthMask >> m) & 1u);
+  for (int d = 0; d < 7; ++d) weekBoxes[d]->setState((s.weekMask >> d) & 1u);
+  for (int d = 0; d < 31; ++d) dayBoxes[d]->setState((s.dayMask >> d) & 1u);
+  headerFields[0]->setText(s.toText());
+  headerFields[1]->setText(s.ccText());
+  headerFields[2]->setText(std::string(s.subject, strnlen(s.subject, sizeof s.subject)).c_str());
+  bodyArea->setText(s.bodyText());
+  enableEditors(s.isEnabled());
+}
+
+MailSetting* MainForm::formToSetting() const {
+  MailSetting* s = new MailSetting();
+  s->flags = 0;
+  if (enableBox->getState()) s->flags |= MailSetting::Enabled;
+  std::string name = fieldText(nameField);
+  std::strncpy(s->name, name.c_str(), 29);
+  s->startDate = readDate(startDateFields);
+  s->endDate = readDate(endDateFields);
+  s->sendTimes[0] = fieldValue(sendTimeFields[0]) * 100 + fieldValue(sendTimeFields[1]);
+  if (execSendCombo->getSelectedIndex() == 1) s->flags |= MailSetting::SendUnsent;
+  s->operation = operationCombo->getSelectedIndex();
+  s->monthMask = 0;
+  for (int m = 0; m < 12; ++m) if (monthBoxes[m]->getState()) s->monthMask |= 1u << m;
+  s->weekMask = 0;
+  for (int d = 0; d < 7; ++d) if (weekBoxes[d]->getState()) s->weekMask |= 1u << d;
+  s->dayMask = 0;
+  for (int d = 0; d < 31; ++d) if (dayBoxes[d]->getState()) s->dayMask |= 1u << d;
+  s->to = fieldText(headerFields[0]);
+  s->cc = fieldText(headerFields[1]);
+  s->body = fieldText(bodyArea);
+  std::string subject = fieldText(headerFields[2]);
+  std::strncpy(s->subject, subject.c_str(), MailSetting::SubjectSize - 1);
+  return s;
+}
+
+void MainForm::enableEditors(bool enabled) {
+  nameField->setEnabled(enabled);
+  for (QorTextField* field : startDateFields) field->setEnabled(enabled);
+  for (QorTextField* field : endDateFields) field->setEnabled(enabled);
+  for (QorTextField* field : sendTimeFields) field->setEnabled(enabled);
+  for (QorCheckBox* box : dayBoxes) box->setEnabled(enabled);
+  for (QorCheckBox* box : monthBoxes) box->setEnabled(enabled);
+  for (QorCheckBox* box : weekBoxes) box->setEnabled(enabled);
+  for (QorTextField* field : headerFields) field->setEnabled(enabled);
+  bodyArea->setEnabled(enabled);
+  clearButton->setEnabled(enabled);
+  submitButton->setEnabled(enabled);
+  execSendCombo->setEnabled(enabled);
+  operationCombo->setEnabled(enabled);
+}
+
+QorWindow* MainForm::focusChainAt(int index) const {
+  if (index < 0 || index >= kFocusChainLength) return nullptr;
+  if (index == 0) return enableBox;
+  if (index == 1) return nameCombo;
+  if (index == 2) return nameField;
+  index -= 3;
+  if (index < 3) return startDateFields[index];
+  index -= 3;
+  if (index < 3) return endDateFields[index];
+  index -= 3;
+  if (index < 2) return sendTimeFields[index];
+  index -= 2;
+  if (index == 0) return execSendCombo;
+  if (index == 1) return operationCombo;
+  index -= 2;
+  if (index < 12) return monthBoxes[index];
+  index -= 12;
+  if (index < 7) return weekBoxes[index];
+  index -= 7;
+  if (index < 31) return dayBoxes[index];
+  index -= 31;
+  if (index < 3) return headerFields[index];
+  index -= 3;
+  QorWindow* const tail[5] = {bodyArea, okButton, cancelButton, clearButton, submitButton};
+  return tail[index];
+}
+
+void MainForm::linkFocusChain(QorWindow* window) {
+  for (int i = 0; i < kFocusChainLength; ++i) {
+    QorWindow* control = focusChainAt(i);
+    control->setNextComponent(focusChainAt((i + 1) % kFocusChainLength));
+    control->setPrevComponent(focusChainAt((i + kFocusChainLength - 1) % kFocusChainLength));
+    control->setFlag(QOR_FLAG_SUBCLASS);
+  }
+  window->setNextComponent(enableBox);
+  window->setPrevComponent(enableBox);
+}
+
+int MainForm::fieldValue(QorTextField* field) {
+  std::vector<char> text(size_t(std::max(field->getTextLength(), 0)) + 1, '\0');
+  field->getText(text.data(), int(text.size()));
+  // Digits only; nine of them keep the value inside an int.
+  int value = 0;
+  for (int i = 0; i < 9 && text[i] >= '0' && text[i] <= '9'; ++i) value = value * 10 + (text[i] - '0');
+  return value;
+}
+
+bool MainForm::fieldEmpty(QorTextField* field) {
+  return field->getTextLength() == 0;
+}
+
+std::string MainForm::fieldText(QorTextField* field) {
+  int length = std::max(field->getTextLength(), 0);
+  std::vector<char> text(size_t(length) + 1, '\0');
+  int copied = field->getText(text.data(), int(text.size()));
+  return std::string(text.data(), size_t(std::max(copied, 0)));
+}

@@ -1,0 +1,90 @@
+#pragma once
+// The controls of the main window's form: the containment tree with its
+// layouts, the Tab chain, and moving one mail setting in and out of them.
+// The controls are owned by their containers (free mark); this object only
+// keeps plain pointers to the ones it reads and writes.
+
+#include <windows.h>
+
+#include <string>
+
+class MailSetting;
+class QorButtonGroup;
+class QorCheckBox;
+class QorComboBox;
+class QorPanel;
+class QorPushButton;
+class QorTextArea;
+class QorTextField;
+class QorWindow;
+
+class MainForm {
+ public:
+  static const int kFocusChainLength = 71;
+
+  MainForm() = default;
+  MainForm(const MainForm&) = delete;
+  MainForm& operator=(const MainForm&) = delete;
+
+  // Builds the tree into window with its layouts, fonts and limits, and links
+  // the Tab chain. normalFont is 15 pixels high, smallFont 10.
+  void build(QorWindow* window, HFONT normalFont, HFONT smallFont);
+
+  // Number of controls in the Tab chain and the i-th of them, enableBox first.
+  QorWindow* focusChainAt(int index) const;
+
+  // Fills every control from setting (default values for none), then
+  // enables the editors to match its Enabled flag.
+  void settingToForm(const MailSetting* setting);
+  // A new record from the controls; the caller owns it.
+  MailSetting* formToSetting() const;
+  // The editors follow enableBox; enableBox, the selector, OK and CANCEL
+  // always stay usable.
+  void enableEditors(bool enabled);
+
+  // Integer value of a field: its leading digits, 0 when there are none.
+  static int fieldValue(QorTextField* field);
+  static bool fieldEmpty(QorTextField* field);
+  static std::string fieldText(QorTextField* field);
+
+  QorCheckBox* enableBox = nullptr;
+  QorComboBox* nameCombo = nullptr;
+  QorTextField* nameField = nullptr;
+  QorComboBox* execSendCombo = nullptr;
+  QorComboBox* operationCombo = nullptr;
+  QorTextField* startDateFields[3] = {};
+  QorTextField* endDateFields[3] = {};
+  QorTextField* sendTimeFields[2] = {};
+  QorCheckBox* weekBoxes[7] = {};
+  QorCheckBox* dayBoxes[31] = {};
+  QorCheckBox* monthBoxes[12] = {};
+  QorTextField* headerFields[3] = {};
+  QorTextArea* bodyArea = nullptr;
+  QorPushButton* okButton = nullptr;
+  QorPushButton* cancelButton = nullptr;
+  QorPushButton* clearButton = nullptr;
+  QorPushButton* submitButton = nullptr;
+
+  // The three top-level panels, kept for layout checks.
+  QorPanel* topPanel = nullptr;
+  QorPanel* mailPanel = nullptr;
+  QorPanel* bottomPanel = nullptr;
+  QorPanel* headPanel = nullptr;
+
+ private:
+  QorPanel* buildTopPanel(QorWindow* window);
+  QorPanel* buildMailPanel(QorWindow* window);
+  QorPanel* buildBottomPanel(QorWindow* window);
+  QorPanel* buildDatePanel(QorWindow* parent, QorTextField* fields[3]);
+  QorPanel* buildSendTimePanel(QorWindow* parent);
+  QorButtonGroup* buildGroup(QorWindow* parent, const char* name, int firstId,
+                             const char* const* labels, int count, int boxWidth,
+                             int boxHeight, HFONT boxFont, QorCheckBox** boxes);
+  QorTextField* addField(QorWindow* parent, int id, int limit, int width, int height,
+                         bool digitsOnly);
+  void addLabel(QorWindow* parent, const char* text, int style, int width, int height);
+  void linkFocusChain(QorWindow* window);
+
+  HFONT normalFont_ = nullptr;
+  HFONT smallFont_ = nullptr;
+};

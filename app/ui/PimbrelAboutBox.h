@@ -1,0 +1,10 @@
+#pragma once
+
+#include "AboutBox.h"
+
+// The version dialog of pimbrel, from the template in the program's module.
+class PimbrelAboutBox : public AboutBox {
+ public:
+  void show(HINSTANCE module, HWND owner, const char* name, const char* version,
+            const char* copyright, HICON icon) override;
+};

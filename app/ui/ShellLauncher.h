@@ -1,0 +1,12 @@
+#pragma once
+// How the program asks the shell to open a file with its associated viewer.
+// The real one calls ShellExecuteA; tests record the request instead.
+
+#include <windows.h>
+
+class ShellLauncher {
+ public:
+  virtual ~ShellLauncher() = default;
+  // Performs the verb "open" on path; true when the shell accepted it.
+  virtual bool open(HWND owner, const char* path) = 0;
+};

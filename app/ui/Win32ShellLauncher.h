@@ -1,0 +1,8 @@
+#pragma once
+
+#include "ShellLauncher.h"
+
+class Win32ShellLauncher : public ShellLauncher {
+ public:
+  bool open(HWND owner, const char* path) override;
+};
