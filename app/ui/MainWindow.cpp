@@ -1,0 +1,603 @@
+#include "MainWindow.h"
+
+#include <commctrl.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "AboutBox.h"
+#include "ActivityLog.h"
+#include "Clock.h"
+#include "MailDispatcher.h"
+#include "MailSetting.h"
+#include "MessageBoxes.h"
+#include "PimbrelAboutBox.h"
+#include "ProgramPaths.h"
+#include "QorComboBox.h"
+#include "QorPushButton.h"
+#include "QorCheckBox.h"
+#include "QorTextArea.h"
+#include "QorTextField.h"
+#include "RealFileSystem.h"
+#include "Scheduler.h"
+#include "ServerSettingsDialog.h"
+#include "ShellLauncher.h"
+#include "SystemClock.h"
+#include "Win32DialogRunner.h"
+#include "Win32MessageBoxes.h"
+#include "Win32ShellLauncher.h"
+#include "pimbrel.h"
+
+namespace {
+
+const char* const kCaption = "Zendrik";
+const char* const kTitle = "Zendrik ver.1.03";
+const DWORD kWindowStyle = 0x06CF0000;
+const char* const kCopyright = "Copyright (C) Zendrik developers";
+
+template <class T, class Real>
+T* pick(T* given, std::unique_ptr<T>& own) {
+  if (given) return given;
+  own.reset(new Real());
+  return own.get();
+}
+
+std::string ownProgramPath(const std::string& given) {
+  if (!given.empty()) return given;
+  char path[1004 + 1] = {};
+  GetModuleFileNameA(nullptr, path, 1004);
+  return path;
+}
+
+HFONT createFont(int height) {
+  return CreateFontA(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
+                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, PROOF_QUALITY, 0x31,
+                     "ＭＳ Ｐゴシック");
+}
+
+}  // namespace
+
+HWND MainWindow::handle = nullptr;
+
+MainWindow::MainWindow(HWND owner, HINSTANCE instance, const MainWindowServices& services)
+    : QorTasktrayOwner(owner, "pxclass", kTitle, 0, kWindowStyle, nullptr, 1, instance),
+      messageBoxes_(pick<MessageBoxes, Win32MessageBoxes>(services.messageBoxes,
+                                                          ownMessageBoxes_)),
+      files_(pick<FileSystem, RealFileSystem>(services.files, ownFiles_)),
+      clock_(pick<Clock, SystemClock>(services.clock, ownClock_)),
+      shell_(pick<ShellLauncher, Win32ShellLauncher>(services.shell, ownShell_)),
+      aboutBox_(pick<AboutBox, PimbrelAboutBox>(services.aboutBox, ownAboutBox_)),
+      dialogs_(pick<DialogRunner, Win32DialogRunner>(services.dialogs, ownDialogs_)),
+      store_(*files_, *messageBoxes_) {
+  handle = getHwnd();
+  store_.owner = getHwnd();
+  store_.applyProfileDefaults();
+  for (int i = 0; i < SettingsStore::SlotCount; ++i) {
+    store_.slots[i].reset();
+    store_.snapshot[i].reset();
+  }
+
+  normalFont_ = createFont(15);
+  smallFont_ = createFont(10);
+
+  icon_ = LoadIconA(instance, "IDI_ICON");
+  QorSendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
+  QorSendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
+
+  ProgramPaths paths = ProgramPaths::fromProgramPath(ownProgramPath(services.programPath).c_str());
+  logFilePath_ = paths.logFilePath;
+  store_.logHandle = ::openLog(logFilePath_.c_str());
+  store_.saveFilePath = paths.saveFilePath;
+
+  if (services.sender) {
+    sender_ = services.sender;
+  } else {
+    ownSender_.reset(new MailDispatcher(store_));
+    sender_ = ownSender_.get();
+  }
+  scheduler_.reset(new Scheduler(*clock_, store_, *sender_));
+}
+
+MainWindow::~MainWindow() {
+  writeLog(store_.logHandle, store_.profile.logLevel, 6, "stopped");
+  for (int i = 0; i < SettingsStore::SlotCount; ++i) {
+    store_.slots[i].reset();
+    store_.snapshot[i].reset();
+  }
+  DeleteObject(normalFont_);
+  DeleteObject(smallFont_);
+  if (store_.logHandle != InvalidLogHandle) closeLog(store_.logHandle);
+  store_.logHandle = InvalidLogHandle;
+  KillTimer(getHwnd(), kTimerId);
+  if (handle == getHwnd()) handle = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Building
+
+int MainWindow::buildForm(HINSTANCE instance) {
+  form_.build(this, normalFont_, smallFont_);
+  if (!getHwnd()) return -1;
+
+  setVisible(SW_HIDE);
+  addWmIconRbuttonDown(&MainWindow::onTrayRightButton, this);
+  addWmIconLDblClick(&MainWindow::onTrayDoubleClick, this);
+  setEyec("owner");
+
+  HICON trayIcon = LoadIconA(instance, "IDI_ICON");
+  if (!trayIcon) return -1;
+  setNotifyIcon(1, NIF_MESSAGE | NIF_ICON | NIF_TIP, kTrayMessage, trayIcon, kCaption);
+
+  INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_UPDOWN_CLASS};
+  InitCommonControlsEx(&controls);
+
+  setMenu(createMenuBar());
+  setMinSize(375, 550);
+  setSize(500, 600);
+  setFlag(QOR_FLAG_CLOSE_DESTROYS);
+  addWmCommand(&MainWindow::onCommand, this);
+
+  form_.enableBox->addWmCommand(&MainWindow::onEnableBox, this);
+  form_.nameCombo->addWmCommand(&MainWindow::onSelector, this);
+  form_.okButton->addWmCommand(&MainWindow::onButton, this);
+  form_.cancelButton->addWmCommand(&MainWindow::onButton, this);
+  form_.clearButton->addWmCommand(&MainWindow::onButton, this);
+  form_.submitButton->addWmCommand(&MainWindow::onButton, this);
+  return 0;
+}
+
+HMENU MainWindow::createMenuBar() {
+  HMENU file = CreatePopupMenu();
+  AppendMenuA(file, MF_STRING, CmdNewList, "新規作成(&N)");
+  AppendMenuA(file, MF_STRING, CmdRestoreSaved, "開く(&O)");
+  AppendMenuA(file, MF_SEPARATOR, 0, nullptr);
+  AppendMenuA(file, MF_STRING, CmdSave, "上書き保存(&S)");
+  AppendMenuA(file, MF_SEPARATOR, 0, nullptr);
+  AppendMenuA(file, MF_STRING, CmdExit, "終了(&X)");
+
+  HMENU tools = CreatePopupMenu();
+  AppendMenuA(tools, MF_STRING, CmdOpenLog, "ログファイルを開く(&L)");
+  AppendMenuA(tools, MF_SEPARATOR, 0, nullptr);
+  AppendMenuA(tools, MF_STRING, CmdOptions, "オプション(&O)");
+
+  HMENU help = CreatePopupMenu();
+  AppendMenuA(help, MF_STRING, CmdVersion, "バージョン情報(&V)");
+
+  HMENU bar = CreateMenu();
+  AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "ファイル(&F)");
+  AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(tools), "ツール(&T)");
+  AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(help), "ヘルプ(&H)");
+  return bar;
+}
+
+// ---------------------------------------------------------------------------
+// Start-up
+
+int MainWindow::startUp(HINSTANCE instance) {
+  bool firstStart = true;
+  if (std::unique_ptr<OpenedFile> file = store_.openSaveFileForRead()) {
+    int result = loadSaveFile(*file);
+    file.reset();
+    if (result >= 0) {
+      firstStart = false;
+      checkSchedule(true);
+    } else if (result == -2) {
+      store_.applyProfileDefaults();
+    } else {
+      messageBoxes_->show(getHwnd(), "ファイル読み込み中にエラーが発生しました", kCaption,
+                          MessageBoxes::IconError);
+      return -1;
+    }
+  }
+
+  if (firstStart) {
+    messageBoxes_->show(getHwnd(), "はじめての起動ですね。\n最初に初期設定をしてください。",
+                        kCaption, MessageBoxes::IconInformation);
+    if (runServerSettings(instance) != 1) {
+      messageBoxes_->show(getHwnd(), "初期設定を行わなければ起動できません", kCaption,
+                          MessageBoxes::IconError);
+      return -1;
+    }
+    store_.fillDefaultSlots();
+    store_.profile.lastCheck = clock_->now();
+    if (saveAll() != 0) {
+      // The scheduler reads the snapshot; without a save it holds the same
+      // empty records, which never fall due.
+      for (int i = 0; i < SettingsStore::SlotCount; ++i) {
+        if (!store_.snapshot[i]) store_.snapshot[i] = store_.slots[i]->clone();
+      }
+    }
+  }
+
+  for (int i = 0; i < SettingsStore::SlotCount; ++i) showSettingName(i);
+  writeLog(store_.logHandle, store_.profile.logLevel, 6, "Zendrik start -----------------");
+  armTimer();
+  showSetting(0);
+  return 0;
+}
+
+void MainWindow::armTimer() {
+  KillTimer(getHwnd(), kTimerId);
+  SetTimer(getHwnd(), kTimerId, UINT(store_.profile.checkInterval) * 1000u, nullptr);
+}
+
+int MainWindow::checkSchedule(bool startUp) {
+  return scheduler_->checkSchedule(startUp);
+}
+
+int MainWindow::sendSetting(const MailSetting& setting, int configuredLevel, const char* reason) {
+  return sender_->sendSetting(setting, configuredLevel, reason);
+}
+
+// ---------------------------------------------------------------------------
+// Form and slots
+
+void MainWindow::showSetting(int index) {
+  settingToForm(store_.slot(index));
+  currentIndex = index;
+  showSettingName(index);
+  form_.nameCombo->setSelectedIndex(index);
+  form_.bodyArea->resetCurPos();
+}
+
+void MainWindow::settingToForm(const MailSetting* setting) {
+  form_.settingToForm(setting);
+}
+
+MailSetting* MainWindow::formToSetting() const {
+  return form_.formToSetting();
+}
+
+void MainWindow::showSettingName(int index) {
+  const MailSetting* setting = store_.slot(index);
+  std::string name;
+  if (setting) name.assign(setting->name, strnlen(setting->name, sizeof setting->name));
+  char text[64];
+  std::snprintf(text, sizeof text, "%d. %s\n", index + 1, name.c_str());
+  form_.nameCombo->changeString(text, index);
+}
+
+void MainWindow::refreshAllNames() {
+  for (int i = 0; i < SettingsStore::SlotCount; ++i) showSettingName(i);
+}
+
+void MainWindow::replaceSlot(int index, std::unique_ptr<MailSetting> setting) {
+  store_.slots[index] = std::move(setting);
+}
+
+bool MainWindow::commitForm() {
+  std::unique_ptr<MailSetting> fromForm(formToSetting());
+  const MailSetting* current = store_.slot(currentIndex);
+  if (!store_.modified && !(current && current->equals(fromForm.get()))) store_.modified = true;
+  replaceSlot(currentIndex, std::move(fromForm));
+  return store_.modified;
+}
+
+bool MainWindow::validateSchedule() {
+  const unsigned type = MessageBoxes::Ok | MessageBoxes::IconExclamation;
+  if (MainForm::fieldEmpty(form_.nameField)) {
+    messageBoxes_->show(getHwnd(), "設定名を入力してください", kCaption, type);
+    return false;
+  }
+  struct DateCheck {
+    QorTextField* const* fields;
+    const char* message;
+  };
+  const DateCheck dates[2] = {{form_.startDateFields, "開始年月日の入力値に誤りがあります"},
+                              {form_.endDateFields, "終了年月日の入力値に誤りがあります"}};
+  for (const DateCheck& date : dates) {
+    int year = MainForm::fieldValue(date.fields[0]);
+    int month = MainForm::fieldValue(date.fields[1]);
+    int day = MainForm::fieldValue(date.fields[2]);
+    if (year < 0 || month < 1 || month > 12 || day < 0 || day > qorDayNumOfMonth(year, month)) {
+      messageBoxes_->show(getHwnd(), date.message, kCaption, type);
+      return false;
+    }
+  }
+  int hour = MainForm::fieldValue(form_.sendTimeFields[0]);
+  int minute = MainForm::fieldValue(form_.sendTimeFields[1]);
+  if (hour < 0 || hour > 23 || minute < 0 || minute > 59) {
+    messageBoxes_->show(getHwnd(), "送信時間の入力値に誤りがあります", kCaption, type);
+    return false;
+  }
+  return true;
+}
+
+bool MainWindow::validateAddressing() {
+  const unsigned type = MessageBoxes::Ok | MessageBoxes::IconExclamation;
+  if (MainForm::fieldEmpty(form_.headerFields[0])) {
+    messageBoxes_->show(getHwnd(), "宛先を入力してください", kCaption, type);
+    return false;
+  }
+  if (MainForm::fieldEmpty(form_.headerFields[2])) {
+    messageBoxes_->show(getHwnd(), "件名を入力してください", kCaption, type);
+    return false;
+  }
+  return true;
+}
+
+bool MainWindow::saveFromForm(bool hide) {
+  if (form_.enableBox->getState() && !(validateSchedule() && validateAddressing())) return false;
+  replaceSlot(currentIndex, std::unique_ptr<MailSetting>(formToSetting()));
+  LocalTime now = clock_->now();
+  store_.profile.lastSaveTime = now.hour * 100 + now.minute;
+  if (saveAll() != 0) {
+    // The save failed (and said so): the edits are only in memory, so the
+    // exit question must still come up and an exit must not go ahead.
+    store_.modified = true;
+    return false;
+  }
+  if (hide) {
+    setVisible(SW_HIDE);
+    form_.nameCombo->setSelectedIndex(currentIndex);
+    showSetting(currentIndex);
+  } else {
+    // Refreshing an entry drops its selection, so select it afterwards.
+    showSettingName(currentIndex);
+    form_.nameCombo->setSelectedIndex(currentIndex);
+  }
+  store_.modified = false;
+  return true;
+}
+
+bool MainWindow::confirmExit(bool askFirst) {
+  if (!commitForm()) {
+    return !askFirst || ask("終了しますか？", MessageBoxes::YesNo) == MessageBoxes::IdYes;
+  }
+  switch (ask("変更を保存しますか？", MessageBoxes::YesNoCancel)) {
+    case MessageBoxes::IdYes:
+      return saveFromForm(true);
+    case MessageBoxes::IdNo:
+      return true;
+    default:
+      return false;
+  }
+}
+
+int MainWindow::ask(const char* text, unsigned buttons) {
+  return messageBoxes_->show(getHwnd(), text, kCaption, buttons | MessageBoxes::IconQuestion);
+}
+
+// ---------------------------------------------------------------------------
+// Commands
+
+void MainWindow::selectSetting(int index) {
+  if (index < 0 || index >= SettingsStore::SlotCount || index == currentIndex) return;
+  if (form_.enableBox->getState() && !(validateSchedule() && validateAddressing())) {
+    form_.nameCombo->setSelectedIndex(currentIndex);
+    return;
+  }
+  int old = currentIndex;
+  commitForm();
+  showSettingName(old);
+  showSetting(index);
+}
+
+void MainWindow::toggleEnabled() {
+  form_.enableEditors(form_.enableBox->getState());
+}
+
+void MainWindow::okCommand() {
+  saveFromForm(true);
+}
+
+void MainWindow::cancelCommand() {
+  setVisible(SW_HIDE);
+  for (int i = 0; i < SettingsStore::SlotCount; ++i) {
+    const MailSetting* saved = store_.snapshotSlot(i);
+    replaceSlot(i, saved ? saved->clone() : std::unique_ptr<MailSetting>(new MailSetting()));
+    showSettingName(i);
+  }
+  showSetting(0);
+  store_.modified = false;
+}
+
+void MainWindow::clearCommand() {
+  if (ask("本当に初期化しますか？", MessageBoxes::YesNo) != MessageBoxes::IdYes) return;
+  replaceSlot(currentIndex, std::unique_ptr<MailSetting>(new MailSetting()));
+  showSettingName(currentIndex);
+  showSetting(currentIndex);
+}
+
+void MainWindow::submitCommand() {
+  if (!validateAddressing()) return;
+  if (ask("本当にテスト送信しますか？", MessageBoxes::YesNo) != MessageBoxes::IdYes) return;
+  std::unique_ptr<MailSetting> mail(formToSetting());
+  char reason[64];
+  std::snprintf(reason, sizeof reason, "TEST SEND: idx=%d", currentIndex + 1);
+  // Level 1 whatever the profile says: a test send always leaves its trace.
+  int result = sendSetting(*mail, 1, reason);
+  mail.reset();
+  if (result != 0) {
+    messageBoxes_->show(getHwnd(), "テスト送信に失敗しました。詳細はログを参照してください",
+                        kCaption, MessageBoxes::Ok | MessageBoxes::IconError);
+  }
+}
+
+void MainWindow::newList() {
+  if (commitForm() && ask("変更を破棄しますか？", MessageBoxes::YesNo) != MessageBoxes::IdYes) {
+    return;
+  }
+  store_.fillDefaultSlots();
+  refreshAllNames();
+  store_.modified = false;
+  showSetting(0);
+}
+
+void MainWindow::restoreSavedList() {
+  if (commitForm() && ask("変更を破棄して、保存データを読み込みますか？", MessageBoxes::YesNo) !=
+                          MessageBoxes::IdYes) {
+    return;
+  }
+  for (int i = 0; i < SettingsStore::SlotCount; ++i) {
+    const MailSetting* saved = store_.snapshotSlot(i);
+    replaceSlot(i, saved ? saved->clone() : std::unique_ptr<MailSetting>(new MailSetting()));
+  }
+  refreshAllNames();
+  store_.modified = false;
+  showSetting(0);
+}
+
+void MainWindow::exitCommand() {
+  if (confirmExit(false)) destroyWindow();
+}
+
+void MainWindow::destroyWindow() {
+  DestroyWindow(getHwnd());
+}
+
+void MainWindow::openLog() {
+  shell_->open(getHwnd(), logFilePath_.c_str());
+}
+
+void MainWindow::serverSettings() {
+  runServerSettings(reinterpret_cast<HINSTANCE>(getWindowLong(GWLP_HINSTANCE)));
+}
+
+int MainWindow::runServerSettings(HINSTANCE instance) {
+  return int(ServerSettingsDialog::run(*dialogs_, instance, getHwnd(), *this));
+}
+
+void MainWindow::logMessage(int level, const char* text) {
+  writeLog(store_.logHandle, store_.profile.logLevel, level, "%s", text);
+}
+
+void MainWindow::versionInfo() {
+  HINSTANCE module = reinterpret_cast<HINSTANCE>(getWindowLong(GWLP_HINSTANCE));
+  aboutBox_->show(module, getHwnd(), "Zendrik", "1.03", kCopyright, icon_);
+}
+
+void MainWindow::restoreWindow() {
+  HWND self = getHwnd();
+  ShowWindow(self, SW_RESTORE);
+  ShowWindow(self, SW_SHOW);
+  DWORD foregroundThread = GetWindowThreadProcessId(GetForegroundWindow(), nullptr);
+  DWORD ownThread = GetWindowThreadProcessId(self, nullptr);
+  // Another application holds the foreground; borrowing its input state is
+  // what lets SetForegroundWindow through.
+  AttachThreadInput(ownThread, foregroundThread, TRUE);
+  for (int i = 0; i < 10; ++i) SetForegroundWindow(self);
+  SetWindowPos(self, HWND_TOPMOST, 0, 0, 0, 0,
+               SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_SHOWWINDOW | SWP_NOCOPYBITS);
+  AttachThreadInput(ownThread, foregroundThread, FALSE);
+}
+
+void MainWindow::trayMenu() {
+  HINSTANCE module = reinterpret_cast<HINSTANCE>(getWindowLong(GWLP_HINSTANCE));
+  HMENU menu = LoadMenuA(module, "PALLOX_IDR_PMENU");
+  if (!menu) return;
+  POINT cursor = {};
+  GetCursorPos(&cursor);
+  TrackPopupMenu(GetSubMenu(menu, 0), TPM_RIGHTBUTTON, cursor.x, cursor.y, 0, getHwnd(), nullptr);
+  // Loaded anew on every click, so give it back each time.
+  DestroyMenu(menu);
+}
+
+// ---------------------------------------------------------------------------
+// Messages
+
+LRESULT MainWindow::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                                  int* handled) {
+  LRESULT result = QorTasktrayOwner::HandleMessage(hwnd, message, wParam, lParam, handled);
+  if (message == WM_SIZE && wParam == SIZE_MINIMIZED) {
+    setVisible(SW_HIDE);
+    *handled = 1;
+    return 0;
+  }
+  return result;
+}
+
+LRESULT MainWindow::wm_close(HWND hwnd, WPARAM wParam, LPARAM lParam) {
+  try {
+    if (confirmExit(true)) destroyWindow();
+  } catch (...) {
+  }
+  return 0;
+}
+
+LRESULT MainWindow::wm_timer(HWND hwnd, WPARAM wParam, LPARAM lParam) {
+  if (wParam != kTimerId) return callWndPrc(hwnd, WM_TIMER, wParam, lParam);
+  try {
+    return checkSchedule(false);
+  } catch (...) {
+    return 0;
+  }
+}
+
+LRESULT MainWindow::dispatchCommand(int id) {
+  try {
+    switch (id) {
+      case CmdNewList: newList(); break;
+      case CmdRestoreSaved: restoreSavedList(); break;
+      case CmdSave: saveFromForm(false); break;
+      case CmdExit: exitCommand(); break;
+      case CmdOpenLog: openLog(); break;
+      case CmdOptions: serverSettings(); break;
+      case CmdVersion: versionInfo(); break;
+      case CmdRestoreWindow: restoreWindow(); break;
+      case CmdOk: okCommand(); break;
+      case CmdCancel: cancelCommand(); break;
+      case CmdClear: clearCommand(); break;
+      case CmdSubmit: submitCommand(); break;
+      default: break;
+    }
+  } catch (...) {
+    // A command that failed half-way leaves the form as it is; the window
+    // procedure must not unwind.
+  }
+  return 0;
+}
+
+LRESULT MainWindow::onCommand(HWND hwnd, WPARAM wParam, LPARAM lParam, void* self) {
+  // Every command reaches the window's own handler after its children had
+  // their turn; the buttons' ids are theirs, only menu ids are taken here.
+  switch (LOWORD(wParam)) {
+    case CmdNewList:
+    case CmdRestoreSaved:
+    case CmdSave:
+    case CmdExit:
+    case CmdOpenLog:
+    case CmdOptions:
+    case CmdVersion:
+    case CmdRestoreWindow:
+      return static_cast<MainWindow*>(self)->dispatchCommand(LOWORD(wParam));
+    default:
+      return 0;
+  }
+}
+
+LRESULT MainWindow::onButton(HWND hwnd, WPARAM wParam, LPARAM lParam, void* self) {
+  if (HIWORD(wParam) != BN_CLICKED) return 0;
+  return static_cast<MainWindow*>(self)->dispatchCommand(LOWORD(wParam));
+}
+
+LRESULT MainWindow::onEnableBox(HWND hwnd, WPARAM wParam, LPARAM lParam, void* self) {
+  if (HIWORD(wParam) == BN_CLICKED) static_cast<MainWindow*>(self)->toggleEnabled();
+  return 0;
+}
+
+LRESULT MainWindow::onSelector(HWND hwnd, WPARAM wParam, LPARAM lParam, void* self) {
+  if (HIWORD(wParam) != CBN_SELENDOK) return 0;
+  MainWindow* window = static_cast<MainWindow*>(self);
+  try {
+    window->selectSetting(window->form_.nameCombo->getSelectedIndex());
+  } catch (...) {
+  }
+  return 0;
+}
+
+LRESULT MainWindow::onTrayRightButton(QorWindow* owner, void* self) {
+  try {
+    static_cast<MainWindow*>(self)->trayMenu();
+  } catch (...) {
+  }
+  return 0;
+}
+
+LRESULT MainWindow::onTrayDoubleClick(QorWindow* owner, void* self) {
+  try {
+    static_cast<MainWindow*>(self)->restoreWindow();
+  } catch (...) {
+  }
+  return 0;
+}

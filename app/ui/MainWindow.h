@@ -1,0 +1,158 @@
+#pragma once
+// The program's top-level window: the form that edits one of the twenty mail
+// settings, the menu bar, the tray icon, every command, and the timer that
+// runs the scheduler.
+
+#include <windows.h>
+
+#include <memory>
+
+#include "MainForm.h"
+#include "MainWindowServices.h"
+#include "QorTasktrayOwner.h"
+#include "SettingsDialogHost.h"
+#include "SettingsStore.h"
+
+class OpenedFile;
+
+class Clock;
+class DialogRunner;
+class FileSystem;
+class MailSender;
+class MessageBoxes;
+class Scheduler;
+class ShellLauncher;
+class AboutBox;
+
+class MainWindow : public QorTasktrayOwner, public SettingsDialogHost {
+ public:
+  static const UINT_PTR kTimerId = 1030;
+  static const UINT kTrayMessage = 1270;
+
+  // Command identifiers of the menus, the tray menu and the buttons.
+  enum Command {
+    CmdNewList = 1231,
+    CmdRestoreSaved = 1232,
+    CmdSave = 1233,
+    CmdExit = 1240,
+    CmdOpenLog = 1254,
+    CmdOptions = 1236,
+    CmdVersion = 1235,
+    CmdRestoreWindow = 1271,
+    CmdOk = 1206,
+    CmdCancel = 1207,
+    CmdClear = 1204,
+    CmdSubmit = 1208,
+  };
+
+  MainWindow(HWND owner, HINSTANCE instance,
+             const MainWindowServices& services = MainWindowServices());
+  ~MainWindow() override;
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
+
+  // The form, menu bar and tray icon; 0, or -1 when set-up stopped early.
+  int buildForm(HINSTANCE instance);
+  // Loads the save file (or runs the first-start setup), arms the timer and
+  // shows slot 0; 0, or -1 when the program cannot go on.
+  int startUp(HINSTANCE instance);
+
+  LRESULT HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                        int* handled) override;
+
+  // Form and slots.
+  void showSetting(int index);
+  void settingToForm(const MailSetting* setting);
+  MailSetting* formToSetting() const;
+  bool commitForm();
+  bool validateSchedule();
+  bool validateAddressing();
+  bool saveFromForm(bool hide);
+  bool confirmExit(bool ask);
+  void showSettingName(int index);
+
+  // Commands.
+  void selectSetting(int index);
+  void toggleEnabled();
+  void okCommand();
+  void cancelCommand();
+  void clearCommand();
+  void submitCommand();
+  void newList();
+  void restoreSavedList();
+  void exitCommand();
+  void openLog();
+  void serverSettings();
+  void versionInfo();
+  void restoreWindow();
+  void trayMenu();
+
+  // Forwarded to the store, the scheduler and the dispatcher.
+  int loadSaveFile(OpenedFile& file) { return store_.loadSaveFile(file); }
+  int saveAll() { return store_.saveAll(); }
+  int saveProfile() override { return store_.saveProfile(); }
+  int checkSchedule(bool startUp);
+  int sendSetting(const MailSetting& setting, int configuredLevel, const char* reason);
+  // Stops timer 1030 and arms it again with the profile's check interval.
+  void armTimer() override;
+
+  int currentIndex = 0;
+  SettingsStore& store() { return store_; }
+  Profile& profile() override { return store_.profile; }
+  void logMessage(int level, const char* text) override;
+  MessageBoxes& messageBoxes() override { return *messageBoxes_; }
+  HWND dialogOwner() override { return getHwnd(); }
+  MainForm& form() { return form_; }
+  const std::string& logFilePath() const { return logFilePath_; }
+  const std::string& saveFilePath() const { return store_.saveFilePath; }
+  HICON icon() const { return icon_; }
+
+  // The handle of the one main window, for the settings dialog.
+  static HWND handle;
+
+ protected:
+  LRESULT wm_close(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
+  LRESULT wm_timer(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  static LRESULT onCommand(HWND hwnd, WPARAM wParam, LPARAM lParam, void* self);
+  static LRESULT onEnableBox(HWND hwnd, WPARAM wParam, LPARAM lParam, void* self);
+  static LRESULT onSelector(HWND hwnd, WPARAM wParam, LPARAM lParam, void* self);
+  static LRESULT onButton(HWND hwnd, WPARAM wParam, LPARAM lParam, void* self);
+  static LRESULT onTrayRightButton(QorWindow* owner, void* self);
+  static LRESULT onTrayDoubleClick(QorWindow* owner, void* self);
+
+  // Runs one command; no exception leaves a window procedure.
+  LRESULT dispatchCommand(int id);
+  int ask(const char* text, unsigned type);
+  void destroyWindow();
+  void refreshAllNames();
+  void replaceSlot(int index, std::unique_ptr<MailSetting> setting);
+  HMENU createMenuBar();
+  // Runs the server settings dialog modally; its result (1 after OK).
+  int runServerSettings(HINSTANCE instance);
+
+  std::unique_ptr<MessageBoxes> ownMessageBoxes_;
+  std::unique_ptr<FileSystem> ownFiles_;
+  std::unique_ptr<Clock> ownClock_;
+  std::unique_ptr<ShellLauncher> ownShell_;
+  std::unique_ptr<AboutBox> ownAboutBox_;
+  std::unique_ptr<DialogRunner> ownDialogs_;
+  std::unique_ptr<MailSender> ownSender_;
+
+  MessageBoxes* messageBoxes_;
+  FileSystem* files_;
+  Clock* clock_;
+  ShellLauncher* shell_;
+  AboutBox* aboutBox_;
+  DialogRunner* dialogs_;
+  MailSender* sender_ = nullptr;
+
+  SettingsStore store_;
+  std::unique_ptr<Scheduler> scheduler_;
+  HFONT smallFont_ = nullptr;
+  HFONT normalFont_ = nullptr;
+  HICON icon_ = nullptr;
+  std::string logFilePath_;
+  MainForm form_;
+};
