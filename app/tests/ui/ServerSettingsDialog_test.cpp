@@ -13,6 +13,7 @@
 #include "../../../util/tests/win/WindowShot.h"
 #include "MemoryFileSystem.h"
 #include "Profile.h"
+#include "QorWindow.h"
 #include "ScriptedMessageBoxes.h"
 #include "SettingsDialogHost.h"
 #include "SettingsStore.h"
@@ -369,6 +370,41 @@ TEST_F(ServerSettingsDialogTest, CommandsBeforeHostIsFoundDoNothing) {
   EXPECT_TRUE(host->boxes.shown.empty());
   DestroyWindow(dialog);
   expectNothingStored();
+}
+
+// A main window of the toolkit that is its own host, as MainWindow is.
+class HostWindow : public QorWindow, public TestHost {
+ public:
+  HostWindow()
+      : QorWindow(nullptr, "zendrik_settings_host", "", 0, WS_OVERLAPPEDWINDOW, nullptr, 1,
+                  GetModuleHandleA(nullptr)),
+        TestHost(nullptr) {
+    TestHost::owner = getHwnd();
+  }
+};
+
+TEST_F(ServerSettingsDialogTest, WithoutHostParameterFindsHostBehindOwnerWindow) {
+  HostWindow* window = new HostWindow;
+  ASSERT_NE(window->getHwnd(), nullptr);
+  window->profile() = host->profile();
+  ModalScript script(IDC_POP_PASSWORD, [](HWND dialog) {
+    EXPECT_EQ(itemText(dialog, IDC_SMTP_SERVER), "smtp.example.jp");
+    setText(dialog, IDC_CHECK_INTERVAL, "90");
+    press(dialog, IDOK);
+  });
+  Win32DialogRunner runner;
+  const INT_PTR result = runner.run(GetModuleHandleA(nullptr), ServerSettingsDialog::templateId,
+                                    window->getHwnd(), ServerSettingsDialog::dialogProc, 0);
+  EXPECT_TRUE(script.ran);
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(window->profile().checkInterval, 90);
+  EXPECT_EQ(window->timerPeriods, std::vector<int>{90000});
+  EXPECT_EQ(window->saves, 1);
+  QorWindow::destroy(window);
+  // The toolkit posts WM_QUIT when its window goes; it would end the next modal loop.
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+  }
 }
 
 }  // namespace
