@@ -65,7 +65,11 @@ void VersionDialog::loadLinkCursor() {
 }
 
 void VersionDialog::releaseLinkCursor() {
-  if (state.ownsLinkCursor && state.linkCursor) DestroyCursor(state.linkCursor);
+  if (state.ownsLinkCursor && state.linkCursor) {
+    // The pointer may still show it if the dialog closed under the link.
+    if (GetCursor() == state.linkCursor) SetCursor(LoadCursorA(nullptr, MAKEINTRESOURCEA(32512)));
+    DestroyCursor(state.linkCursor);
+  }
   state.linkCursor = nullptr;
   state.ownsLinkCursor = false;
 }

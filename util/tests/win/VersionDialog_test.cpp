@@ -75,12 +75,19 @@ TEST_F(VersionDialogTest, ShowsArgumentsOpensLinkAndRestoresLinkProcOnEsc) {
     staticProc = windowProc(GetDlgItem(dialog, VersionDialog::nameId));
     linkProcWhileOpen = windowProc(link);
 
-    // Pointer over the link: a hand, not the arrow.
-    EXPECT_TRUE(SendMessageA(link, WM_SETCURSOR, reinterpret_cast<WPARAM>(link),
-                             MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)));
-    HCURSOR shown = GetCursor();
-    EXPECT_NE(shown, nullptr);
-    EXPECT_NE(shown, LoadCursorA(nullptr, MAKEINTRESOURCEA(32512)));  // IDC_ARROW
+    // Pointer over the link: a hand, not the arrow; elsewhere the arrow.
+    const HCURSOR arrow = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
+    auto pointerOver = [](HWND window) {
+      SendMessageA(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(window),
+                   MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+      return GetCursor();
+    };
+    const HCURSOR hand = pointerOver(link);
+    EXPECT_NE(hand, nullptr);
+    EXPECT_NE(hand, arrow);
+    EXPECT_EQ(pointerOver(GetDlgItem(dialog, VersionDialog::nameId)), arrow);
+    EXPECT_EQ(pointerOver(dialog), arrow);
+    EXPECT_EQ(pointerOver(link), hand);
 
     // A click opens the address the link shows.
     SendMessageA(link, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
