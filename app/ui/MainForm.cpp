@@ -74,6 +74,21 @@ void writeDate(QorTextField* const fields[3], int32_t date) {
   writeNumber(fields[2], date % 100);
 }
 
+// Copies at most maxBytes of a Shift_JIS text into a zeroed field without
+// splitting a double-byte character: a lone lead byte at the end would turn
+// the rest of the stored text into garbage.
+void copyBounded(char* field, const std::string& text, size_t maxBytes) {
+  size_t length = 0;
+  while (length < text.size()) {
+    unsigned char c = static_cast<unsigned char>(text[length]);
+    bool lead = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+    size_t step = lead ? 2 : 1;
+    if (length + step > maxBytes || length + step > text.size()) break;
+    length += step;
+  }
+  std::memcpy(field, text.data(), length);
+}
+
 int readDate(QorTextField* const fields[3]) {
   return MainForm::fieldValue(fields[0]) * 10000 + MainForm::fieldValue(fields[1]) * 100 +
          MainForm::fieldValue(fields[2]);
@@ -324,8 +339,7 @@ MailSetting* MainForm::formToSetting() const {
   MailSetting* s = new MailSetting();
   s->flags = 0;
   if (enableBox->getState()) s->flags |= MailSetting::Enabled;
-  std::string name = fieldText(nameField);
-  std::strncpy(s->name, name.c_str(), 29);
+  copyBounded(s->name, fieldText(nameField), 29);
   s->startDate = readDate(startDateFields);
   s->endDate = readDate(endDateFields);
   s->sendTimes[0] = fieldValue(sendTimeFields[0]) * 100 + fieldValue(sendTimeFields[1]);
@@ -340,8 +354,7 @@ MailSetting* MainForm::formToSetting() const {
   s->to = fieldText(headerFields[0]);
   s->cc = fieldText(headerFields[1]);
   s->body = fieldText(bodyArea);
-  std::string subject = fieldText(headerFields[2]);
-  std::strncpy(s->subject, subject.c_str(), MailSetting::SubjectSize - 1);
+  copyBounded(s->subject, fieldText(headerFields[2]), MailSetting::SubjectSize - 1);
   return s;
 }
 

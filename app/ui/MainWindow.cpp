@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -217,8 +218,12 @@ int MainWindow::startUp(HINSTANCE instance) {
 }
 
 void MainWindow::armTimer() {
+  // The dialog keeps the interval within 20..999 seconds; a save file
+  // written by other means could hold 0 (a timer firing without pause) or a
+  // value whose milliseconds overflow.
+  int seconds = std::min(std::max(store_.profile.checkInterval, 20), 999);
   KillTimer(getHwnd(), kTimerId);
-  SetTimer(getHwnd(), kTimerId, UINT(store_.profile.checkInterval) * 1000u, nullptr);
+  SetTimer(getHwnd(), kTimerId, UINT(seconds) * 1000u, nullptr);
 }
 
 int MainWindow::checkSchedule(bool startUp) {

@@ -532,6 +532,55 @@ TEST_F(MainWindowTest, OptionsRunTheSettingsDialogAndStartStopAreLogged) {
   EXPECT_NE(log.find(" stopped\r\n", started), std::string::npos) << log;
 }
 
+TEST_F(MainWindowTest, LongJapaneseTextIsCutBetweenCharacters) {
+  start();
+  std::string subject, name;
+  for (int i = 0; i < 25; ++i) subject += "あ";  // 50 bytes
+  for (int i = 0; i < 15; ++i) name += "名";     // 30 bytes
+  type(form().headerFields[2], subject.c_str());
+  type(form().nameField, name.c_str());
+  command(MainWindow::CmdSave);
+  EXPECT_EQ(savedSubject(0), subject.substr(0, 48));
+  EXPECT_EQ(std::string(window->store().snapshotSlot(0)->name), name.substr(0, 28));
+
+  type(form().headerFields[2], ("x" + subject).c_str());
+  command(MainWindow::CmdSave);
+  EXPECT_EQ(savedSubject(0), "x" + subject.substr(0, 48));
+}
+
+TEST_F(MainWindowTest, ZeroCheckIntervalDoesNotSpinTheScheduler) {
+  start([](SettingsStore& store) { store.profile.checkInterval = 0; });
+  const int writes = files.writeCount;
+  for (int i = 0; i < 10; ++i) {
+    Sleep(30);
+    pumpMessages();
+  }
+  EXPECT_EQ(files.writeCount, writes);
+}
+
+// Closes any popup menu from inside its modal loop, noting what it showed.
+std::vector<UINT> g_menuIds;
+void CALLBACK closeMenu(HWND, UINT, UINT_PTR, DWORD) {
+  HWND popup = FindWindowA("#32768", nullptr);
+  if (popup && g_menuIds.empty()) {
+    HMENU menu = reinterpret_cast<HMENU>(SendMessageA(popup, MN_GETHMENU, 0, 0));
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) g_menuIds.push_back(GetMenuItemID(menu, i));
+  }
+  EndMenu();
+}
+
+TEST_F(MainWindowTest, TrayRightButtonPopsUpTheTrayMenu) {
+  start();
+  g_menuIds.clear();
+  UINT_PTR timer = SetTimer(nullptr, 0, 100, closeMenu);
+  SendMessageA(window->getHwnd(), MainWindow::kTrayMessage, 1, WM_RBUTTONDOWN);
+  KillTimer(nullptr, timer);
+  pumpMessages();
+  EXPECT_EQ(g_menuIds, (std::vector<UINT>{1271, 0, 1240}));
+  EXPECT_TRUE(alive());
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
 TEST_F(MainWindowTest, UnreadableSaveFileStopsStartUp) {
   files.files[savePath] = std::vector<uint8_t>(100, 0);
   build();
