@@ -70,6 +70,24 @@ class RecordingAboutBox : public AboutBox {
   HICON lastIcon = nullptr;
 };
 
+// The notification area as the tray owner sees it: records each call. (The
+// real shell call waits seconds for a tray that Xvfb does not have.)
+struct TrayCall {
+  DWORD message;
+  UINT id, flags, callbackMessage;
+  HICON icon;
+  std::string tip;
+};
+inline std::vector<TrayCall>& trayCalls() {
+  static std::vector<TrayCall> calls;
+  return calls;
+}
+inline BOOL WINAPI recordTrayCall(DWORD message, PNOTIFYICONDATAA data) {
+  trayCalls().push_back({message, data->uID, data->uFlags, data->uCallbackMessage, data->hIcon,
+                         data->szTip});
+  return TRUE;
+}
+
 // Linux path of the build folder as Wine's drive Z: shows it.
 inline std::string windowsPath(const std::string& unixPath) {
   std::string path = "Z:" + unixPath;
@@ -130,6 +148,8 @@ class MainWindowFixture : public ::testing::Test {
     DeleteFileA((directory + "\\zendrik.log").c_str());
     savePath = directory + "\\zendrik.dat";
     clock.set(morning());
+    trayCalls().clear();
+    QorTasktrayOwner::setShellNotifyIconFunc(recordTrayCall);
   }
 
   void TearDown() override {
@@ -137,6 +157,7 @@ class MainWindowFixture : public ::testing::Test {
     pumpMessages();
     // Every window of the class is gone, so the next test can register it.
     UnregisterClassA("pxclass", GetModuleHandleA(nullptr));
+    QorTasktrayOwner::setShellNotifyIconFunc(nullptr);
   }
 
   // Writes a save file whose slot 0 (and, by edit, others) are filled in.

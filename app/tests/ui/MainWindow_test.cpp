@@ -443,6 +443,21 @@ TEST_F(MainWindowTest, MinimiseHidesAndTrayDoubleClickRestores) {
   EXPECT_EQ(GetForegroundWindow(), window->getHwnd());
 }
 
+TEST_F(MainWindowTest, TrayIconComesAndGoesWithTheWindow) {
+  start();
+  ASSERT_EQ(trayCalls().size(), 1u);
+  const TrayCall added = trayCalls()[0];
+  EXPECT_EQ(added.message, DWORD(NIM_ADD));
+  EXPECT_EQ(added.id, 1u);
+  EXPECT_EQ(added.flags, 7u);
+  EXPECT_EQ(added.callbackMessage, 1270u);
+  EXPECT_EQ(added.tip, "Zendrik");
+  EXPECT_NE(added.icon, nullptr);
+  window.reset();
+  ASSERT_EQ(trayCalls().size(), 2u);
+  EXPECT_EQ(trayCalls()[1].message, DWORD(NIM_DELETE));
+}
+
 TEST_F(MainWindowTest, LogVersionAndMenuBar) {
   start();
   command(MainWindow::CmdOpenLog);
