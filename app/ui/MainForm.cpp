@@ -143,9 +143,9 @@ QorPanel* MainForm::buildTopPanel(QorWindow* window) {
   nameField = addField(grid, 1218, 29, 0, 0, false);
 
   addLabel(grid, "開始年月日", kLabelLeft, 0, 0);
-  grid->add(buildDatePanel(grid, startDateFields), nullptr, -1);
+  grid->add(buildDatePanel(grid, 1211, startDateFields), nullptr, -1);
   addLabel(grid, "終了年月日", kLabelLeft, 0, 0);
-  grid->add(buildDatePanel(grid, endDateFields), nullptr, -1);
+  grid->add(buildDatePanel(grid, 1215, endDateFields), nullptr, -1);
   addLabel(grid, "送信時間", kLabelLeft, 0, 0);
   grid->add(buildSendTimePanel(grid), nullptr, -1);
 
@@ -247,17 +247,14 @@ QorPanel* MainForm::buildBottomPanel(QorWindow* window) {
   return bottom;
 }
 
-QorPanel* MainForm::buildDatePanel(QorWindow* parent, QorTextField* fields[3]) {
+QorPanel* MainForm::buildDatePanel(QorWindow* parent, int firstId, QorTextField* fields[3]) {
   QorPanel* panel = newPanel(parent, "date panel");
   setRowLayout(panel);
-  const int ids[3] = {fields == startDateFields ? 1211 : 1215,
-                      fields == startDateFields ? 1212 : 1216,
-                      fields == startDateFields ? 1213 : 1217};
   static const char* const kUnits[3] = {"年", "月", "日"};
   static const int kLimits[3] = {4, 2, 2};
   static const int kWidths[3] = {40, 23, 23};
   for (int i = 0; i < 3; ++i) {
-    fields[i] = addField(panel, ids[i], kLimits[i], kWidths[i], 20, true);
+    fields[i] = addField(panel, firstId + i, kLimits[i], kWidths[i], 20, true);
     addLabel(panel, kUnits[i], kLabelCentre, 20, 20);
   }
   return panel;

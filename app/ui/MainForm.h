@@ -30,7 +30,7 @@ class MainForm {
   // the Tab chain. normalFont is 15 pixels high, smallFont 10.
   void build(QorWindow* window, HFONT normalFont, HFONT smallFont);
 
-  // Number of controls in the Tab chain and the i-th of them, enableBox first.
+  // The i-th control of the Tab chain, enableBox first; null outside it.
   QorWindow* focusChainAt(int index) const;
 
   // Fills every control from setting (default values for none), then
@@ -75,7 +75,7 @@ class MainForm {
   QorPanel* buildTopPanel(QorWindow* window);
   QorPanel* buildMailPanel(QorWindow* window);
   QorPanel* buildBottomPanel(QorWindow* window);
-  QorPanel* buildDatePanel(QorWindow* parent, QorTextField* fields[3]);
+  QorPanel* buildDatePanel(QorWindow* parent, int firstId, QorTextField* fields[3]);
   QorPanel* buildSendTimePanel(QorWindow* parent);
   QorButtonGroup* buildGroup(QorWindow* parent, const char* name, int firstId,
                              const char* const* labels, int count, int boxWidth,
