@@ -227,22 +227,22 @@ QorPanel* MainForm::buildBottomPanel(QorWindow* window) {
   QorPanel* bottom = newPanel(window, "bottom panel");
   bottom->setLayout(freeLayout(QorFlowLayout::create(2), 5, 5, 0, 10));
 
-  struct ButtonSpec {
+  struct ButtonEntry {
     const char* text;
     int id;
     QorPushButton** slot;
   };
-  const ButtonSpec buttons[4] = {{"OK", 1206, &okButton},
+  const ButtonEntry buttons[4] = {{"OK", 1206, &okButton},
                                  {"CANCEL", 1207, &cancelButton},
                                  {"CLEAR", 1204, &clearButton},
                                  {"SUBMIT", 1208, &submitButton}};
-  for (const ButtonSpec& spec : buttons) {
-    QorPushButton* button = QorPushButton::create(bottom->getHwnd(), spec.text, spec.id);
+  for (const ButtonEntry& entry : buttons) {
+    QorPushButton* button = QorPushButton::create(bottom->getHwnd(), entry.text, entry.id);
     button->setFree(true);
     button->setPreferredSize(75, 20);
     button->setFont(normalFont_);
     bottom->add(button, nullptr, -1);
-    *spec.slot = button;
+    *entry.slot = button;
   }
   return bottom;
 }
