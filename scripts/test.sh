@@ -36,6 +36,7 @@ for kind in "${kinds[@]}"; do
       cmake --build "$build/win" -j"$jobs" "${targets[@]}"
       source scripts/wine-env.sh
       source scripts/xvfb.sh
+      export ZENDRIK_WARM_EXE="$build/win/bin/poke.exe"
       zendrik_wine_prefix
       start_xvfb
       zendrik_wine_warm

@@ -36,4 +36,9 @@ zendrik_wine_prefix() {
 zendrik_wine_warm() {
   wineserver -p </dev/null >/dev/null 2>&1 || true
   wine cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
+  # The desktop process starts with the first program that touches the
+  # window system; start it here too, with no inherited output.
+  if [ -n "${ZENDRIK_WARM_EXE:-}" ] && [ -f "$ZENDRIK_WARM_EXE" ]; then
+    wine "$ZENDRIK_WARM_EXE" find no-such-class </dev/null >/dev/null 2>&1 || true
+  fi
 }

@@ -1,0 +1,89 @@
+// Entry point: one instance per user, a hidden owner window, the main window
+// and its message loop, then the leak checks.
+#include <windows.h>
+
+#include <cstdio>
+
+#include "MailSetting.h"
+#include "MainWindow.h"
+#include "QorWindow.h"
+#include "tarvia.h"
+
+namespace {
+
+const char kMutexName[] = "Get_Oqjqvz_yypfz_ObxifbbucWdxwakrjVodnhtfhwgYrny";
+const char kCaption[] = "Zendrik";
+
+LRESULT CALLBACK ownerWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_DESTROY) {
+    PostQuitMessage(0);
+    return 0;
+  }
+  return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+int runApplication(QorWindow* owner, HINSTANCE instance) {
+  MainWindow* window = new MainWindow(owner->getHwnd(), instance);
+  window->buildForm(instance);
+  int result = window->startUp(instance);
+  if (result != 0) {
+    QorWindow::destroy(window);
+    return result;
+  }
+  UpdateWindow(window->getHwnd());
+  MSG message;
+  while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+  }
+  QorWindow::destroy(window);
+  return 0;
+}
+
+void reportLeak(const char* caption) {
+  MessageBoxA(nullptr, "ERROR", caption, MB_OK);
+}
+
+void releaseGuard(HANDLE mutex) {
+  ReleaseMutex(mutex);
+  CloseHandle(mutex);
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  HANDLE mutex = CreateMutexA(nullptr, TRUE, kMutexName);
+  if (GetLastError() == ERROR_ALREADY_EXISTS) {
+    MessageBoxA(nullptr, "２つ以上同時に起動することはできません。", kCaption, MB_OK);
+    releaseGuard(mutex);
+    return 1;
+  }
+
+  QorWindow::InitApp(instance, "dummy_class", ownerWndProc);
+  QorWindow* owner = new QorWindow(nullptr, "dummy_class", "", WS_EX_TOOLWINDOW, 0, nullptr, 0,
+                                   instance);
+  if (!owner->getHwnd()) {
+    QorWindow::destroy(owner);
+    releaseGuard(mutex);
+    return 2;
+  }
+
+  int result = runApplication(owner, instance);
+  QorWindow::destroy(owner);
+
+  int windows = qorwindow_get_debug_alloc_cnt();
+  if (windows != 0) {
+    char caption[128];
+    std::snprintf(caption, sizeof caption, "leak found tarvia: %d:0x%x", windows, windows);
+    reportLeak(caption);
+  }
+  int settings = MailSetting::liveSettingCount();
+  if (settings != 0) {
+    char caption[128];
+    std::snprintf(caption, sizeof caption, "leak found zendrikinf: %d", settings);
+    reportLeak(caption);
+  }
+
+  releaseGuard(mutex);
+  return result;
+}

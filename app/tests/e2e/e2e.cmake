@@ -1,0 +1,9 @@
+# End-to-end tests: the real zendrik.exe under Wine, driven by a Python
+# script with poke.exe beside it; one serial test, it has a display and a
+# Wine prefix of its own.
+add_executable(poke ${CMAKE_CURRENT_LIST_DIR}/poke.cpp)
+target_link_libraries(poke PRIVATE user32)
+add_test(NAME e2e
+         COMMAND ${ZENDRIK_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/e2e_test.py
+                 ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+set_tests_properties(e2e PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)

@@ -1,0 +1,367 @@
+#!/usr/bin/python3
+"""End-to-end tests: the real zendrik.exe under Wine on its own Xvfb display,
+in its own Wine prefix, with a real SMTP server on 127.0.0.1.
+
+  e2e_test.py <folder of the Windows binaries>
+
+Message boxes are read and answered with poke.exe; the settings dialog is
+filled by keyboard through xdotool, as a person would."""
+
+import datetime
+import email
+import email.policy
+import glob
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.abspath(os.path.join(HERE, "..", "..", ".."))
+sys.path.insert(0, HERE)
+import savefile  # noqa: E402
+
+BIN = None
+ENV = None
+SMTP_PORT = 25410
+BINARIES = ("zendrik.exe", "poke.exe", "tarvia.dll", "brannet.dll", "pimbrel.dll",
+            "libstdc++-6.dll", "libgcc_s_dw2-1.dll")
+WM_COMMAND = 0x0111
+WM_RBUTTONDOWN = 0x0204
+WM_KEYDOWN = 0x0100
+VK_RETURN, VK_UP = 0x0D, 0x26
+
+
+def sjis(text):
+    return text.encode("cp932")
+
+
+class Program:
+    """One zendrik.exe in a folder of its own."""
+
+    def __init__(self, folder):
+        self.folder = folder
+        self.proc = None
+
+    def start(self):
+        self.proc = subprocess.Popen(["wine", os.path.join(self.folder, "zendrik.exe")],
+                                     cwd=self.folder, env=ENV, stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return self
+
+    def wait(self, timeout=30):
+        return self.proc.wait(timeout=timeout)
+
+    def running(self):
+        return self.proc.poll() is None
+
+    def path(self, name):
+        return os.path.join(self.folder, name)
+
+    def read(self, name):
+        with open(self.path(name), "rb") as f:
+            return f.read()
+
+    def log_messages(self):
+        """The log's messages without their time stamps."""
+        lines = self.read("zendrik.log").split(b"\r\n")
+        assert lines[-1] == b"", "the log ends in CR LF"
+        return [line[20:] for line in lines[:-1]]
+
+
+def poke(*args, check=True):
+    # Output goes through a file: a Wine process that poke happens to start
+    # (the wineserver, the desktop) would hold a pipe open long after it ends.
+    with tempfile.TemporaryFile() as out:
+        result = subprocess.run(["wine", os.path.join(BIN, "poke.exe")] + [str(a) for a in args],
+                                env=ENV, stdin=subprocess.DEVNULL, stdout=out,
+                                stderr=subprocess.DEVNULL, timeout=60)
+        out.seek(0)
+        result.stdout = out.read()
+    if check and result.returncode != 0:
+        raise AssertionError("poke %s failed (%d)" % (" ".join(map(str, args)), result.returncode))
+    return result
+
+
+def box_text(timeout_ms=20000):
+    out = poke("box-text", timeout_ms).stdout
+    return out.replace(b"\r\n", b"\n")
+
+
+def press_box(button_id):
+    poke("box-press", button_id)
+
+
+def xdotool(*args):
+    return subprocess.run(["xdotool"] + list(args), env=ENV, capture_output=True,
+                          text=True, timeout=60)
+
+
+def settings_dialog_window(timeout=20):
+    """X window of the visible settings dialog (caption "Zendrik ver.1.03")."""
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        found = xdotool("search", "--onlyvisible", "--name", r"^Zendrik ver\.1\.03$")
+        ids = found.stdout.split()
+        if ids:
+            return ids[-1]
+        time.sleep(0.2)
+    raise AssertionError("the settings dialog did not appear")
+
+
+def wait_for(predicate, timeout=30, what="condition"):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        if predicate():
+            return
+        time.sleep(0.2)
+    raise AssertionError("timed out waiting for " + what)
+
+
+def exit_program(program):
+    poke("post", "pxclass", WM_COMMAND, 1240, 0)
+    return program.wait()
+
+
+def local_time(moment):
+    # SYSTEMTIME order: year, month, day of week (Sunday 0), day, hour, minute, second, ms.
+    return (moment.year, moment.month, (moment.weekday() + 1) % 7, moment.day,
+            moment.hour, moment.minute, moment.second, 0)
+
+
+def warm_wine():
+    """Starts the wineserver and Wine's service processes with no inherited
+    output, so a later run's captured output closes when that run ends."""
+    # poke.exe touches the window system, which starts Wine's desktop process;
+    # started by a later run it would keep that run's output pipe open.
+    for command in (["wineserver", "-p"], ["wine", "cmd.exe", "/c", "exit"],
+                    ["wine", os.path.join(BIN, "poke.exe"), "find", "no-such-class"]):
+        subprocess.run(command, env=ENV, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=120)
+
+
+class EndToEnd(unittest.TestCase):
+    def setUp(self):
+        warm_wine()
+        self.folder = tempfile.mkdtemp(prefix="zendrik-e2e-")
+        for name in BINARIES:
+            shutil.copy(os.path.join(BIN, name), self.folder)
+        self.programs = []
+
+    def tearDown(self):
+        for program in self.programs:
+            if program.proc and program.running():
+                program.proc.kill()
+        subprocess.run(["wineserver", "-k"], env=ENV, capture_output=True)
+        subprocess.run(["wineserver", "-w"], env=ENV, capture_output=True)
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def program(self):
+        program = Program(self.folder)
+        self.programs.append(program)
+        return program
+
+    def write_save_file(self, data):
+        with open(os.path.join(self.folder, "zendrik.dat"), "wb") as f:
+            f.write(data)
+
+    def plain_save_file(self, log_level=0):
+        head = savefile.profile(mail_address="me@example.com", smtp_server="127.0.0.1",
+                                smtp_port=SMTP_PORT, log_level=log_level,
+                                last_check=local_time(datetime.datetime.now()))
+        self.write_save_file(savefile.save_file(head, [savefile.record() for _ in range(20)]))
+
+    def test_first_start_writes_the_save_file(self):
+        program = self.program().start()
+        self.assertEqual(box_text(), sjis("はじめての起動ですね。\n最初に初期設定をしてください。"))
+        press_box(1)
+        window = settings_dialog_window()
+        xdotool("windowfocus", "--sync", window)
+        # The dialog sets no focus of its own; activation gives it to the first field.
+        xdotool("type", "--delay", "20", "me@example.com")
+        xdotool("key", "Tab")
+        xdotool("type", "--delay", "20", "Taro")
+        xdotool("key", "Tab")
+        xdotool("type", "--delay", "20", "mail.example.com")
+        xdotool("key", "Return")
+        # The dialog's OK writes the header alone; the complete file follows.
+        wait_for(lambda: os.path.exists(program.path("zendrik.dat"))
+                 and os.path.getsize(program.path("zendrik.dat")) > 1128, what="zendrik.dat")
+        data = program.read("zendrik.dat")
+        head = savefile.read_profile(data)
+        self.assertEqual(head["magic"], b"P@llox#Timer")
+        self.assertEqual(head["size"], 1128)
+        self.assertEqual(head["version"], 0x00100000)
+        self.assertEqual(head["settingCount"], 20)
+        self.assertEqual(head["mailAddress"], b"me@example.com")
+        self.assertEqual(head["smtpServer"], b"mail.example.com")
+        self.assertEqual(head["smtpPort"], 25)
+        self.assertEqual(head["checkInterval"], 50)
+        today = datetime.date.today()
+        self.assertEqual(head["lastCheck"][:2], (today.year, today.month))
+        self.assertEqual(head["lastCheck"][3], today.day)
+        records = savefile.read_records(data, 20)
+        self.assertTrue(all(r["flags"] == 0 and r["name"] == b"" for r in records))
+        self.assertEqual(exit_program(program), 0)
+
+    def test_first_start_cancelled_ends_without_a_save_file(self):
+        program = self.program().start()
+        box_text()
+        press_box(1)
+        window = settings_dialog_window()
+        xdotool("windowfocus", "--sync", window)
+        xdotool("key", "Escape")
+        self.assertEqual(box_text(), sjis("初期設定を行わなければ起動できません"))
+        press_box(1)
+        self.assertEqual(program.wait(), 255)  # -1
+        self.assertFalse(os.path.exists(program.path("zendrik.dat")))
+        self.assertTrue(os.path.exists(program.path("zendrik.log")))
+
+    def test_save_file_of_another_kind_is_a_first_start(self):
+        self.write_save_file(b"not a zendrik save file".ljust(2000, b"x"))
+        program = self.program().start()
+        self.assertEqual(box_text(), sjis("はじめての起動ですね。\n最初に初期設定をしてください。"))
+        press_box(1)
+        window = settings_dialog_window()
+        xdotool("windowfocus", "--sync", window)
+        xdotool("key", "Escape")
+        box_text()
+        press_box(1)
+        self.assertEqual(program.wait(), 255)
+
+    def test_empty_save_file_is_a_read_error(self):
+        self.write_save_file(b"")
+        program = self.program().start()
+        self.assertEqual(box_text(), sjis("ファイル読み込み中にエラーが発生しました"))
+        press_box(1)
+        self.assertEqual(program.wait(), 255)  # -1
+
+    def test_second_instance_is_refused(self):
+        self.plain_save_file()
+        first = self.program().start()
+        wait_for(lambda: poke("find", "pxclass", check=False).returncode == 0, what="main window")
+        second = self.program().start()
+        self.assertEqual(box_text(), sjis("２つ以上同時に起動することはできません。"))
+        press_box(1)
+        self.assertEqual(second.wait(), 1)
+        self.assertTrue(first.running())
+        self.assertEqual(poke("find", "pxclass", check=False).returncode, 0)
+        self.assertEqual(exit_program(first), 0)
+
+    def test_exit_from_the_tray_menu(self):
+        self.plain_save_file(log_level=6)
+        program = self.program().start()
+        wait_for(lambda: poke("find", "pxclass", check=False).returncode == 0, what="main window")
+        time.sleep(0.5)
+        # A right click on the tray icon opens the tray menu; 終了 is its last item.
+        poke("post", "pxclass", 1270, 1, WM_RBUTTONDOWN)
+        wait_for(lambda: poke("find", "#32768", check=False).returncode == 0, what="tray menu")
+        poke("post", "#32768", WM_KEYDOWN, VK_UP, 0)
+        poke("post", "#32768", WM_KEYDOWN, VK_RETURN, 0)
+        self.assertEqual(program.wait(), 0)
+        messages = program.log_messages()
+        self.assertEqual(messages[-1], b"stopped")
+        self.assertIn(b"Zendrik start -----------------", messages)
+
+    def test_start_up_sends_what_was_missed(self):
+        mails = tempfile.mkdtemp(prefix="zendrik-e2e-mails-")
+        server = subprocess.run(["/usr/bin/python3", os.path.join(ROOT, "scripts", "smtpd.py"),
+                                 "--port", str(SMTP_PORT), "--dir", mails, "--daemon"],
+                                capture_output=True, timeout=60)
+        self.assertEqual(server.returncode, 0, server.stderr)
+        try:
+            self._start_up_sends_what_was_missed(mails)
+        finally:
+            subprocess.run(["/usr/bin/python3", os.path.join(ROOT, "scripts", "smtpd.py"),
+                            "--dir", mails, "--stop"], capture_output=True, timeout=60)
+            shutil.rmtree(mails, ignore_errors=True)
+
+    def _start_up_sends_what_was_missed(self, mails):
+        now = datetime.datetime.now()
+        if now.hour == 0 and now.minute < 2:
+            time.sleep(120)
+            now = datetime.datetime.now()
+        two_days_back = datetime.datetime.combine(now.date() - datetime.timedelta(days=2),
+                                                  datetime.time(0, 0))
+        head = savefile.profile(mail_address="me@example.com", user_name="差出人",
+                                smtp_server="127.0.0.1", smtp_port=SMTP_PORT, log_level=2,
+                                last_check=local_time(two_days_back))
+        daily = dict(enabled=True, month_mask=0xFFF, week_mask=0x7F, send_time=1,
+                     subject="定時連絡ｶﾞｲﾄﾞ", body="本日の連絡です。\r\n二行目")
+        records = [savefile.record(send_unsent=True, name="毎日", to="a@example.com", **daily),
+                   savefile.record(send_unsent=False, name="毎日2", to="b@example.com", **daily)]
+        records += [savefile.record() for _ in range(18)]
+        self.write_save_file(savefile.save_file(head, records))
+
+        program = self.program().start()
+        wait_for(lambda: len(glob.glob(os.path.join(mails, "message-*.eml"))) >= 3,
+                 what="three mails")
+        wait_for(lambda: poke("find", "pxclass", check=False).returncode == 0, what="main window")
+        time.sleep(1)
+        self.assertEqual(exit_program(program), 0)
+
+        files = sorted(glob.glob(os.path.join(mails, "message-*.eml")))
+        self.assertEqual(len(files), 3)
+        for path in files:
+            with open(path, "rb") as f:
+                message = email.message_from_bytes(f.read(), policy=email.policy.default)
+            self.assertEqual(str(message["Subject"]), "定時連絡ガイド")
+            self.assertEqual(message["From"].addresses[0].display_name, "差出人")
+            self.assertEqual(message["To"], "a@example.com")
+            self.assertEqual(message.get_content().replace("\r\n", "\n").rstrip("\n"),
+                             "本日の連絡です。\n二行目")
+
+        days = [two_days_back.date() + datetime.timedelta(days=n) for n in range(3)]
+        expected = []
+        for day in days:
+            expected.append(b"send mail timer: %04d/%02d/%02d 00:01: i=1,j=0"
+                            % (day.year, day.month, day.day))
+            expected.append(b"send mail success")
+        self.assertEqual(program.log_messages(), expected)
+        head = savefile.read_profile(program.read("zendrik.dat"))
+        self.assertEqual((head["lastCheck"][0], head["lastCheck"][1], head["lastCheck"][3]),
+                         (now.year, now.month, now.day))
+
+
+def main():
+    global BIN, ENV
+    BIN = os.path.abspath(sys.argv.pop(1))
+    ENV = dict(os.environ)
+    ENV.update({"LANG": "ja_JP.UTF-8", "LC_ALL": "ja_JP.UTF-8", "WINEDEBUG": "-all",
+                "WINEARCH": "win32", "WINEDLLOVERRIDES": "mscoree,mshtml=;winemenubuilder.exe=d"})
+    work = tempfile.mkdtemp(prefix="zendrik-e2e-prefix-")
+    source_prefix = os.environ.get("WINEPREFIX", os.path.join(ROOT, ".wineprefix"))
+    prefix = os.path.join(work, "prefix")
+    xvfb = None
+    try:
+        # A prefix of its own (a copy of the prepared one) and a display of
+        # its own, so ending them ends every process the tests started.
+        shutil.copytree(source_prefix, prefix, symlinks=True)
+        ENV["WINEPREFIX"] = prefix
+        display = None
+        for n in range(150, 200):
+            if not os.path.exists("/tmp/.X11-unix/X%d" % n) and not os.path.exists("/tmp/.X%d-lock" % n):
+                display = n
+                break
+        xvfb = subprocess.Popen(["Xvfb", ":%d" % display, "-screen", "0", "1280x1024x24",
+                                 "-nolisten", "tcp"], stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        wait_for(lambda: os.path.exists("/tmp/.X11-unix/X%d" % display), what="Xvfb")
+        ENV["DISPLAY"] = ":%d" % display
+        program = unittest.main(exit=False, verbosity=2)
+        ok = program.result.wasSuccessful()
+    finally:
+        subprocess.run(["wineserver", "-k"], env=ENV, capture_output=True)
+        if xvfb:
+            xvfb.send_signal(signal.SIGTERM)
+            xvfb.wait()
+        shutil.rmtree(work, ignore_errors=True)
+    sys.exit(0 if ok else 1)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,108 @@
+// A small Windows tool the end-to-end tests run beside zendrik.exe under
+// Wine: it reads and answers message boxes and posts messages to the
+// program's windows, the way a person's clicks would arrive.
+//   poke box-text [timeout_ms]       text of the visible "Zendrik" box (Shift_JIS bytes)
+//   poke box-press <id> [timeout_ms] press button <id> of that box
+//   poke post <class> <msg> <wparam> <lparam>
+//   poke find <class> [timeout_ms]   exit 0 when a window of that class exists
+//   poke visible <class>             exit 0 when it is visible
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+struct BoxSearch {
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK findBox(HWND hwnd, LPARAM param) {
+  char cls[64] = {0};
+  char title[256] = {0};
+  GetClassNameA(hwnd, cls, sizeof cls);
+  GetWindowTextA(hwnd, title, sizeof title);
+  if (std::strcmp(cls, "#32770") == 0 && std::strcmp(title, "Zendrik") == 0 && IsWindowVisible(hwnd)) {
+    reinterpret_cast<BoxSearch*>(param)->found = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+HWND waitForBox(DWORD timeoutMs) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    BoxSearch search;
+    EnumWindows(findBox, reinterpret_cast<LPARAM>(&search));
+    if (search.found) return search.found;
+    if (GetTickCount() - start > timeoutMs) return nullptr;
+    Sleep(100);
+  }
+}
+
+BOOL CALLBACK longestStatic(HWND child, LPARAM param) {
+  char cls[32] = {0};
+  GetClassNameA(child, cls, sizeof cls);
+  if (lstrcmpiA(cls, "Static") == 0) {
+    char text[1024] = {0};
+    GetWindowTextA(child, text, sizeof text);
+    auto* best = reinterpret_cast<std::string*>(param);
+    if (std::strlen(text) > best->size()) *best = text;
+  }
+  return TRUE;
+}
+
+DWORD argTimeout(int argc, char** argv, int index, DWORD fallback) {
+  return argc > index ? static_cast<DWORD>(std::strtoul(argv[index], nullptr, 10)) : fallback;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return 2;
+  std::string cmd = argv[1];
+  if (cmd == "box-text") {
+    HWND box = waitForBox(argTimeout(argc, argv, 2, 10000));
+    if (!box) return 1;
+    std::string text;
+    EnumChildWindows(box, longestStatic, reinterpret_cast<LPARAM>(&text));
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return 0;
+  }
+  if (cmd == "box-press" && argc >= 3) {
+    HWND box = waitForBox(argTimeout(argc, argv, 3, 10000));
+    if (!box) return 1;
+    int id = std::atoi(argv[2]);
+    HWND button = GetDlgItem(box, id);
+    if (button) {
+      PostMessageA(button, BM_CLICK, 0, 0);
+    } else {
+      PostMessageA(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+    }
+    return 0;
+  }
+  if (cmd == "post" && argc >= 6) {
+    HWND hwnd = FindWindowA(argv[2], nullptr);
+    if (!hwnd) return 1;
+    return PostMessageA(hwnd, static_cast<UINT>(std::strtoul(argv[3], nullptr, 0)),
+                        static_cast<WPARAM>(std::strtoul(argv[4], nullptr, 0)),
+                        static_cast<LPARAM>(std::strtol(argv[5], nullptr, 0)))
+               ? 0 : 1;
+  }
+  if (cmd == "find" && argc >= 3) {
+    DWORD timeout = argTimeout(argc, argv, 3, 0);
+    DWORD start = GetTickCount();
+    for (;;) {
+      if (FindWindowA(argv[2], nullptr)) return 0;
+      if (GetTickCount() - start >= timeout) return 1;
+      Sleep(100);
+    }
+  }
+  if (cmd == "visible" && argc >= 3) {
+    HWND hwnd = FindWindowA(argv[2], nullptr);
+    return hwnd && IsWindowVisible(hwnd) ? 0 : 1;
+  }
+  return 2;
+}
