@@ -201,13 +201,10 @@ int MainWindow::startUp(HINSTANCE instance) {
     }
     store_.fillDefaultSlots();
     store_.profile.lastCheck = clock_->now();
-    if (saveAll() != 0) {
-      // The scheduler reads the snapshot; without a save it holds the same
-      // empty records, which never fall due.
-      for (int i = 0; i < SettingsStore::SlotCount; ++i) {
-        if (!store_.snapshot[i]) store_.snapshot[i] = store_.slots[i]->clone();
-      }
-    }
+    // Without a save file the next start would be a first start again and
+    // the scheduler would have no saved records: stop here (saveAll has
+    // shown its message).
+    if (saveAll() != 0) return -1;
   }
 
   for (int i = 0; i < SettingsStore::SlotCount; ++i) showSettingName(i);

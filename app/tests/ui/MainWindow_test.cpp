@@ -534,6 +534,20 @@ TEST_F(MainWindowTest, FirstStartOverAnotherKindOfFileWritesTwentyEmptySettings)
   EXPECT_FALSE(visible());
 }
 
+TEST_F(MainWindowTest, FirstStartWhoseSaveFailsStops) {
+  dialogs.answer(1);
+  dialogs.onRun = [this](const ScriptedDialogRunner::Run&) {
+    std::snprintf(window->profile().mailAddress, 128, "me@example.com");
+    files.failOpenForWrite = true;
+  };
+  build();
+  EXPECT_EQ(window->startUp(GetModuleHandleA(nullptr)), -1);
+  EXPECT_EQ(shownTexts(), (std::vector<std::string>{
+                              "はじめての起動ですね。\n最初に初期設定をしてください。",
+                              "ファイルオープン中にエラーが発生しました"}));
+  EXPECT_FALSE(files.exists(savePath));
+}
+
 TEST_F(MainWindowTest, OptionsRunTheSettingsDialogAndStartStopAreLogged) {
   start([](SettingsStore& store) { store.profile.logLevel = 6; });
   command(MainWindow::CmdOptions);
