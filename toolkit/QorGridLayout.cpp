@@ -41,38 +41,41 @@ void QorGridLayout::addLayoutComponent(const char* name, QorWindow* component) {
 
 void QorGridLayout::removeLayoutComponent(QorWindow* component) {}
 
+namespace {
+
+// The largest width and the largest height among the visible components,
+// each as the given size query answers it.
+QorDimension largestVisible(const QorWindow* container,
+                            void (QorWindow::*sizeOf)(QorDimension&) const) {
+    int maxWidth = 0;
+    int maxHeight = 0;
+    const int count = container->getComponentCount();
+    for (int i = 0; i < count; ++i) {
+        QorWindow* component = container->getComponent(i);
+        if (!component->isVisible()) continue;
+        QorDimension d;
+        (component->*sizeOf)(d);
+        maxWidth = std::max(maxWidth, d.getWidth());
+        maxHeight = std::max(maxHeight, d.getHeight());
+    }
+    return QorDimension(maxWidth, maxHeight);
+}
+
+}  // namespace
+
 // The preferred size uses rows and cols as configured, not the counts the
 // layout pass derives from the number of components.
 void QorGridLayout::preferredLayoutSize(const QorWindow* container, QorDimension& size) {
-    int maxWidth = 0;
-    int maxHeight = 0;
-    const int count = container->getComponentCount();
-    for (int i = 0; i < count; ++i) {
-        QorWindow* component = container->getComponent(i);
-        if (!component->isVisible()) continue;
-        QorDimension d;
-        component->getPreferredSize(d);
-        maxWidth = std::max(maxWidth, d.getWidth());
-        maxHeight = std::max(maxHeight, d.getHeight());
-    }
-    size.setWidth(getLeftMargin() + getRightMargin() + cols * maxWidth + (cols - 1) * hgap);
-    size.setHeight(getTopMargin() + getBottomMargin() + rows * maxHeight + (rows - 1) * vgap);
+    const QorDimension cell = largestVisible(container, &QorWindow::getPreferredSize);
+    size.setWidth(getLeftMargin() + getRightMargin() + cols * cell.getWidth() + (cols - 1) * hgap);
+    size.setHeight(getTopMargin() + getBottomMargin() + rows * cell.getHeight() +
+                   (rows - 1) * vgap);
 }
 
 void QorGridLayout::minimumLayoutSize(const QorWindow* container, QorDimension& size) {
-    int maxWidth = 0;
-    int maxHeight = 0;
-    const int count = container->getComponentCount();
-    for (int i = 0; i < count; ++i) {
-        QorWindow* component = container->getComponent(i);
-        if (!component->isVisible()) continue;
-        QorDimension d;
-        component->getMinimumSize(d);
-        maxWidth = std::max(maxWidth, d.getWidth());
-        maxHeight = std::max(maxHeight, d.getHeight());
-    }
-    size.setWidth(cols * maxWidth + (cols - 1) * hgap);
-    size.setHeight(rows * maxHeight + (rows - 1) * vgap);
+    const QorDimension cell = largestVisible(container, &QorWindow::getMinimumSize);
+    size.setWidth(cols * cell.getWidth() + (cols - 1) * hgap);
+    size.setHeight(rows * cell.getHeight() + (rows - 1) * vgap);
 }
 
 // Every component takes a cell, visible or not. Remainder pixels of the
