@@ -46,42 +46,44 @@ void QorFlowLayout::addLayoutComponent(const char*, QorWindow*) {}
 
 void QorFlowLayout::removeLayoutComponent(QorWindow*) {}
 
-// Unlike Java's FlowLayout the margins do not count here: twice the gaps
-// stand in for them, and the gap test goes by list index, not by the number
-// of components placed. An empty container leaves size unwritten.
-void QorFlowLayout::preferredLayoutSize(const QorWindow* container, QorDimension& size) {
-    int width = 0;
-    int maxHeight = 0;
-    const int count = container->getComponentCount();
-    for (int i = 0; i < count; ++i) {
-        QorWindow* component = container->getComponent(i);
-        if (component->isVisible()) {
-            QorDimension pref;
-            component->getPreferredSize(pref);
-            maxHeight = std::max(maxHeight, pref.getHeight());
-            if (i > 0) width += hgap;
-            width += pref.getWidth();
-        }
-        size.setWidth(width + 2 * hgap);
-        size.setHeight(maxHeight + 2 * vgap);
-    }
-}
+namespace {
 
-void QorFlowLayout::minimumLayoutSize(const QorWindow* container, QorDimension& size) {
+// The visible components side by side as the given size query answers:
+// their widths with hgap before each one past list index 0, and the tallest
+// height.
+QorDimension visibleRow(const QorWindow* container, int hgap,
+                        void (QorWindow::*sizeOf)(QorDimension&) const) {
     int width = 0;
     int maxHeight = 0;
     const int count = container->getComponentCount();
     for (int i = 0; i < count; ++i) {
         QorWindow* component = container->getComponent(i);
         if (!component->isVisible()) continue;
-        QorDimension min;
-        component->getMinimumSize(min);
-        maxHeight = std::max(maxHeight, min.getHeight());
+        QorDimension d;
+        (component->*sizeOf)(d);
+        maxHeight = std::max(maxHeight, d.getHeight());
         if (i > 0) width += hgap;
-        width += min.getWidth();
+        width += d.getWidth();
     }
-    size.setWidth(width + 2 * hgap);
-    size.setHeight(maxHeight + 2 * vgap);
+    return QorDimension(width, maxHeight);
+}
+
+}  // namespace
+
+// Unlike Java's FlowLayout the margins do not count here: twice the gaps
+// stand in for them, and the gap test goes by list index, not by the number
+// of components placed. An empty container leaves size unwritten.
+void QorFlowLayout::preferredLayoutSize(const QorWindow* container, QorDimension& size) {
+    if (container->getComponentCount() == 0) return;
+    const QorDimension row = visibleRow(container, hgap, &QorWindow::getPreferredSize);
+    size.setWidth(row.getWidth() + 2 * hgap);
+    size.setHeight(row.getHeight() + 2 * vgap);
+}
+
+void QorFlowLayout::minimumLayoutSize(const QorWindow* container, QorDimension& size) {
+    const QorDimension row = visibleRow(container, hgap, &QorWindow::getMinimumSize);
+    size.setWidth(row.getWidth() + 2 * hgap);
+    size.setHeight(row.getHeight() + 2 * vgap);
 }
 
 // Not Java's FlowLayout arithmetic, on purpose: the program's forms are laid
