@@ -18,9 +18,5 @@ void QorCheckBox::setState(bool on) { QorSendMessage(BM_SETCHECK, on ? 1 : 0, 0)
 bool QorCheckBox::getState() { return QorSendMessage(BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
 LRESULT QorCheckBox::wm_command(HWND hwnd, WPARAM wParam, LPARAM lParam) {
-    QorWmCommandFunc func = getWmCommandFunc();
-    if (func != nullptr && getWindowLong(GWL_ID) == LOWORD(wParam)) {
-        return func(hwnd, wParam, lParam, getWmCommandUserData());
-    }
-    return callWndPrc(hwnd, WM_COMMAND, wParam, lParam);
+    return filterOwnCommand(hwnd, wParam, lParam);
 }

@@ -38,11 +38,7 @@ int QorComboBox::getSelectedIndex() {
 }
 
 LRESULT QorComboBox::wm_command(HWND hwnd, WPARAM wParam, LPARAM lParam) {
-    QorWmCommandFunc func = getWmCommandFunc();
-    if (func != nullptr && getWindowLong(GWL_ID) == LOWORD(wParam)) {
-        return func(hwnd, wParam, lParam, getWmCommandUserData());
-    }
-    return callWndPrc(hwnd, WM_COMMAND, wParam, lParam);
+    return filterOwnCommand(hwnd, wParam, lParam);
 }
 
 // The base constructor already installed the flow layout.

@@ -26,9 +26,5 @@ void QorPushButton::getPreferredSize(QorDimension& size) const {
 }
 
 LRESULT QorPushButton::wm_command(HWND hwnd, WPARAM wParam, LPARAM lParam) {
-    QorWmCommandFunc func = getWmCommandFunc();
-    if (func != nullptr && getWindowLong(GWL_ID) == LOWORD(wParam)) {
-        return func(hwnd, wParam, lParam, getWmCommandUserData());
-    }
-    return callWndPrc(hwnd, WM_COMMAND, wParam, lParam);
+    return filterOwnCommand(hwnd, wParam, lParam);
 }

@@ -29,11 +29,7 @@ void QorTextField::setNumberInputField() { addWindowLong(GWL_STYLE, ES_NUMBER); 
 void QorTextField::wm_char_focus_move() { QorSendMessage(EM_SETSEL, 0, -1); }
 
 LRESULT QorTextField::wm_command(HWND hwnd, WPARAM wParam, LPARAM lParam) {
-    QorWmCommandFunc func = getWmCommandFunc();
-    if (func != nullptr && getWindowLong(GWL_ID) == LOWORD(wParam)) {
-        return func(hwnd, wParam, lParam, getWmCommandUserData());
-    }
-    return callWndPrc(hwnd, WM_COMMAND, wParam, lParam);
+    return filterOwnCommand(hwnd, wParam, lParam);
 }
 
 // The base constructor already installed the flow layout.

@@ -299,6 +299,14 @@ QorWmCommandFunc QorWindow::getWmCommandFunc() const { return commandFunc; }
 
 void* QorWindow::getWmCommandUserData() const { return commandUserData; }
 
+LRESULT QorWindow::filterOwnCommand(HWND hwnd, WPARAM wParam, LPARAM lParam) {
+    QorWmCommandFunc func = getWmCommandFunc();
+    if (func != nullptr && getWindowLong(GWL_ID) == LOWORD(wParam)) {
+        return func(hwnd, wParam, lParam, getWmCommandUserData());
+    }
+    return callWndPrc(hwnd, WM_COMMAND, wParam, lParam);
+}
+
 LRESULT QorWindow::QorSendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     return SendMessageA(hwnd, message, wParam, lParam);
 }

@@ -198,6 +198,9 @@ protected:
     // For the controls' command filter.
     QorWmCommandFunc getWmCommandFunc() const;
     void* getWmCommandUserData() const;
+    // The controls' command filter: the command callback sees only commands
+    // carrying this control's own identifier; the rest take the default path.
+    LRESULT filterOwnCommand(HWND hwnd, WPARAM wParam, LPARAM lParam);
 
 private:
     static LRESULT CALLBACK MyWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
