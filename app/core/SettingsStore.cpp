@@ -66,43 +66,50 @@ int SettingsStore::loadSaveFile(OpenedFile& file) {
   return 0;
 }
 
-int SettingsStore::saveAll() {
-  const std::string newPath = replacementPath();
+std::unique_ptr<OpenedFile> SettingsStore::openReplacement(const std::string& newPath) {
   std::unique_ptr<OpenedFile> out = files_.openForWrite(newPath);
-  if (!out) {
-    showError(OpenFailed);
-    return -1;
-  }
-  auto abandon = [&] {
-    out->close();
-    files_.remove(newPath);
-    return -1;
-  };
+  if (!out) showError(OpenFailed);
+  return out;
+}
 
-  // The file gets all twenty records, so its header must say so: a count
-  // kept from an older file would drop the later slots at the next load.
-  profile.settingCount = SlotCount;
+bool SettingsStore::writeProfileHeader(OpenedFile& out) {
   uint8_t header[Profile::RecordSize];
   profile.scramble(header);
-  if (!out->write(header, sizeof header)) {
-    abandon();
-    showError(WriteFailed);
-    return -1;
-  }
-  for (const auto& setting : slots) {
-    const int result = setting ? setting->write(*out) : MailSetting().write(*out);
-    if (result != 0) return abandon();
-  }
-  if (!out->close()) {
-    abandon();
-    showError(WriteFailed);
-    return -1;
-  }
+  return out.write(header, sizeof header);
+}
+
+int SettingsStore::abandonReplacement(OpenedFile& out, const std::string& newPath,
+                                      const char* errorText) {
+  out.close();
+  files_.remove(newPath);
+  if (errorText) showError(errorText);
+  return -1;
+}
+
+int SettingsStore::putReplacementInPlace(OpenedFile& out, const std::string& newPath) {
+  if (!out.close()) return abandonReplacement(out, newPath, WriteFailed);
   if (!files_.replace(newPath, saveFilePath)) {
     files_.remove(newPath);
     showError(OpenFailed);
     return -1;
   }
+  return 0;
+}
+
+int SettingsStore::saveAll() {
+  const std::string newPath = replacementPath();
+  std::unique_ptr<OpenedFile> out = openReplacement(newPath);
+  if (!out) return -1;
+
+  // The file gets all twenty records, so its header must say so: a count
+  // kept from an older file would drop the later slots at the next load.
+  profile.settingCount = SlotCount;
+  if (!writeProfileHeader(*out)) return abandonReplacement(*out, newPath, WriteFailed);
+  for (const auto& setting : slots) {
+    const int result = setting ? setting->write(*out) : MailSetting().write(*out);
+    if (result != 0) return abandonReplacement(*out, newPath, nullptr);
+  }
+  if (putReplacementInPlace(*out, newPath) != 0) return -1;
 
   for (int i = 0; i < SlotCount; ++i) {
     snapshot[i] = slots[i] ? slots[i]->clone() : std::make_unique<MailSetting>();
@@ -129,23 +136,10 @@ bool SettingsStore::writeRecordsOfCurrentFile(OpenedFile& out) {
 
 int SettingsStore::saveProfile() {
   const std::string newPath = replacementPath();
-  std::unique_ptr<OpenedFile> out = files_.openForWrite(newPath);
-  if (!out) {
-    showError(OpenFailed);
-    return -1;
+  std::unique_ptr<OpenedFile> out = openReplacement(newPath);
+  if (!out) return -1;
+  if (!writeProfileHeader(*out) || !writeRecordsOfCurrentFile(*out)) {
+    return abandonReplacement(*out, newPath, WriteFailed);
   }
-  uint8_t header[Profile::RecordSize];
-  profile.scramble(header);
-  if (!out->write(header, sizeof header) || !writeRecordsOfCurrentFile(*out) || !out->close()) {
-    out->close();
-    files_.remove(newPath);
-    showError(WriteFailed);
-    return -1;
-  }
-  if (!files_.replace(newPath, saveFilePath)) {
-    files_.remove(newPath);
-    showError(OpenFailed);
-    return -1;
-  }
-  return 0;
+  return putReplacementInPlace(*out, newPath);
 }

@@ -51,7 +51,15 @@ class SettingsStore {
  private:
   std::string replacementPath() const;
   void showError(const char* text);
+  // Null (after the error box) when the replacement cannot be created.
+  std::unique_ptr<OpenedFile> openReplacement(const std::string& newPath);
+  bool writeProfileHeader(OpenedFile& out);
   bool writeRecordsOfCurrentFile(OpenedFile& out);
+  // Closes and deletes the unfinished replacement, shows errorText unless it
+  // is null, and answers -1.
+  int abandonReplacement(OpenedFile& out, const std::string& newPath, const char* errorText);
+  // Closes the written replacement and moves it over the save file. 0 or -1.
+  int putReplacementInPlace(OpenedFile& out, const std::string& newPath);
 
   FileSystem& files_;
   MessageBoxes& boxes_;
