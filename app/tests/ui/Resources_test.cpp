@@ -193,12 +193,12 @@ TEST(Resources, ServerSettingsTemplatePlacesEveryControl) {
       {IDCANCEL, 179, 187, 50, 14, kButton, "キャンセル", 0},
   });
   // Each up-down comes right after its edit: UDS_AUTOBUDDY takes the previous control.
+  const struct {
+    int spin, edit;
+  } buddies[] = {{IDC_CHECK_INTERVAL_SPIN, IDC_CHECK_INTERVAL}, {IDC_LOG_LEVEL_SPIN, IDC_LOG_LEVEL}};
   for (size_t i = 1; i < t.items.size(); ++i) {
-    if (t.items[i].id == IDC_CHECK_INTERVAL_SPIN) {
-      EXPECT_EQ(t.items[i - 1].id, IDC_CHECK_INTERVAL);
-    }
-    if (t.items[i].id == IDC_LOG_LEVEL_SPIN) {
-      EXPECT_EQ(t.items[i - 1].id, IDC_LOG_LEVEL);
+    for (const auto& b : buddies) {
+      if (t.items[i].id == b.spin) EXPECT_EQ(t.items[i - 1].id, b.edit);
     }
   }
 }
@@ -230,14 +230,18 @@ TEST(Resources, TrayMenuIsFirstSubmenu) {
   HMENU tray = GetSubMenu(menu, 0);
   ASSERT_NE(tray, nullptr);
   ASSERT_EQ(GetMenuItemCount(tray), 3);
-  char text[64] = "";
-  EXPECT_EQ(GetMenuItemID(tray, 0), static_cast<UINT>(IDM_RESTORE));
-  GetMenuStringA(tray, 0, text, sizeof text, MF_BYPOSITION);
-  EXPECT_STREQ(text, "元のサイズに戻す");
+  const struct {
+    int position;
+    UINT id;
+    const char* text;
+  } commands[] = {{0, IDM_RESTORE, "元のサイズに戻す"}, {2, IDM_EXIT, "終了"}};
+  for (const auto& c : commands) {
+    EXPECT_EQ(GetMenuItemID(tray, c.position), c.id);
+    char text[64] = "";
+    GetMenuStringA(tray, c.position, text, sizeof text, MF_BYPOSITION);
+    EXPECT_STREQ(text, c.text);
+  }
   EXPECT_TRUE(GetMenuState(tray, 1, MF_BYPOSITION) & MF_SEPARATOR);
-  EXPECT_EQ(GetMenuItemID(tray, 2), static_cast<UINT>(IDM_EXIT));
-  GetMenuStringA(tray, 2, text, sizeof text, MF_BYPOSITION);
-  EXPECT_STREQ(text, "終了");
   DestroyMenu(menu);
 }
 
