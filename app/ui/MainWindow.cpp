@@ -72,11 +72,6 @@ MainWindow::MainWindow(HWND owner, HINSTANCE instance, const MainWindowServices&
       store_(*files_, *messageBoxes_) {
   handle = getHwnd();
   store_.owner = getHwnd();
-  store_.applyProfileDefaults();
-  for (int i = 0; i < SettingsStore::SlotCount; ++i) {
-    store_.slots[i].reset();
-    store_.snapshot[i].reset();
-  }
 
   normalFont_ = createFont(15);
   smallFont_ = createFont(10);
@@ -101,10 +96,6 @@ MainWindow::MainWindow(HWND owner, HINSTANCE instance, const MainWindowServices&
 
 MainWindow::~MainWindow() {
   writeLog(store_.logHandle, store_.profile.logLevel, 6, "stopped");
-  for (int i = 0; i < SettingsStore::SlotCount; ++i) {
-    store_.slots[i].reset();
-    store_.snapshot[i].reset();
-  }
   DeleteObject(normalFont_);
   DeleteObject(smallFont_);
   if (store_.logHandle != InvalidLogHandle) closeLog(store_.logHandle);
