@@ -198,7 +198,7 @@ int MainWindow::startUp(HINSTANCE instance) {
     if (saveAll() != 0) return -1;
   }
 
-  for (int i = 0; i < SettingsStore::SlotCount; ++i) showSettingName(i);
+  refreshAllNames();
   writeLog(store_.logHandle, store_.profile.logLevel, 6, "Zendrik start -----------------");
   armTimer();
   showSetting(0);
@@ -256,6 +256,13 @@ void MainWindow::refreshAllNames() {
 
 void MainWindow::replaceSlot(int index, std::unique_ptr<MailSetting> setting) {
   store_.slots[index] = std::move(setting);
+}
+
+void MainWindow::revertToSnapshot() {
+  for (int i = 0; i < SettingsStore::SlotCount; ++i) {
+    const MailSetting* saved = store_.snapshotSlot(i);
+    replaceSlot(i, saved ? saved->clone() : std::unique_ptr<MailSetting>(new MailSetting()));
+  }
 }
 
 bool MainWindow::commitForm() {
@@ -376,11 +383,8 @@ void MainWindow::okCommand() {
 
 void MainWindow::cancelCommand() {
   setVisible(SW_HIDE);
-  for (int i = 0; i < SettingsStore::SlotCount; ++i) {
-    const MailSetting* saved = store_.snapshotSlot(i);
-    replaceSlot(i, saved ? saved->clone() : std::unique_ptr<MailSetting>(new MailSetting()));
-    showSettingName(i);
-  }
+  revertToSnapshot();
+  refreshAllNames();
   showSetting(0);
   store_.modified = false;
 }
@@ -422,10 +426,7 @@ void MainWindow::restoreSavedList() {
                           MessageBoxes::IdYes) {
     return;
   }
-  for (int i = 0; i < SettingsStore::SlotCount; ++i) {
-    const MailSetting* saved = store_.snapshotSlot(i);
-    replaceSlot(i, saved ? saved->clone() : std::unique_ptr<MailSetting>(new MailSetting()));
-  }
+  revertToSnapshot();
   refreshAllNames();
   store_.modified = false;
   showSetting(0);

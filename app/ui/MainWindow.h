@@ -128,6 +128,8 @@ class MainWindow : public QorTasktrayOwner, public SettingsDialogHost {
   void destroyWindow();
   void refreshAllNames();
   void replaceSlot(int index, std::unique_ptr<MailSetting> setting);
+  // Every slot back to a copy of what was last loaded or saved.
+  void revertToSnapshot();
   HMENU createMenuBar();
   // Runs the server settings dialog modally; its result (1 after OK).
   int runServerSettings(HINSTANCE instance);
