@@ -329,7 +329,6 @@ bool MainWindow::saveFromForm(bool hide) {
   }
   if (hide) {
     setVisible(SW_HIDE);
-    form_.nameCombo->setSelectedIndex(currentIndex);
     showSetting(currentIndex);
   } else {
     // Refreshing an entry drops its selection, so select it afterwards.
