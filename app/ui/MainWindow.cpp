@@ -316,8 +316,12 @@ bool MainWindow::validateAddressing() {
   return true;
 }
 
+bool MainWindow::formPassesChecks() {
+  return !form_.enableBox->getState() || (validateSchedule() && validateAddressing());
+}
+
 bool MainWindow::saveFromForm(bool hide) {
-  if (form_.enableBox->getState() && !(validateSchedule() && validateAddressing())) return false;
+  if (!formPassesChecks()) return false;
   replaceSlot(currentIndex, std::unique_ptr<MailSetting>(formToSetting()));
   LocalTime now = clock_->now();
   store_.profile.lastSaveTime = now.hour * 100 + now.minute;
@@ -362,7 +366,7 @@ int MainWindow::ask(const char* text, unsigned buttons) {
 
 void MainWindow::selectSetting(int index) {
   if (index < 0 || index >= SettingsStore::SlotCount || index == currentIndex) return;
-  if (form_.enableBox->getState() && !(validateSchedule() && validateAddressing())) {
+  if (!formPassesChecks()) {
     form_.nameCombo->setSelectedIndex(currentIndex);
     return;
   }

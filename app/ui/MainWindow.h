@@ -126,6 +126,8 @@ class MainWindow : public QorTasktrayOwner, public SettingsDialogHost {
   LRESULT dispatchCommand(int id);
   int ask(const char* text, unsigned type);
   void destroyWindow();
+  // A disabled setting is kept as typed; an enabled one must pass both checks.
+  bool formPassesChecks();
   void refreshAllNames();
   void replaceSlot(int index, std::unique_ptr<MailSetting> setting);
   // Every slot back to a copy of what was last loaded or saved.
