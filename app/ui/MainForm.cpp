@@ -57,6 +57,16 @@ void setRowLayout(QorPanel* panel) {
   panel->setLayout(freeLayout(QorFlowLayout::create(3, 0), 0, 0, 0, 3));
 }
 
+// The preferred height a combo box is given is that of its open list.
+QorComboBox* newCombo(HWND parent, int id, const char* eyec, int height, HFONT font) {
+  QorComboBox* combo = QorComboBox::create(parent, id, 0, 0);
+  combo->setFree(true);
+  combo->setEyec(eyec);
+  combo->setPreferredSize(10, height);
+  combo->setFont(font);
+  return combo;
+}
+
 void fillCombo(QorComboBox* combo, const char* const* items, int count) {
   for (int i = 0; i < count; ++i) combo->AddString(items[i], -1);
   combo->setSelectedIndex(0);
@@ -126,11 +136,7 @@ QorPanel* MainForm::buildTopPanel(QorWindow* window) {
   enableBox->setFont(normalFont_);
   grid->add(enableBox, nullptr, -1);
 
-  nameCombo = QorComboBox::create(gridHwnd, 1219, 0, 0);
-  nameCombo->setFree(true);
-  nameCombo->setEyec("namecombo");
-  nameCombo->setPreferredSize(10, 150);
-  nameCombo->setFont(normalFont_);
+  nameCombo = newCombo(gridHwnd, 1219, "namecombo", 150, normalFont_);
   for (int i = 0; i < 20; ++i) {
     char item[8];
     std::snprintf(item, sizeof item, "%d.", i + 1);
@@ -150,20 +156,12 @@ QorPanel* MainForm::buildTopPanel(QorWindow* window) {
   grid->add(buildSendTimePanel(grid), nullptr, -1);
 
   addLabel(grid, "起動時の動作", kLabelLeft, 0, 0);
-  execSendCombo = QorComboBox::create(gridHwnd, 1222, 0, 0);
-  execSendCombo->setFree(true);
-  execSendCombo->setEyec("ExecSend");
-  execSendCombo->setPreferredSize(10, 90);
-  execSendCombo->setFont(normalFont_);
+  execSendCombo = newCombo(gridHwnd, 1222, "ExecSend", 90, normalFont_);
   fillCombo(execSendCombo, kExecSendItems, 2);
   grid->add(execSendCombo, nullptr, -1);
 
   addLabel(grid, "Week,Day間の演算", kLabelLeft, 0, 0);
-  operationCombo = QorComboBox::create(gridHwnd, 1223, 0, 0);
-  operationCombo->setFree(true);
-  operationCombo->setEyec("Operation");
-  operationCombo->setPreferredSize(10, 130);
-  operationCombo->setFont(normalFont_);
+  operationCombo = newCombo(gridHwnd, 1223, "Operation", 130, normalFont_);
   fillCombo(operationCombo, kOperationItems, 3);
   grid->add(operationCombo, nullptr, -1);
 
