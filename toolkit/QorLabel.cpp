@@ -1,6 +1,5 @@
 #include "QorLabel.h"
 
-#include <cstdlib>
 #include <new>
 
 QorLabel::QorLabel(HWND parent, const char* text, DWORD style, int id)
@@ -14,16 +13,7 @@ QorLabel* QorLabel::create(HWND parent, const char* text, DWORD style, int id) {
     return new (std::nothrow) QorLabel(parent, text, style, id);
 }
 
-void QorLabel::getPreferredSize(QorDimension& size) const {
-    if (isSetFlag(QOR_FLAG_PREFERRED_SIZE)) {
-        QorWindow::getPreferredSize(size);
-        return;
-    }
-    // getText is not const: it only reads the native window.
-    char* text = const_cast<QorLabel*>(this)->getText();
-    getTextSize(text != nullptr ? text : "", size);
-    std::free(text);
-}
+void QorLabel::getPreferredSize(QorDimension& size) const { getTextPreferredSize(size); }
 
 LRESULT QorLabel::wm_command(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     return filterOwnCommand(hwnd, wParam, lParam);

@@ -1,6 +1,5 @@
 #include "QorPushButton.h"
 
-#include <cstdlib>
 #include <new>
 
 QorPushButton::QorPushButton(HWND parent, const char* text, int id, DWORD exStyle, DWORD style)
@@ -14,16 +13,7 @@ QorPushButton* QorPushButton::create(HWND parent, const char* text, int id) {
     return new (std::nothrow) QorPushButton(parent, text, id, 0, 0);
 }
 
-void QorPushButton::getPreferredSize(QorDimension& size) const {
-    if (isSetFlag(QOR_FLAG_PREFERRED_SIZE)) {
-        QorWindow::getPreferredSize(size);
-        return;
-    }
-    // getText is not const: it only reads the native window.
-    char* text = const_cast<QorPushButton*>(this)->getText();
-    getTextSize(text != nullptr ? text : "", size);
-    std::free(text);
-}
+void QorPushButton::getPreferredSize(QorDimension& size) const { getTextPreferredSize(size); }
 
 LRESULT QorPushButton::wm_command(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     return filterOwnCommand(hwnd, wParam, lParam);

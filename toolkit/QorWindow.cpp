@@ -424,6 +424,17 @@ void QorWindow::getTextSize(const char* text, QorDimension& out) const {
     out.setHeight(30);
 }
 
+void QorWindow::getTextPreferredSize(QorDimension& size) const {
+    if (isSetFlag(QOR_FLAG_PREFERRED_SIZE)) {
+        QorWindow::getPreferredSize(size);
+        return;
+    }
+    // getText is not const: it only reads the native window.
+    char* text = const_cast<QorWindow*>(this)->getText();
+    getTextSize(text != nullptr ? text : "", size);
+    std::free(text);
+}
+
 void QorWindow::setMinSize(int width, int height) {
     minTrackWidth = width;
     minTrackHeight = height;

@@ -194,6 +194,9 @@ protected:
     void setPreferredSizeAuto(int width, int height);
     // (12 x bytes + 10, 30); no font is measured.
     void getTextSize(const char* text, QorDimension& size) const;
+    // For controls sized by their caption: the explicit preferred size when
+    // one is set, else getTextSize of the window's own text.
+    void getTextPreferredSize(QorDimension& size) const;
 
     // For the controls' command filter.
     QorWmCommandFunc getWmCommandFunc() const;
