@@ -148,7 +148,6 @@ void ServerSettingsDialog::initDialog(HWND dialog, const Profile& profile) {
   showText(dialog, IDC_SMTP_SERVER, profile.smtpServer);
   showNumber(dialog, IDC_SMTP_PORT, profile.smtpPort);
   showNumber(dialog, IDC_CHECK_INTERVAL, profile.checkInterval);
-  CheckDlgButton(dialog, IDC_POP_BEFORE_SMTP, profile.popBeforeSmtp ? BST_CHECKED : BST_UNCHECKED);
   showText(dialog, IDC_POP_SERVER, profile.popServer);
   showText(dialog, IDC_POP_ACCOUNT, profile.popAccount);
   showText(dialog, IDC_POP_PASSWORD, profile.popPassword);
