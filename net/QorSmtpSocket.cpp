@@ -48,7 +48,6 @@ QorSmtpSocket::QorSmtpSocket(const char* host, int port)
     : QorSocket(host, port), timeout(0), mailer(nullptr)
 {
     setTimeout(10000);
-    mailer = nullptr;
 }
 
 QorSmtpSocket::~QorSmtpSocket()

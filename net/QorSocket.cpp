@@ -37,7 +37,6 @@ QorSocket::QorSocket(const char* host, int port)
         throw ERR_STARTUP;  // the enumeration type, not int
     }
 #endif
-    socketHandle = NOT_OPENED;
 }
 
 QorSocket::~QorSocket()
