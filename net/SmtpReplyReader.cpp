@@ -8,10 +8,8 @@ SmtpReplyReader::SmtpReplyReader(SmtpByteSource& source) : source(source), end(0
 int SmtpReplyReader::read()
 {
     end = 0;
-    int received = source.receive(buffer, BUFFER_SIZE);
-    if (received <= 0)
+    if (!receiveAfresh())
         return 0;
-    end = std::min<int>(received, BUFFER_SIZE);
 
     int line = 0;
     int first = -1;
@@ -37,16 +35,24 @@ int SmtpReplyReader::read()
         while ((lf = static_cast<const unsigned char*>(
                     std::memchr(buffer + scan, '\n', end - scan))) == nullptr) {
             // The rest of this line is not needed: receive afresh.
-            received = source.receive(buffer, BUFFER_SIZE);
-            if (received <= 0)
+            if (!receiveAfresh())
                 return 0;
-            end = std::min<int>(received, BUFFER_SIZE);
             scan = 0;
         }
         line = static_cast<int>(lf - buffer) + 1;
         if (last)
             return first;
     }
+}
+
+// Refills the whole buffer; false when the peer sends nothing more.
+bool SmtpReplyReader::receiveAfresh()
+{
+    int received = source.receive(buffer, BUFFER_SIZE);
+    if (received <= 0)
+        return false;
+    end = std::min<int>(received, BUFFER_SIZE);
+    return true;
 }
 
 // Makes sure the line at `line` holds its code and the byte behind it, or

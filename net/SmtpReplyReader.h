@@ -16,6 +16,7 @@ public:
     int read();
 
 private:
+    bool receiveAfresh();
     bool receiveLineHead(int& line);
     static int parseCode(const unsigned char* begin, const unsigned char* end);
 
