@@ -1,6 +1,7 @@
 #include "ActivityLog.h"
 
 #include "Clock.h"
+#include "ShiftJis.h"
 #include "SystemClock.h"
 
 #include <cstdio>
@@ -16,20 +17,6 @@ namespace {
 
 const Clock* logClock = nullptr;
 
-// A Shift_JIS lead byte: the byte after it belongs to the same character.
-bool isLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-
-// The longest prefix of text[0, limit) that does not end inside a character.
-size_t characterBoundary(const char* text, size_t limit) {
-  size_t i = 0;
-  while (i < limit) {
-    const size_t step = isLeadByte(static_cast<unsigned char>(text[i])) ? 2 : 1;
-    if (i + step > limit) break;
-    i += step;
-  }
-  return i;
-}
-
 }  // namespace
 
 void setLogClock(const Clock* clock) { logClock = clock; }
@@ -44,7 +31,7 @@ std::string formatLogLineV(const LocalTime& time, const char* format, va_list ar
   size_t message = 0;
   if (wanted > 0) {
     message = static_cast<size_t>(wanted) < room ? static_cast<size_t>(wanted)
-                                                  : characterBoundary(buffer + prefix, room - 1);
+                                                  : shiftJisBoundary(buffer + prefix, room - 1);
   }
   std::string line(buffer, static_cast<size_t>(prefix) + message);
   line += "\r\n";

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "ShiftJis.h"
+
 namespace {
 
 // Full-width Shift_JIS code of each half-width byte 0xA1..0xDF.
@@ -18,8 +20,6 @@ const uint16_t kFullWidth[0xDF - 0xA1 + 1] = {
 
 const unsigned char kVoicedMark = 0xDE;
 const unsigned char kSemiVoicedMark = 0xDF;
-
-bool isLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 // The combined character of a kana and a following mark, or 0 when JIS X 0208
 // has none (ﾜﾞ, for one, stays ワ゛). The ka, sa, ta and ha rows keep the
@@ -51,7 +51,7 @@ std::string KatakanaWidener::widen(const char* text) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
   while (*p) {
     unsigned char b = *p;
-    if (isLeadByte(b)) {
+    if (isShiftJisLeadByte(b)) {
       out.push_back(static_cast<char>(b));
       ++p;
       if (*p)  // a lead byte just before the end stays alone

@@ -20,6 +20,7 @@
 #include "QorTextArea.h"
 #include "QorTextField.h"
 #include "QorWindow.h"
+#include "ShiftJis.h"
 
 namespace {
 
@@ -88,14 +89,7 @@ void writeDate(QorTextField* const fields[3], int32_t date) {
 // splitting a double-byte character: a lone lead byte at the end would turn
 // the rest of the stored text into garbage.
 void copyBounded(char* field, const std::string& text, size_t maxBytes) {
-  size_t length = 0;
-  while (length < text.size()) {
-    unsigned char c = static_cast<unsigned char>(text[length]);
-    bool lead = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-    size_t step = lead ? 2 : 1;
-    if (length + step > maxBytes || length + step > text.size()) break;
-    length += step;
-  }
+  const size_t length = shiftJisBoundary(text.data(), std::min(maxBytes, text.size()));
   std::memcpy(field, text.data(), length);
 }
 
