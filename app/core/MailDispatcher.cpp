@@ -85,9 +85,9 @@ std::string MailDispatcher::encodeHeaderWord(const char* text) {
   if (!hasHighBitByte(plain))
     return plain;
   const std::string jis = convertToJis(plain);
-  std::vector<char> word(4 * ((jis.size() + 2) / 3) + 19);
-  qorsmtp_base64_encode(jis.c_str(), word.data());
-  return word.data();
+  std::vector<char> base64(4 * ((jis.size() + 2) / 3) + 1);
+  qorbase64_encode(jis.c_str(), base64.data());
+  return std::string("=?ISO-2022-JP?B?") + base64.data() + "?=";
 }
 
 std::string MailDispatcher::toJisText(const char* text) {
