@@ -4,6 +4,7 @@
 add_executable(poke ${CMAKE_CURRENT_LIST_DIR}/poke.cpp)
 target_link_libraries(poke PRIVATE user32)
 add_test(NAME e2e
-         COMMAND ${ZENDRIK_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/e2e_test.py
-                 ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+         COMMAND bash -c "source \"$0\" && exec \"$1\" \"$2\" \"$3\""
+                 ${ZENDRIK_ROOT}/scripts/wine-env.sh ${ZENDRIK_PYTHON}
+                 ${CMAKE_CURRENT_LIST_DIR}/e2e_test.py ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
 set_tests_properties(e2e PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)

@@ -330,9 +330,8 @@ class EndToEnd(unittest.TestCase):
 def main():
     global BIN, ENV
     BIN = os.path.abspath(sys.argv.pop(1))
+    # Locale, prefix and Wine settings come from scripts/wine-env.sh (e2e.cmake).
     ENV = dict(os.environ)
-    ENV.update({"LANG": "ja_JP.UTF-8", "LC_ALL": "ja_JP.UTF-8", "WINEDEBUG": "-all",
-                "WINEARCH": "win32", "WINEDLLOVERRIDES": "mscoree,mshtml=;winemenubuilder.exe=d"})
     work = tempfile.mkdtemp(prefix="zendrik-e2e-prefix-")
     source_prefix = os.environ.get("WINEPREFIX", os.path.join(ROOT, ".wineprefix"))
     prefix = os.path.join(work, "prefix")
