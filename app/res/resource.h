@@ -29,3 +29,6 @@
 #define IDC_VERSION_ICON 2112
 #define IDC_VERSION_COPYRIGHT 2116
 #define IDC_VERSION_LINK 2117
+
+// Start with Windows: a check item of the tools menu and the tray menu.
+#define IDM_AUTOSTART 1280

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "AboutBox.h"
 #include "ActivityLog.h"
+#include "Autostart.h"
 #include "Clock.h"
 #include "MailDispatcher.h"
 #include "MailSetting.h"
@@ -26,6 +28,7 @@
 #include "SystemClock.h"
 #include "Win32DialogRunner.h"
 #include "Win32MessageBoxes.h"
+#include "Win32RunKey.h"
 #include "Win32ShellLauncher.h"
 #include "pimbrel.h"
 
@@ -56,6 +59,21 @@ HFONT createFont(int height) {
                      "ＭＳ Ｐゴシック");
 }
 
+// The system's text for an error code, as the user should read it.
+std::string systemReason(long code) {
+  char text[512] = {};
+  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                DWORD(code), 0, text, sizeof text, nullptr);
+  while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n' ||
+                        text[length - 1] == ' ')) {
+    --length;
+  }
+  if (length == 0) return "エラー " + std::to_string(code);
+  char withCode[600];
+  std::snprintf(withCode, sizeof withCode, "%.*s (%ld)", int(length), text, code);
+  return withCode;
+}
+
 }  // namespace
 
 HWND MainWindow::handle = nullptr;
@@ -69,6 +87,7 @@ MainWindow::MainWindow(HWND owner, HINSTANCE instance, const MainWindowServices&
       shell_(pick<ShellLauncher, Win32ShellLauncher>(services.shell, ownShell_)),
       aboutBox_(pick<AboutBox, PimbrelAboutBox>(services.aboutBox, ownAboutBox_)),
       dialogs_(pick<DialogRunner, Win32DialogRunner>(services.dialogs, ownDialogs_)),
+      runKey_(pick<RunKey, Win32RunKey>(services.runKey, ownRunKey_)),
       store_(*files_, *messageBoxes_) {
   handle = getHwnd();
   store_.owner = getHwnd();
@@ -80,7 +99,8 @@ MainWindow::MainWindow(HWND owner, HINSTANCE instance, const MainWindowServices&
   QorSendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
   QorSendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
 
-  ProgramPaths paths = ProgramPaths::fromProgramPath(ownProgramPath(services.programPath).c_str());
+  const std::string programPath = ownProgramPath(services.programPath);
+  ProgramPaths paths = ProgramPaths::fromProgramPath(programPath.c_str());
   logFilePath_ = paths.logFilePath;
   store_.logHandle = ::openLog(logFilePath_.c_str());
   store_.saveFilePath = paths.saveFilePath;
@@ -92,6 +112,7 @@ MainWindow::MainWindow(HWND owner, HINSTANCE instance, const MainWindowServices&
     sender_ = ownSender_.get();
   }
   scheduler_.reset(new Scheduler(*clock_, store_, *sender_));
+  autostart_.reset(new Autostart(*runKey_, programPath));
 }
 
 MainWindow::~MainWindow() {
@@ -151,6 +172,7 @@ HMENU MainWindow::createMenuBar() {
   AppendMenuA(tools, MF_STRING, CmdOpenLog, "ログファイルを開く(&L)");
   AppendMenuA(tools, MF_SEPARATOR, 0, nullptr);
   AppendMenuA(tools, MF_STRING, CmdOptions, "オプション(&O)");
+  AppendMenuA(tools, MF_STRING, CmdAutostart, "Windows 起動時に実行(&W)");
 
   HMENU help = CreatePopupMenu();
   AppendMenuA(help, MF_STRING, CmdVersion, "バージョン情報(&V)");
@@ -490,6 +512,28 @@ void MainWindow::trayMenu() {
   DestroyMenu(menu);
 }
 
+void MainWindow::autostartCommand() {
+  const bool on = !autostart_->isOn();
+  const long error = autostart_->set(on);
+  if (error != 0) {
+    std::string text = on ? "Windows 起動時に実行するよう設定できませんでした。\n"
+                          : "Windows 起動時に実行する設定を解除できませんでした。\n";
+    text += systemReason(error);
+    messageBoxes_->show(getHwnd(), text.c_str(), kCaption,
+                        MessageBoxes::Ok | MessageBoxes::IconError);
+    return;
+  }
+  writeLog(store_.logHandle, store_.profile.logLevel, 6, on ? "autostart on" : "autostart off");
+}
+
+void MainWindow::showAutostartState(HMENU menu) {
+  // Read on every opening, so a change made elsewhere shows; menus without
+  // the item cost no registry read.
+  if (GetMenuState(menu, CmdAutostart, MF_BYCOMMAND) == UINT(-1)) return;
+  CheckMenuItem(menu, CmdAutostart,
+                MF_BYCOMMAND | (autostart_->isOn() ? MF_CHECKED : MF_UNCHECKED));
+}
+
 // ---------------------------------------------------------------------------
 // Messages
 
@@ -500,6 +544,13 @@ LRESULT MainWindow::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM
     setVisible(SW_HIDE);
     *handled = 1;
     return 0;
+  }
+  // The menu bar's and the tray menu's popups both come here before showing.
+  if (message == WM_INITMENUPOPUP && !HIWORD(lParam)) {
+    try {
+      showAutostartState(reinterpret_cast<HMENU>(wParam));
+    } catch (...) {
+    }
   }
   return result;
 }
@@ -536,6 +587,7 @@ LRESULT MainWindow::dispatchCommand(int id) {
       case CmdCancel: cancelCommand(); break;
       case CmdClear: clearCommand(); break;
       case CmdSubmit: submitCommand(); break;
+      case CmdAutostart: autostartCommand(); break;
       default: break;
     }
   } catch (...) {
@@ -557,6 +609,7 @@ LRESULT MainWindow::onCommand(HWND hwnd, WPARAM wParam, LPARAM lParam, void* sel
     case CmdOptions:
     case CmdVersion:
     case CmdRestoreWindow:
+    case CmdAutostart:
       return static_cast<MainWindow*>(self)->dispatchCommand(LOWORD(wParam));
     default:
       return 0;

@@ -12,7 +12,9 @@
 #include "QorTasktrayOwner.h"
 #include "SettingsDialogHost.h"
 #include "SettingsStore.h"
+#include "resource.h"
 
+class Autostart;
 class OpenedFile;
 
 class Clock;
@@ -20,6 +22,7 @@ class DialogRunner;
 class FileSystem;
 class MailSender;
 class MessageBoxes;
+class RunKey;
 class Scheduler;
 class ShellLauncher;
 class AboutBox;
@@ -43,6 +46,7 @@ class MainWindow : public QorTasktrayOwner, public SettingsDialogHost {
     CmdCancel = 1207,
     CmdClear = 1204,
     CmdSubmit = 1208,
+    CmdAutostart = IDM_AUTOSTART,
   };
 
   MainWindow(HWND owner, HINSTANCE instance,
@@ -86,6 +90,10 @@ class MainWindow : public QorTasktrayOwner, public SettingsDialogHost {
   void versionInfo();
   void restoreWindow();
   void trayMenu();
+  // Writes or deletes the Run value, the opposite of what the menu showed.
+  void autostartCommand();
+  // Ticks the autostart item of a menu about to open as the registry says.
+  void showAutostartState(HMENU menu);
 
   // Forwarded to the store, the scheduler and the dispatcher.
   int loadSaveFile(OpenedFile& file) { return store_.loadSaveFile(file); }
@@ -143,6 +151,7 @@ class MainWindow : public QorTasktrayOwner, public SettingsDialogHost {
   std::unique_ptr<AboutBox> ownAboutBox_;
   std::unique_ptr<DialogRunner> ownDialogs_;
   std::unique_ptr<MailSender> ownSender_;
+  std::unique_ptr<RunKey> ownRunKey_;
 
   MessageBoxes* messageBoxes_;
   FileSystem* files_;
@@ -151,9 +160,11 @@ class MainWindow : public QorTasktrayOwner, public SettingsDialogHost {
   AboutBox* aboutBox_;
   DialogRunner* dialogs_;
   MailSender* sender_ = nullptr;
+  RunKey* runKey_;
 
   SettingsStore store_;
   std::unique_ptr<Scheduler> scheduler_;
+  std::unique_ptr<Autostart> autostart_;
   HFONT smallFont_ = nullptr;
   HFONT normalFont_ = nullptr;
   HICON icon_ = nullptr;

@@ -9,6 +9,7 @@ class DialogRunner;
 class FileSystem;
 class MailSender;
 class MessageBoxes;
+class RunKey;
 class ShellLauncher;
 class AboutBox;
 
@@ -21,6 +22,8 @@ struct MainWindowServices {
   DialogRunner* dialogs = nullptr;
   ShellLauncher* shell = nullptr;
   AboutBox* aboutBox = nullptr;
+  // Where "start with Windows" is kept; null: the user's Run key.
+  RunKey* runKey = nullptr;
   // The program's own path, from which the log and save file paths follow;
   // empty: the running module's path.
   std::string programPath;

@@ -231,12 +231,14 @@ TEST_F(MainWindowTest, TrayMenuExitWithoutChanges) {
   EXPECT_TRUE(boxes.shown.empty());
   EXPECT_FALSE(alive());
 
-  // The tray menu itself: restore, a separator, exit.
+  // The tray menu itself: restore, start with Windows, exit, with
+  // separators between.
   HMENU menu = LoadMenuA(GetModuleHandleA(nullptr), "PALLOX_IDR_PMENU");
   ASSERT_NE(menu, nullptr);
   HMENU popup = GetSubMenu(menu, 0);
   EXPECT_EQ(GetMenuItemID(popup, 0), UINT(MainWindow::CmdRestoreWindow));
-  EXPECT_EQ(GetMenuItemID(popup, 2), UINT(MainWindow::CmdExit));
+  EXPECT_EQ(GetMenuItemID(popup, 2), UINT(MainWindow::CmdAutostart));
+  EXPECT_EQ(GetMenuItemID(popup, 4), UINT(MainWindow::CmdExit));
   DestroyMenu(menu);
 }
 
@@ -479,6 +481,7 @@ TEST_F(MainWindowTest, LogVersionAndMenuBar) {
       {0, 0, 1231, "新規作成(&N)"}, {0, 1, 1232, "開く(&O)"},
       {0, 3, 1233, "上書き保存(&S)"}, {0, 5, 1240, "終了(&X)"},
       {1, 0, 1254, "ログファイルを開く(&L)"}, {1, 2, 1236, "オプション(&O)"},
+      {1, 3, 1280, "Windows 起動時に実行(&W)"},
       {2, 0, 1235, "バージョン情報(&V)"},
   };
   for (const Item& item : items) {
@@ -605,7 +608,7 @@ TEST_F(MainWindowTest, TrayRightButtonPopsUpTheTrayMenu) {
   SendMessageA(window->getHwnd(), MainWindow::kTrayMessage, 1, WM_RBUTTONDOWN);
   KillTimer(nullptr, timer);
   pumpMessages();
-  EXPECT_EQ(g_menuIds, (std::vector<UINT>{1271, 0, 1240}));
+  EXPECT_EQ(g_menuIds, (std::vector<UINT>{1271, 0, 1280, 0, 1240}));
   EXPECT_TRUE(alive());
   EXPECT_TRUE(boxes.shown.empty());
 }
