@@ -71,8 +71,17 @@ struct ShownItem {
   UINT state;
 };
 std::vector<ShownItem> g_shown;
+// Only this thread's: other test programs on the same display open menus too.
+BOOL CALLBACK findOwnPopup(HWND window, LPARAM found) {
+  char name[16] = {};
+  GetClassNameA(window, name, sizeof name);
+  if (std::string(name) != "#32768" || !IsWindowVisible(window)) return TRUE;
+  *reinterpret_cast<HWND*>(found) = window;
+  return FALSE;
+}
 void CALLBACK noteAndCloseMenu(HWND, UINT, UINT_PTR, DWORD) {
-  HWND popup = FindWindowA("#32768", nullptr);
+  HWND popup = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), findOwnPopup, reinterpret_cast<LPARAM>(&popup));
   if (popup && g_shown.empty()) {
     HMENU menu = reinterpret_cast<HMENU>(SendMessageA(popup, MN_GETHMENU, 0, 0));
     for (int i = 0; i < GetMenuItemCount(menu); ++i) {
