@@ -90,7 +90,7 @@ class MainWindow : public QorTasktrayOwner, public SettingsDialogHost {
   void versionInfo();
   void restoreWindow();
   void trayMenu();
-  // Writes or deletes the Run value, the opposite of what the menu showed.
+  // Deletes the Run value when it names this program, else writes it.
   void autostartCommand();
   // Ticks the autostart item of a menu about to open as the registry says.
   void showAutostartState(HMENU menu);
