@@ -1,7 +1,10 @@
 #include "QorSmtpSocket.h"
 
+#include "MailStamp.h"
+#include "SmtpDialogue.h"
 #include "SmtpLineBreaker.h"
 #include "SmtpReplyReader.h"
+#include "SmtpSocketChannel.h"
 
 #include <cstring>
 #include <string>
@@ -29,21 +32,24 @@ char* copyText(const char* text)
     return copy;
 }
 
-// The reply reader's bytes come from the connection's virtual recvMsg.
-class ConnectionSource : public SmtpByteSource {
-public:
-    explicit ConnectionSource(const QorSocket& connection) : connection(connection) {}
-    int receive(unsigned char* buffer, int size) override
-    {
-        return connection.recvMsg(buffer, size, 0);
-    }
+// Only a hand-edited save file can put one there, but on the wire it would
+// start a new command or header line.
+bool hasLineBreak(const char* text)
+{
+    return text != nullptr && std::strpbrk(text, "\r\n") != nullptr;
+}
 
-private:
-    const QorSocket& connection;
-};
+// Header text on one line: CR and LF become a space.
+std::string oneLine(const char* text)
+{
+    std::string line(text);
+    for (char& c : line)
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    return line;
+}
 
 }  // namespace
-
 QorSmtpSocket::QorSmtpSocket(const char* host, int port)
     : QorSocket(host, port), timeout(0), mailer(nullptr)
 {
@@ -96,45 +102,50 @@ void QorSmtpSocket::sendMail(const char* fromName, const char* fromAddress, cons
     // Working copy of the body, released on every way out.
     std::string text(body);
 
-    if (recvMsgCom() != 220)
-        throw int(ERR_GREETING);
+    SmtpSocketChannel socket(*this, socketHandle, timeout);
+    SmtpDialogue dialogue(socket);
+    dialogue.expect(220, ERR_GREETING);
 
-    const char* at = std::strchr(fromAddress, '@');
-    sendStr(("EHLO " + std::string(at != nullptr ? at + 1 : fromAddress) + "\r\n").c_str());
-    if (recvMsgCom() != 250)
-        throw int(ERR_EHLO);
-
-    sendStr(("MAIL FROM:<" + std::string(fromAddress) + ">\r\n").c_str());
-    if (recvMsgCom() != 250)
+    // The sender address also names the EHLO domain: refuse it before
+    // anything of it is sent.
+    if (hasLineBreak(fromAddress))
         throw int(ERR_MAIL_FROM);
+    const char* at = std::strchr(fromAddress, '@');
+    dialogue.command("EHLO " + std::string(at != nullptr ? at + 1 : fromAddress) + "\r\n", 250,
+                     ERR_EHLO);
+
+    dialogue.command("MAIL FROM:<" + std::string(fromAddress) + ">\r\n", 250, ERR_MAIL_FROM);
 
     for (const char* recipient : {to, cc}) {
         if (!given(recipient))
             continue;
-        sendStr(("RCPT TO:<" + std::string(recipient) + ">\r\n").c_str());
-        if (recvMsgCom() != 250)
+        if (hasLineBreak(recipient))
             throw int(ERR_RCPT_TO);
+        dialogue.command("RCPT TO:<" + std::string(recipient) + ">\r\n", 250, ERR_RCPT_TO);
     }
 
-    sendStr("DATA\r\n");
-    if (recvMsgCom() != 354)
-        throw int(ERR_DATA);
+    dialogue.command("DATA\r\n", 354, ERR_DATA);
 
+    // Header and body share one time-out: a peer that reads slowly cannot
+    // stretch the message line by line.
+    dialogue.beginLines();
     if (given(mailer))
-        sendStr(("X-Mailer: " + std::string(mailer) + "\r\n").c_str());
+        dialogue.sendLine("X-Mailer: " + oneLine(mailer) + "\r\n", ERR_MESSAGE);
     if (given(fromName))
-        sendStr(("From: " + std::string(fromName) + " <" + fromAddress + ">\r\n").c_str());
+        dialogue.sendLine("From: " + oneLine(fromName) + " <" + fromAddress + ">\r\n", ERR_MESSAGE);
     else
-        sendStr(("From: <" + std::string(fromAddress) + ">\r\n").c_str());
+        dialogue.sendLine("From: <" + std::string(fromAddress) + ">\r\n", ERR_MESSAGE);
     if (given(to))
-        sendStr(("To: " + std::string(to) + "\r\n").c_str());
+        dialogue.sendLine("To: " + oneLine(to) + "\r\n", ERR_MESSAGE);
     if (given(cc))
-        sendStr(("Cc: " + std::string(cc) + "\r\n").c_str());
+        dialogue.sendLine("Cc: " + oneLine(cc) + "\r\n", ERR_MESSAGE);
     if (given(subject))
-        sendStr(("Subject: " + std::string(subject) + "\r\n").c_str());
-    sendStr("MIME-Version: 1.0\r\n");
-    sendStr("Content-Type: text/plain; charset=iso-2022-jp\r\n");
-    sendStr("\r\n");
+        dialogue.sendLine("Subject: " + oneLine(subject) + "\r\n", ERR_MESSAGE);
+    dialogue.sendLine("Date: " + MailStamp::date() + "\r\n", ERR_MESSAGE);
+    dialogue.sendLine("Message-ID: " + MailStamp::messageId(fromAddress) + "\r\n", ERR_MESSAGE);
+    dialogue.sendLine("MIME-Version: 1.0\r\n", ERR_MESSAGE);
+    dialogue.sendLine("Content-Type: text/plain; charset=iso-2022-jp\r\n", ERR_MESSAGE);
+    dialogue.sendLine("\r\n", ERR_MESSAGE);
 
     std::vector<std::string> wireLines;
     size_t start = 0;
@@ -147,26 +158,35 @@ void QorSmtpSocket::sendMail(const char* fromName, const char* fromAddress, cons
         wireLines.clear();
         SmtpLineBreaker::breakLine(text.data() + start, length, wireLines);
         for (const std::string& line : wireLines)
-            sendStr(line.c_str());
+            dialogue.sendLine(line, ERR_MESSAGE);
         if (lf == std::string::npos)
             break;
         start = lf + 1;
     }
 
-    sendStr("\r\n.\r\n");
-    if (recvMsgCom() != 250)
-        throw int(ERR_MESSAGE);
+    dialogue.command("\r\n.\r\n", 250, ERR_MESSAGE);
 }
 
 void QorSmtpSocket::quit()
 {
-    sendStr("QUIT\r\n");
-    recvMsgCom();
+    SmtpSocketChannel socket(*this, socketHandle, timeout);
+    SmtpDialogue dialogue(socket);
+    try {
+        dialogue.sendLine("QUIT\r\n", 0);
+    } catch (int) {
+        // A server that has gone needs no QUIT; the reply read below ends at once.
+    }
+    dialogue.readReply();
+}
+
+void QorSmtpSocket::open()
+{
+    openWithin(timeout);
 }
 
 int QorSmtpSocket::recvMsgCom()
 {
-    ConnectionSource source(*this);
-    SmtpReplyReader reader(source);
+    SmtpSocketChannel socket(*this, socketHandle, timeout);
+    SmtpReplyReader reader(socket);
     return reader.read();
 }

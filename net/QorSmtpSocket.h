@@ -3,7 +3,10 @@
 
 // Delivers one plain-text mail per connection: greeting, EHLO, MAIL FROM,
 // RCPT TO, DATA, headers, body, end of data; refusals are thrown as int codes
-// (QorSocket::ERR_GREETING, ERR_EHLO ... ERR_MESSAGE).
+// (QorSocket::ERR_GREETING, ERR_EHLO ... ERR_MESSAGE). Each command with its
+// reply, and the message's lines together, end within the time-out; a reply
+// past SmtpReplyReader's limits, a send that fails and a sender or recipient
+// address holding CR or LF fail their step with its code.
 class BRANNET_API QorSmtpSocket : public QorSocket {
 public:
     QorSmtpSocket(const char* host, int port);
@@ -24,6 +27,10 @@ public:
                   const char* reserved);
     // Sends QUIT and reads one reply, whatever it is.
     void quit();
+
+    // Connects within the stored time-out (QorSocket::open waits
+    // DEFAULT_CONNECT_TIMEOUT); throws as QorSocket::open.
+    void open();
 
 private:
     int recvMsgCom();

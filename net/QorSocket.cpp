@@ -6,7 +6,10 @@
 #  include <winsock2.h>
 static_assert(sizeof(WSADATA) <= 400, "startup record too small for WSADATA");
 #else
+#  include <cerrno>
+#  include <fcntl.h>
 #  include <netdb.h>
+#  include <poll.h>
 #  include <netinet/in.h>
 #  include <netinet/tcp.h>
 #  include <sys/socket.h>
@@ -22,6 +25,54 @@ void closeHandle(QorSocket::Handle handle) { ::closesocket(handle); }
 const QorSocket::Handle INVALID_HANDLE = -1;
 void closeHandle(QorSocket::Handle handle) { ::close(handle); }
 #endif
+
+// A host that drops packets would hold a blocking connect for the system's
+// own limit (about 21 s on Windows, minutes elsewhere): connect without
+// blocking and wait for the outcome ourselves.
+bool connectWithin(QorSocket::Handle handle, const sockaddr_in& address, int milliseconds)
+{
+    const sockaddr* target = reinterpret_cast<const sockaddr*>(&address);
+    if (milliseconds <= 0)
+        return ::connect(handle, target, sizeof address) == 0;
+#if defined(_WIN32)
+    u_long nonBlocking = 1;
+    if (ioctlsocket(handle, FIONBIO, &nonBlocking) != 0)
+        return ::connect(handle, target, sizeof address) == 0;
+    bool connected = ::connect(handle, target, sizeof address) == 0;
+    if (!connected && WSAGetLastError() == WSAEWOULDBLOCK) {
+        fd_set writable, failed;
+        FD_ZERO(&writable);
+        FD_ZERO(&failed);
+        FD_SET(handle, &writable);
+        FD_SET(handle, &failed);
+        timeval wait = {milliseconds / 1000, (milliseconds % 1000) * 1000};
+        // A failed connect shows in the exception set, not as writable.
+        connected = ::select(0, nullptr, &writable, &failed, &wait) > 0 &&
+                    FD_ISSET(handle, &writable) && !FD_ISSET(handle, &failed);
+    }
+    u_long blocking = 0;
+    ioctlsocket(handle, FIONBIO, &blocking);
+    return connected;
+#else
+    int flags = fcntl(handle, F_GETFL);
+    if (flags < 0 || fcntl(handle, F_SETFL, flags | O_NONBLOCK) != 0)
+        return ::connect(handle, target, sizeof address) == 0;
+    bool connected = ::connect(handle, target, sizeof address) == 0;
+    if (!connected && errno == EINPROGRESS) {
+        pollfd entry = {handle, POLLOUT, 0};
+        int ready;
+        do {
+            ready = ::poll(&entry, 1, milliseconds);
+        } while (ready < 0 && errno == EINTR);
+        int error = 0;
+        socklen_t size = sizeof error;
+        connected = ready == 1 && getsockopt(handle, SOL_SOCKET, SO_ERROR, &error, &size) == 0 &&
+                    error == 0;
+    }
+    fcntl(handle, F_SETFL, flags);
+    return connected;
+#endif
+}
 
 }  // namespace
 
@@ -52,6 +103,11 @@ QorSocket::~QorSocket()
 
 void QorSocket::open()
 {
+    openWithin(DEFAULT_CONNECT_TIMEOUT);
+}
+
+void QorSocket::openWithin(int milliseconds)
+{
     close();
     hostent* entry = gethostbyname(host);
     if (entry == nullptr || entry->h_addrtype != AF_INET || entry->h_addr_list[0] == nullptr)
@@ -77,7 +133,7 @@ void QorSocket::open()
     address.sin_port = htons(static_cast<unsigned short>(port & 0xffff));
     std::memcpy(&address.sin_addr, entry->h_addr_list[0], 4);
     static_assert(sizeof address == 16, "IPv4 socket address is 16 bytes");
-    if (::connect(socketHandle, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+    if (!connectWithin(socketHandle, address, milliseconds))
         throw int(ERR_CONNECT);
 }
 

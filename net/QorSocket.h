@@ -39,13 +39,21 @@ public:
     QorSocket(const QorSocket&) = delete;
     QorSocket& operator=(const QorSocket&) = delete;
 
-    // Resolves the host and connects; throws ERR_RESOLVE, ERR_SOCKET or ERR_CONNECT as int.
+    // How long open waits for a peer that does not answer at all.
+    enum { DEFAULT_CONNECT_TIMEOUT = 10000 };
+
+    // Resolves the host and connects within DEFAULT_CONNECT_TIMEOUT;
+    // throws ERR_RESOLVE, ERR_SOCKET or ERR_CONNECT as int.
     void open();
     void close();
 
     virtual int sendMsg(const unsigned char* data, int length, int flags) const;
     virtual int sendStr(const char* text) const;
     virtual int recvMsg(unsigned char* buffer, int size, int flags) const;
+
+    // open, with the connect bounded by the given milliseconds (<= 0: only
+    // the system's own limit); a connect still pending then throws ERR_CONNECT.
+    void openWithin(int milliseconds);
 
 protected:
     Handle socketHandle;

@@ -3,17 +3,18 @@
 #include <algorithm>
 #include <cstring>
 
-SmtpReplyReader::SmtpReplyReader(SmtpByteSource& source) : source(source), end(0) {}
+SmtpReplyReader::SmtpReplyReader(SmtpByteSource& source) : source(source), end(0), received(0) {}
 
 int SmtpReplyReader::read()
 {
     end = 0;
+    received = 0;
     if (!receiveAfresh())
         return 0;
 
     int line = 0;
     int first = -1;
-    for (;;) {
+    for (int lines = 1; lines <= MAX_LINES; ++lines) {
         // A receive may end anywhere, even inside "250-": judging a line by
         // a partial code would fail a step the server accepted.
         if (!receiveLineHead(line))
@@ -43,16 +44,32 @@ int SmtpReplyReader::read()
         if (last)
             return first;
     }
+    return 0;
 }
 
 // Refills the whole buffer; false when the peer sends nothing more.
 bool SmtpReplyReader::receiveAfresh()
 {
-    int received = source.receive(buffer, BUFFER_SIZE);
-    if (received <= 0)
+    int count = receiveInto(0);
+    if (count <= 0)
         return false;
-    end = std::min<int>(received, BUFFER_SIZE);
+    end = count;
     return true;
+}
+
+// One receive behind `offset`, never past the buffer or the reply's byte
+// budget; 0 or less when nothing more may or will come.
+int SmtpReplyReader::receiveInto(int offset)
+{
+    int room = std::min(BUFFER_SIZE - offset, MAX_BYTES - received);
+    if (room <= 0)
+        return 0;
+    int count = source.receive(buffer + offset, room);
+    if (count <= 0)
+        return count;
+    count = std::min(count, room);
+    received += count;
+    return count;
 }
 
 // Makes sure the line at `line` holds its code and the byte behind it, or
@@ -64,10 +81,10 @@ bool SmtpReplyReader::receiveLineHead(int& line)
         std::memmove(buffer, buffer + line, kept);
         line = 0;
         end = kept;
-        int received = source.receive(buffer + kept, BUFFER_SIZE - kept);
-        if (received <= 0)
+        int count = receiveInto(kept);
+        if (count <= 0)
             return false;
-        end += std::min<int>(received, BUFFER_SIZE - kept);
+        end += count;
     }
     return true;
 }

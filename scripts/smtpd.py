@@ -12,6 +12,10 @@ Every message it accepts becomes files in --dir, numbered in arrival order:
                         email package: "From-Name:", "From-Address:", "To:",
                         "Cc:", "Subject:" lines, an empty line, then the body
                         text; written in the --decode charset (e.g. cp932).
+  message-0001.stamp    with --decode only: "Date-Epoch:" the Date header as
+                        email.utils.parsedate_to_datetime reads it (seconds
+                        since 1970, or "error ..."), "Received-Epoch:" when the
+                        server took the message, "Message-ID:" as received.
 The files are complete before the server answers the end of DATA, so a
 client that has its 250 can read them at once.
 
@@ -54,6 +58,7 @@ import argparse
 import asyncio
 import email
 import email.policy
+import email.utils
 import os
 import signal
 import sys
@@ -92,6 +97,7 @@ class Recorder:
         envelope_text += "".join("RCPT TO: %s\n" % r for r in envelope.rcpt_tos)
         if self.decode:
             write_atomic(stem + ".txt", decoded_text(raw).encode(self.decode, "replace"))
+            write_atomic(stem + ".stamp", stamp_text(raw).encode("ascii", "replace"))
         write_atomic(stem + ".env", envelope_text.encode("utf-8", "surrogateescape"))
         write_atomic(stem + ".eml", raw)
         return "250 OK message accepted"
@@ -113,6 +119,16 @@ def decoded_text(raw):
         "",
     ]
     return "\n".join(lines) + "\n" + message.get_content()
+
+
+def stamp_text(raw):
+    message = email.message_from_bytes(raw)
+    try:
+        date = "%d" % email.utils.parsedate_to_datetime(message["Date"]).timestamp()
+    except Exception as error:  # a missing or malformed Date
+        date = "error %r" % error
+    return "Date-Epoch: %s\nReceived-Epoch: %d\nMessage-ID: %s\n" % (
+        date, time.time(), message["Message-ID"] or "")
 
 
 def write_atomic(path, data):

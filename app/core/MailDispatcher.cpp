@@ -121,6 +121,8 @@ int MailDispatcher::dispatchMail(const MailSetting& setting, const char* host, i
     try {
       client = clients_.create(host, port);
       client->setMailer(MailerName);
+      // Only stored before the connection: it bounds the connect itself.
+      client->setTimeout(exchangeTimeout_);
       client->open();
     } catch (int code) {
       writeLog(logHandle, configuredLevel, 1, "socket open failed [%d: %s]", code,

@@ -11,11 +11,19 @@ namespace {
 // The first bytes of the input choose the size of each receive.
 class FuzzSource : public SmtpByteSource {
 public:
-    FuzzSource(const uint8_t* sizes, size_t sizeCount, const uint8_t* data, size_t length)
-        : sizes(sizes), sizeCount(sizeCount), data(data), length(length) {}
+    FuzzSource(const uint8_t* sizes, size_t sizeCount, const uint8_t* data, size_t length,
+               bool endless)
+        : sizes(sizes), sizeCount(sizeCount), data(data), length(length), endless(endless) {}
 
     int receive(unsigned char* buffer, int size) override
     {
+        if (endless && length > 0 && size > 0) {
+            // A peer that never stops: the data again and again.
+            for (int i = 0; i < size; ++i)
+                buffer[i] = data[(offset + i) % length];
+            offset += size;
+            return size;
+        }
         if (offset >= length || size <= 0)
             return 0;
         size_t want = sizeCount > 0 ? sizes[receives % sizeCount] % 64 + 1 : length;
@@ -35,6 +43,7 @@ private:
     size_t sizeCount;
     const uint8_t* data;
     size_t length;
+    bool endless;
     size_t receives = 0;
 };
 
@@ -45,7 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     size_t sizeCount = std::min<size_t>(data[0] % 8, size - 1);
-    FuzzSource source(data + 1, sizeCount, data + 1 + sizeCount, size - 1 - sizeCount);
+    // Now and then an endless peer, in whole-buffer receives: only the
+    // reader's limits end its replies.
+    bool endless = (data[0] & 0xf8) == 0xf8 && sizeCount == 0;
+    FuzzSource source(data + 1, sizeCount, data + 1 + sizeCount, size - 1 - sizeCount, endless);
     SmtpReplyReader reader(source);
     // Several replies in a row, as a dialogue reads them.
     for (int i = 0; i < 16; ++i) {
@@ -53,6 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         int code = reader.read();
         if (code >= 100 && code <= 999 && source.offset == before)
             __builtin_trap();  // a reply out of nothing
+        if (source.offset - before > static_cast<size_t>(SmtpReplyReader::MAX_BYTES))
+            __builtin_trap();  // a reply past its byte limit
         if (code == 0 && source.offset == before)
             break;
     }

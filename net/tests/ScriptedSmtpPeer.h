@@ -27,14 +27,25 @@ public:
     enum Behaviour {
         PLAY,            // play the replies, then read until the client closes
         CLOSE_AT_ONCE,   // accept and close
+        CLOSE_AFTER,     // play the replies, then close; an empty last reply
+                         // closes when the command it would answer arrives
+        FLOOD,           // play the replies, then send the flood text again
+                         // and again until the client goes (or FLOOD_LIMIT_MS)
+    };
+
+    // A hostile peer's endless tail: `text` repeated; with a pause, one byte
+    // at a time with the pause between bytes.
+    struct Flood {
+        std::string text;
+        int pauseMs;
     };
 
     // replies[0] is the greeting; every later reply answers one command
     // line, or, behind a 354 reply, the whole message up to its final dot.
     // Ports are tried from firstPort on, up to lastPort.
     ScriptedSmtpPeer(std::vector<Reply> replies, int firstPort, int lastPort,
-                     Behaviour behaviour = PLAY)
-        : replies(std::move(replies)), behaviour(behaviour)
+                     Behaviour behaviour = PLAY, Flood flood = Flood())
+        : replies(std::move(replies)), behaviour(behaviour), flood(std::move(flood))
     {
 #if defined(_WIN32)
         WSADATA data;
@@ -117,7 +128,51 @@ private:
     std::thread thread;
 #endif
 
+public:
+    // Monotonic milliseconds.
+    static long long ticks()
+    {
+#if defined(_WIN32)
+        return static_cast<long long>(GetTickCount64());
+#else
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch()).count();
+#endif
+    }
+
+private:
     static const int PATIENCE_MS = 10000;
+    static const int FLOOD_LIMIT_MS = 60000;
+
+    // A client that has gone must show as a failed send, not as SIGPIPE.
+    static int sendBytes(Socket client, const char* data, size_t length)
+    {
+#if defined(_WIN32)
+        return ::send(client, data, static_cast<int>(length), 0);
+#else
+        return static_cast<int>(::send(client, data, length, MSG_NOSIGNAL));
+#endif
+    }
+
+    void sendFlood(Socket client)
+    {
+        if (flood.text.empty())
+            return;
+        long long start = ticks();
+        for (size_t i = 0;; ++i) {
+            if (ticks() - start > FLOOD_LIMIT_MS)
+                return;
+            bool sent;
+            if (flood.pauseMs > 0) {
+                sent = sendBytes(client, &flood.text[i % flood.text.size()], 1) == 1;
+                pause(flood.pauseMs);
+            } else {
+                sent = sendBytes(client, flood.text.data(), flood.text.size()) > 0;
+            }
+            if (!sent)
+                return;
+        }
+    }
 
     void run()
     {
@@ -139,11 +194,15 @@ private:
             for (size_t c = 0; c < replies[i].size(); ++c) {
                 if (c > 0)
                     pause(30);
-                ::send(client, replies[i][c].data(), static_cast<int>(replies[i][c].size()), 0);
+                sendBytes(client, replies[i][c].data(), replies[i][c].size());
             }
             inData = !replies[i].empty() && replies[i][0].compare(0, 3, "354") == 0;
         }
-        while (receiveSome(client)) {
+        if (behaviour == FLOOD)
+            sendFlood(client);
+        if (behaviour != CLOSE_AFTER) {
+            while (receiveSome(client)) {
+            }
         }
         closeSocket(client);
     }
@@ -202,6 +261,7 @@ private:
 
     std::vector<Reply> replies;
     Behaviour behaviour;
+    Flood flood;
     int port = 0;
     Socket listener;
     std::string record;

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,35 @@ TEST_F(SmtpDeliveryTest, RefusedRecipientThrows13)
     int before = messageCount();
     EXPECT_EQ(send("", "refused@example.net", "x", "x"), 13);
     EXPECT_EQ(messageCount(), before);
+}
+
+// Receivers expect an origination date and a message identifier: Python's
+// email reads the Date back within a minute of the send, and two mails carry
+// two Message-IDs.
+TEST_F(SmtpDeliveryTest, DateAndMessageIdReadBackByPython)
+{
+    int before = messageCount();
+    std::time_t sentAt = std::time(nullptr);
+    ASSERT_EQ(send("", "receiver@example.org", "first", "one"), 0);
+    ASSERT_EQ(send("", "receiver@example.org", "second", "two"), 0);
+
+    std::string ids[2];
+    for (int i = 0; i < 2; ++i) {
+        std::string stamp;
+        ASSERT_TRUE(testfiles::readFile(messagePath(before + 1 + i, "stamp"), stamp));
+        long long date = 0, receivedAt = 0;
+        char id[256] = {};
+        ASSERT_EQ(std::sscanf(stamp.c_str(), "Date-Epoch: %lld\nReceived-Epoch: %lld\nMessage-ID: %255s",
+                              &date, &receivedAt, id),
+                  3)
+            << stamp;
+        EXPECT_LE(std::llabs(date - receivedAt), 60) << stamp;
+        EXPECT_LE(std::llabs(date - static_cast<long long>(sentAt)), 60) << stamp;
+        ids[i] = id;
+        EXPECT_EQ(ids[i].front(), '<') << stamp;
+        EXPECT_NE(ids[i].find("@example.com>"), std::string::npos) << stamp;
+    }
+    EXPECT_NE(ids[0], ids[1]);
 }
 
 }  // namespace

@@ -113,4 +113,59 @@ TEST(SmtpReplyReaderTest, ReadsNothingBeyondTheReply)
     EXPECT_EQ(reader.read(), 221);
 }
 
+// A source that never ends: the same text again and again; counts what it gave.
+class EndlessSource : public SmtpByteSource {
+public:
+    explicit EndlessSource(std::string text) : text(std::move(text)) {}
+
+    int receive(unsigned char* buffer, int size) override
+    {
+        for (int i = 0; i < size; ++i)
+            buffer[i] = static_cast<unsigned char>(text[(given + i) % text.size()]);
+        given += size;
+        return size;
+    }
+
+    std::string text;
+    long long given = 0;
+};
+
+std::string continuationLines(int count, const std::string& line = "250-x\r\n")
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += line;
+    return text;
+}
+
+// A peer that never ends its reply is cut off by the line and byte limits,
+// having handed over no more than the byte limit.
+TEST(SmtpReplyReaderTest, RepliesPastTheLimitsFail)
+{
+    const int maxLines = SmtpReplyReader::MAX_LINES;
+    EXPECT_EQ(readReply({continuationLines(maxLines - 1) + "250 end\r\n"}), 250);
+    EXPECT_EQ(readReply({continuationLines(maxLines) + "250 end\r\n"}), 0);
+
+    const struct {
+        const char* name;
+        std::string text;
+    } endless[] = {
+        {"continuation lines", "220-hello\r\n"},
+        {"one line without LF", "220 " + std::string(100000, 'x')},
+        {"long continuation lines", "250-" + std::string(3000, 'y') + "\r\n"},
+    };
+    for (const auto& c : endless) {
+        EndlessSource source(c.text);
+        SmtpReplyReader reader(source);
+        EXPECT_EQ(reader.read(), 0) << c.name;
+        EXPECT_LE(source.given, SmtpReplyReader::MAX_BYTES) << c.name;
+    }
+
+    // A reply within the line limit but over the byte limit.
+    const std::string longLine = "250-" + std::string(1000, 'z') + "\r\n";
+    int lines = SmtpReplyReader::MAX_BYTES / static_cast<int>(longLine.size()) + 1;
+    ASSERT_LT(lines, maxLines);
+    EXPECT_EQ(readReply({continuationLines(lines, longLine) + "250 end\r\n"}), 0);
+}
+
 }  // namespace

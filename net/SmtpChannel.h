@@ -1,0 +1,11 @@
+#pragma once
+#include "SmtpByteSource.h"
+
+// Both ways of an SMTP connection as the dialogue sees them: the plain
+// socket, or a secure layer over it.
+class BRANNET_API SmtpChannel : public SmtpByteSource {
+public:
+    // Sends all length bytes; false when the send fails, times out or is
+    // cut short (nothing sensible can follow on this connection).
+    virtual bool send(const unsigned char* data, int length) = 0;
+};
