@@ -29,3 +29,6 @@
 #define IDC_VERSION_ICON 2112
 #define IDC_VERSION_COPYRIGHT 2116
 #define IDC_VERSION_LINK 2117
+
+// Menu bar, ツール: the next send of every setting.
+#define IDM_SEND_PLAN 1272

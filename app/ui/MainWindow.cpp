@@ -92,6 +92,7 @@ MainWindow::MainWindow(HWND owner, HINSTANCE instance, const MainWindowServices&
     sender_ = ownSender_.get();
   }
   scheduler_.reset(new Scheduler(*clock_, store_, *sender_));
+  sendPlan_.reset(new SendPlanPresenter(*this, store_, *clock_, *messageBoxes_));
 }
 
 MainWindow::~MainWindow() {
@@ -149,6 +150,7 @@ HMENU MainWindow::createMenuBar() {
 
   HMENU tools = CreatePopupMenu();
   AppendMenuA(tools, MF_STRING, CmdOpenLog, "ログファイルを開く(&L)");
+  AppendMenuA(tools, MF_STRING, CmdSendPlan, "送信予定(&S)");
   AppendMenuA(tools, MF_SEPARATOR, 0, nullptr);
   AppendMenuA(tools, MF_STRING, CmdOptions, "オプション(&O)");
 
@@ -212,10 +214,13 @@ void MainWindow::armTimer() {
   int seconds = std::min(std::max(store_.profile.checkInterval, 20), 999);
   KillTimer(getHwnd(), kTimerId);
   SetTimer(getHwnd(), kTimerId, UINT(seconds) * 1000u, nullptr);
+  sendPlan_->refresh();
 }
 
 int MainWindow::checkSchedule(bool startUp) {
-  return scheduler_->checkSchedule(startUp);
+  int result = scheduler_->checkSchedule(startUp);
+  sendPlan_->refresh();
+  return result;
 }
 
 int MainWindow::sendSetting(const MailSetting& setting, int configuredLevel, const char* reason) {
@@ -340,6 +345,7 @@ bool MainWindow::saveFromForm(bool hide) {
     form_.nameCombo->setSelectedIndex(currentIndex);
   }
   store_.modified = false;
+  sendPlan_->refresh();
   return true;
 }
 
@@ -381,7 +387,15 @@ void MainWindow::toggleEnabled() {
 }
 
 void MainWindow::okCommand() {
-  saveFromForm(true);
+  if (saveFromForm(true)) sendPlan_->warnIfNeverSends(getHwnd(), currentIndex);
+}
+
+void MainWindow::saveCommand() {
+  if (saveFromForm(false)) sendPlan_->warnIfNeverSends(getHwnd(), currentIndex);
+}
+
+void MainWindow::sendPlanCommand() {
+  sendPlan_->showList(getHwnd());
 }
 
 void MainWindow::cancelCommand() {
@@ -526,7 +540,7 @@ LRESULT MainWindow::dispatchCommand(int id) {
     switch (id) {
       case CmdNewList: newList(); break;
       case CmdRestoreSaved: restoreSavedList(); break;
-      case CmdSave: saveFromForm(false); break;
+      case CmdSave: saveCommand(); break;
       case CmdExit: exitCommand(); break;
       case CmdOpenLog: openLog(); break;
       case CmdOptions: serverSettings(); break;
@@ -536,6 +550,7 @@ LRESULT MainWindow::dispatchCommand(int id) {
       case CmdCancel: cancelCommand(); break;
       case CmdClear: clearCommand(); break;
       case CmdSubmit: submitCommand(); break;
+      case CmdSendPlan: sendPlanCommand(); break;
       default: break;
     }
   } catch (...) {
@@ -557,6 +572,7 @@ LRESULT MainWindow::onCommand(HWND hwnd, WPARAM wParam, LPARAM lParam, void* sel
     case CmdOptions:
     case CmdVersion:
     case CmdRestoreWindow:
+    case CmdSendPlan:
       return static_cast<MainWindow*>(self)->dispatchCommand(LOWORD(wParam));
     default:
       return 0;

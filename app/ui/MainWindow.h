@@ -10,8 +10,10 @@
 #include "MainForm.h"
 #include "MainWindowServices.h"
 #include "QorTasktrayOwner.h"
+#include "SendPlanPresenter.h"
 #include "SettingsDialogHost.h"
 #include "SettingsStore.h"
+#include "resource.h"
 
 class OpenedFile;
 
@@ -43,6 +45,7 @@ class MainWindow : public QorTasktrayOwner, public SettingsDialogHost {
     CmdCancel = 1207,
     CmdClear = 1204,
     CmdSubmit = 1208,
+    CmdSendPlan = IDM_SEND_PLAN,
   };
 
   MainWindow(HWND owner, HINSTANCE instance,
@@ -75,6 +78,7 @@ class MainWindow : public QorTasktrayOwner, public SettingsDialogHost {
   void selectSetting(int index);
   void toggleEnabled();
   void okCommand();
+  void saveCommand();
   void cancelCommand();
   void clearCommand();
   void submitCommand();
@@ -86,6 +90,7 @@ class MainWindow : public QorTasktrayOwner, public SettingsDialogHost {
   void versionInfo();
   void restoreWindow();
   void trayMenu();
+  void sendPlanCommand();
 
   // Forwarded to the store, the scheduler and the dispatcher.
   int loadSaveFile(OpenedFile& file) { return store_.loadSaveFile(file); }
@@ -154,6 +159,7 @@ class MainWindow : public QorTasktrayOwner, public SettingsDialogHost {
 
   SettingsStore store_;
   std::unique_ptr<Scheduler> scheduler_;
+  std::unique_ptr<SendPlanPresenter> sendPlan_;
   HFONT smallFont_ = nullptr;
   HFONT normalFont_ = nullptr;
   HICON icon_ = nullptr;
