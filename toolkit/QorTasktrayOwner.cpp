@@ -66,6 +66,19 @@ int QorTasktrayOwner::addNotifyIcon() { return notify(NIM_ADD); }
 
 int QorTasktrayOwner::delNotifyIcon() { return notify(NIM_DELETE); }
 
+int QorTasktrayOwner::setNotifyTip(const char* tip) {
+    char cut[sizeof iconData.szTip];
+    copyTip(cut, tip);
+    // Sent often (after every scheduler run); the tray need not hear of a
+    // tip it already shows.
+    if (std::strcmp(cut, iconData.szTip) == 0) return icon != nullptr;
+    std::memcpy(iconData.szTip, cut, sizeof cut);
+    if (icon == nullptr) return FALSE;
+    return notify(NIM_MODIFY);
+}
+
+const char* QorTasktrayOwner::getNotifyTip() const { return iconData.szTip; }
+
 // Before setNotifyIcon the data holds nothing the shell could use.
 int QorTasktrayOwner::notify(DWORD message) {
     if (iconData.cbSize == 0) return FALSE;

@@ -48,6 +48,12 @@ public:
     int addNotifyIcon();
     // The shell's result; the icon stays set, so "TaskbarCreated" adds it again.
     int delNotifyIcon();
+    // Replaces the tip (cut as in setNotifyIcon) and hands it to the shell
+    // when an icon is set; the shell's result, TRUE when the tip is unchanged
+    // and FALSE before setNotifyIcon. A later re-add shows the new tip too.
+    int setNotifyTip(const char* tip);
+    // The tip as the notification data holds it.
+    const char* getNotifyTip() const;
 
     void addWmIconLbuttonDown(QorTrayIconFunc callback, void* userData);
     void addWmIconRbuttonDown(QorTrayIconFunc callback, void* userData);

@@ -30,5 +30,8 @@
 #define IDC_VERSION_COPYRIGHT 2116
 #define IDC_VERSION_LINK 2117
 
+// Menu bar, ツール: the next send of every setting.
+#define IDM_SEND_PLAN 1272
+
 // Start with Windows: a check item of the tools menu and the tray menu.
 #define IDM_AUTOSTART 1280

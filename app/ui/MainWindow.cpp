@@ -113,6 +113,7 @@ MainWindow::MainWindow(HWND owner, HINSTANCE instance, const MainWindowServices&
   }
   scheduler_.reset(new Scheduler(*clock_, store_, *sender_));
   autostart_.reset(new Autostart(*runKey_, programPath));
+  sendPlan_.reset(new SendPlanPresenter(*this, store_, *clock_, *messageBoxes_));
 }
 
 MainWindow::~MainWindow() {
@@ -170,6 +171,7 @@ HMENU MainWindow::createMenuBar() {
 
   HMENU tools = CreatePopupMenu();
   AppendMenuA(tools, MF_STRING, CmdOpenLog, "ログファイルを開く(&L)");
+  AppendMenuA(tools, MF_STRING, CmdSendPlan, "送信予定(&S)");
   AppendMenuA(tools, MF_SEPARATOR, 0, nullptr);
   AppendMenuA(tools, MF_STRING, CmdOptions, "オプション(&O)");
   AppendMenuA(tools, MF_STRING, CmdAutostart, "Windows 起動時に実行(&W)");
@@ -234,10 +236,13 @@ void MainWindow::armTimer() {
   int seconds = std::min(std::max(store_.profile.checkInterval, 20), 999);
   KillTimer(getHwnd(), kTimerId);
   SetTimer(getHwnd(), kTimerId, UINT(seconds) * 1000u, nullptr);
+  sendPlan_->refresh();
 }
 
 int MainWindow::checkSchedule(bool startUp) {
-  return scheduler_->checkSchedule(startUp);
+  int result = scheduler_->checkSchedule(startUp);
+  sendPlan_->refresh();
+  return result;
 }
 
 int MainWindow::sendSetting(const MailSetting& setting, int configuredLevel, const char* reason) {
@@ -362,6 +367,7 @@ bool MainWindow::saveFromForm(bool hide) {
     form_.nameCombo->setSelectedIndex(currentIndex);
   }
   store_.modified = false;
+  sendPlan_->refresh();
   return true;
 }
 
@@ -403,7 +409,15 @@ void MainWindow::toggleEnabled() {
 }
 
 void MainWindow::okCommand() {
-  saveFromForm(true);
+  if (saveFromForm(true)) sendPlan_->warnIfNeverSends(getHwnd(), currentIndex);
+}
+
+void MainWindow::saveCommand() {
+  if (saveFromForm(false)) sendPlan_->warnIfNeverSends(getHwnd(), currentIndex);
+}
+
+void MainWindow::sendPlanCommand() {
+  sendPlan_->showList(getHwnd());
 }
 
 void MainWindow::cancelCommand() {
@@ -577,7 +591,7 @@ LRESULT MainWindow::dispatchCommand(int id) {
     switch (id) {
       case CmdNewList: newList(); break;
       case CmdRestoreSaved: restoreSavedList(); break;
-      case CmdSave: saveFromForm(false); break;
+      case CmdSave: saveCommand(); break;
       case CmdExit: exitCommand(); break;
       case CmdOpenLog: openLog(); break;
       case CmdOptions: serverSettings(); break;
@@ -588,6 +602,7 @@ LRESULT MainWindow::dispatchCommand(int id) {
       case CmdClear: clearCommand(); break;
       case CmdSubmit: submitCommand(); break;
       case CmdAutostart: autostartCommand(); break;
+      case CmdSendPlan: sendPlanCommand(); break;
       default: break;
     }
   } catch (...) {
@@ -610,6 +625,7 @@ LRESULT MainWindow::onCommand(HWND hwnd, WPARAM wParam, LPARAM lParam, void* sel
     case CmdVersion:
     case CmdRestoreWindow:
     case CmdAutostart:
+    case CmdSendPlan:
       return static_cast<MainWindow*>(self)->dispatchCommand(LOWORD(wParam));
     default:
       return 0;

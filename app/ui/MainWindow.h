@@ -10,6 +10,7 @@
 #include "MainForm.h"
 #include "MainWindowServices.h"
 #include "QorTasktrayOwner.h"
+#include "SendPlanPresenter.h"
 #include "SettingsDialogHost.h"
 #include "SettingsStore.h"
 #include "resource.h"
@@ -47,6 +48,7 @@ class MainWindow : public QorTasktrayOwner, public SettingsDialogHost {
     CmdClear = 1204,
     CmdSubmit = 1208,
     CmdAutostart = IDM_AUTOSTART,
+    CmdSendPlan = IDM_SEND_PLAN,
   };
 
   MainWindow(HWND owner, HINSTANCE instance,
@@ -79,6 +81,7 @@ class MainWindow : public QorTasktrayOwner, public SettingsDialogHost {
   void selectSetting(int index);
   void toggleEnabled();
   void okCommand();
+  void saveCommand();
   void cancelCommand();
   void clearCommand();
   void submitCommand();
@@ -94,6 +97,7 @@ class MainWindow : public QorTasktrayOwner, public SettingsDialogHost {
   void autostartCommand();
   // Ticks the autostart item of a menu about to open as the registry says.
   void showAutostartState(HMENU menu);
+  void sendPlanCommand();
 
   // Forwarded to the store, the scheduler and the dispatcher.
   int loadSaveFile(OpenedFile& file) { return store_.loadSaveFile(file); }
@@ -165,6 +169,7 @@ class MainWindow : public QorTasktrayOwner, public SettingsDialogHost {
   SettingsStore store_;
   std::unique_ptr<Scheduler> scheduler_;
   std::unique_ptr<Autostart> autostart_;
+  std::unique_ptr<SendPlanPresenter> sendPlan_;
   HFONT smallFont_ = nullptr;
   HFONT normalFont_ = nullptr;
   HICON icon_ = nullptr;

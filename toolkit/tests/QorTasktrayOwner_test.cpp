@@ -207,6 +207,28 @@ TEST_F(QorTasktrayOwnerTest, TipIsCutToSixtyThreeBytes) {
     }
 }
 
+TEST_F(QorTasktrayOwnerTest, NewTipModifiesTheIconOnlyWhenItChanges) {
+    EXPECT_EQ(FALSE, owner->setNotifyTip("before the icon"));
+    EXPECT_TRUE(shellCalls.empty());
+    owner->setNotifyIcon(1, kFlags, kCallbackMessage, icon, "Zendrik");
+    const std::string longTip = "Zendrik\n" + std::string(54, 'x') + "送信";  // lead byte 63rd
+    EXPECT_EQ(TRUE, owner->setNotifyTip(longTip.c_str()));
+    EXPECT_EQ(TRUE, owner->setNotifyTip(longTip.c_str()));
+    ASSERT_EQ(2u, shellCalls.size());
+    EXPECT_EQ(static_cast<DWORD>(NIM_MODIFY), shellCalls[1].message);
+    const std::string cut = "Zendrik\n" + std::string(54, 'x');
+    EXPECT_EQ(cut, std::string(shellCalls[1].data.szTip));
+    EXPECT_EQ(kFlags, shellCalls[1].data.uFlags);
+    EXPECT_EQ(icon, shellCalls[1].data.hIcon);
+    EXPECT_EQ(cut, std::string(owner->getNotifyTip()));
+
+    // A new taskbar gets the icon back with the tip it showed last.
+    SendMessageA(owner->getHwnd(), taskbarCreated, 0, 0);
+    ASSERT_EQ(3u, shellCalls.size());
+    EXPECT_EQ(static_cast<DWORD>(NIM_ADD), shellCalls[2].message);
+    EXPECT_EQ(cut, std::string(shellCalls[2].data.szTip));
+}
+
 TEST_F(QorTasktrayOwnerTest, RealShellAddsAndRemovesTheIcon) {
     QorTasktrayOwner::setShellNotifyIconFunc(nullptr);
     owner->setNotifyIcon(1, kFlags, kCallbackMessage, icon, "Zendrik test");

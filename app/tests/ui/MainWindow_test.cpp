@@ -447,7 +447,9 @@ TEST_F(MainWindowTest, MinimiseHidesAndTrayDoubleClickRestores) {
 
 TEST_F(MainWindowTest, TrayIconComesAndGoesWithTheWindow) {
   start();
-  ASSERT_EQ(trayCalls().size(), 1u);
+  // Added with the product name; once the saved settings are known the tip
+  // names the next mail.
+  ASSERT_EQ(trayCalls().size(), 2u);
   const TrayCall added = trayCalls()[0];
   EXPECT_EQ(added.message, DWORD(NIM_ADD));
   EXPECT_EQ(added.id, 1u);
@@ -455,9 +457,12 @@ TEST_F(MainWindowTest, TrayIconComesAndGoesWithTheWindow) {
   EXPECT_EQ(added.callbackMessage, 1270u);
   EXPECT_EQ(added.tip, "Zendrik");
   EXPECT_NE(added.icon, nullptr);
+  EXPECT_EQ(trayCalls()[1].message, DWORD(NIM_MODIFY));
+  EXPECT_EQ(trayCalls()[1].id, 1u);
+  EXPECT_EQ(trayCalls()[1].tip, "Zendrik\n次回 06/01 09:30 朝の連絡");
   window.reset();
-  ASSERT_EQ(trayCalls().size(), 2u);
-  EXPECT_EQ(trayCalls()[1].message, DWORD(NIM_DELETE));
+  ASSERT_EQ(trayCalls().size(), 3u);
+  EXPECT_EQ(trayCalls()[2].message, DWORD(NIM_DELETE));
 }
 
 TEST_F(MainWindowTest, LogVersionAndMenuBar) {
@@ -480,8 +485,8 @@ TEST_F(MainWindowTest, LogVersionAndMenuBar) {
   const Item items[] = {
       {0, 0, 1231, "新規作成(&N)"}, {0, 1, 1232, "開く(&O)"},
       {0, 3, 1233, "上書き保存(&S)"}, {0, 5, 1240, "終了(&X)"},
-      {1, 0, 1254, "ログファイルを開く(&L)"}, {1, 2, 1236, "オプション(&O)"},
-      {1, 3, 1280, "Windows 起動時に実行(&W)"},
+      {1, 0, 1254, "ログファイルを開く(&L)"}, {1, 1, 1272, "送信予定(&S)"},
+      {1, 3, 1236, "オプション(&O)"}, {1, 4, 1280, "Windows 起動時に実行(&W)"},
       {2, 0, 1235, "バージョン情報(&V)"},
   };
   for (const Item& item : items) {
