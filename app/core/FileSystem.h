@@ -18,4 +18,7 @@ class FileSystem {
   virtual bool replace(const std::string& from, const std::string& to) = 0;
   // Deletes a file; a missing file is not an error.
   virtual void remove(const std::string& path) = 0;
+  // False only when the file is known to be missing: one that is there but
+  // cannot be opened (held by another program, access denied) exists.
+  virtual bool exists(const std::string& path) = 0;
 };

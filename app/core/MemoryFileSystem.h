@@ -16,7 +16,7 @@ class MemoryFileSystem : public FileSystem {
   bool replace(const std::string& from, const std::string& to) override;
   void remove(const std::string& path) override;
 
-  bool exists(const std::string& path) const { return files.count(path) != 0; }
+  bool exists(const std::string& path) override { return files.count(path) != 0; }
 
   std::map<std::string, std::vector<uint8_t>> files;
   int writeCount = 0;        // writes attempted so far

@@ -10,4 +10,5 @@ class RealFileSystem : public FileSystem {
   std::unique_ptr<OpenedFile> openForWrite(const std::string& path) override;
   bool replace(const std::string& from, const std::string& to) override;
   void remove(const std::string& path) override;
+  bool exists(const std::string& path) override;
 };
