@@ -5,7 +5,6 @@
 #include "OpenedFile.h"
 
 #include <algorithm>
-#include <vector>
 
 namespace {
 
@@ -118,28 +117,33 @@ int SettingsStore::saveAll() {
   return 0;
 }
 
-bool SettingsStore::writeRecordsOfCurrentFile(OpenedFile& out) {
+bool SettingsStore::currentFileIsReadable() {
   std::unique_ptr<OpenedFile> current = files_.openForRead(saveFilePath);
-  if (!current) return true;  // no file yet: the header stands alone
-  std::vector<uint8_t> buffer(64 * 1024);
-  // Skip the old header.
-  const int32_t skipped = current->read(buffer.data(), Profile::RecordSize);
-  if (skipped < 0) return false;
-  if (skipped < static_cast<int32_t>(Profile::RecordSize)) return true;
-  for (;;) {
-    const int32_t got = current->read(buffer.data(), static_cast<uint32_t>(buffer.size()));
-    if (got < 0) return false;
-    if (got == 0) return true;
-    if (!out.write(buffer.data(), static_cast<uint32_t>(got))) return false;
-  }
+  if (!current) return !files_.exists(saveFilePath);
+  uint8_t header[Profile::RecordSize];
+  return current->read(header, sizeof header) == static_cast<int32_t>(sizeof header);
 }
 
 int SettingsStore::saveProfile() {
+  // A file held by another program or cut short on disk is not ours to
+  // replace: what it holds is not known, so it stays as it is.
+  if (!currentFileIsReadable()) {
+    showError(OpenFailed);
+    return -1;
+  }
   const std::string newPath = replacementPath();
   std::unique_ptr<OpenedFile> out = openReplacement(newPath);
   if (!out) return -1;
-  if (!writeProfileHeader(*out) || !writeRecordsOfCurrentFile(*out)) {
-    return abandonReplacement(*out, newPath, WriteFailed);
+
+  // The records come from `snapshot`, not from the current file: that file
+  // may hold fewer records than the header now announces (the settings
+  // dialog stores twenty), and `snapshot` is exactly what was last saved or
+  // loaded. So the header always announces the twenty records behind it.
+  profile.settingCount = SlotCount;
+  if (!writeProfileHeader(*out)) return abandonReplacement(*out, newPath, WriteFailed);
+  for (const auto& setting : snapshot) {
+    const int result = setting ? setting->write(*out) : MailSetting().write(*out);
+    if (result != 0) return abandonReplacement(*out, newPath, WriteFailed);
   }
   return putReplacementInPlace(*out, newPath);
 }

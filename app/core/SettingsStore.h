@@ -28,7 +28,9 @@ class SettingsStore {
   int loadSaveFile(OpenedFile& file);
   // Header and all twenty slots; refreshes `snapshot`. 0 or -1.
   int saveAll();
-  // Header only; the records in the file stay as they are. 0 or -1.
+  // Rewrites the header; the records behind it are those of `snapshot`, the
+  // ones last saved or loaded. Refuses (-1, previous file untouched) when
+  // the current file exists but cannot be read. 0 or -1.
   int saveProfile();
 
   // The save file opened for reading, or null when there is none.
@@ -54,7 +56,9 @@ class SettingsStore {
   // Null (after the error box) when the replacement cannot be created.
   std::unique_ptr<OpenedFile> openReplacement(const std::string& newPath);
   bool writeProfileHeader(OpenedFile& out);
-  bool writeRecordsOfCurrentFile(OpenedFile& out);
+  // False when a save file is there but cannot be opened or is shorter than
+  // a header.
+  bool currentFileIsReadable();
   // Closes and deletes the unfinished replacement, shows errorText unless it
   // is null, and answers -1.
   int abandonReplacement(OpenedFile& out, const std::string& newPath, const char* errorText);

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -245,33 +249,127 @@ TEST_F(SettingsStoreTest, SaveOpenAndReplaceFailuresShowTheOpenMessage) {
   }
 }
 
-TEST_F(SettingsStoreTest, SaveProfileRewritesOnlyTheHeader) {
+TEST_F(SettingsStoreTest, SaveProfileRewritesTheHeaderBeforeTheSavedRecords) {
   saveNamedSlots();
+  const std::vector<uint8_t> saved = files.files[SavePath];
   files.files[SavePath].insert(files.files[SavePath].end(), 33, 0x42);  // a tail behind the records
-  const std::vector<uint8_t> before = files.files[SavePath];
   std::strcpy(store.slots[0]->name, "unsaved edit");
   store.profile.lastCheck = LocalTime{2026, 12, 6, 12, 14, 5, 0, 0};
   ASSERT_EQ(store.saveProfile(), 0);
   const std::vector<uint8_t>& after = files.files[SavePath];
-  ASSERT_EQ(after.size(), before.size());
+  ASSERT_EQ(after.size(), saved.size());
   EXPECT_EQ(std::vector<uint8_t>(after.begin(), after.begin() + Profile::RecordSize),
             scrambled(store.profile));
   EXPECT_TRUE(std::equal(after.begin() + Profile::RecordSize, after.end(),
-                         before.begin() + Profile::RecordSize));
+                         saved.begin() + Profile::RecordSize));
   EXPECT_FALSE(files.exists(std::string(SavePath) + ".new"));
 }
 
-TEST_F(SettingsStoreTest, SaveProfileWithoutAFileWritesTheHeaderAlone) {
+TEST_F(SettingsStoreTest, SaveProfileWithoutAFileWritesALoadableFile) {
+  store.profile.checkInterval = 321;
   ASSERT_EQ(store.saveProfile(), 0);
-  EXPECT_EQ(files.files[SavePath], scrambled(store.profile));
+  SettingsStore reloaded(files, boxes);
+  reloaded.saveFilePath = SavePath;
+  auto in = reloaded.openSaveFileForRead();
+  ASSERT_TRUE(in);
+  ASSERT_EQ(reloaded.loadSaveFile(*in), 0);
+  EXPECT_EQ(reloaded.profile.checkInterval, 321);
+  for (int i = 0; i < SettingsStore::SlotCount; ++i) EXPECT_TRUE(reloaded.slot(i)->equals()) << i;
+  EXPECT_TRUE(boxes.shown.empty());
 }
 
-// Writes of saveProfile: the header, then the old file's rest in 64 KiB pieces.
+// The settings dialog stores settingCount 20 over a file of three records;
+// the header it saves must not announce records that are not there.
+TEST_F(SettingsStoreTest, SaveProfileAfterTheDialogOverAShortFileKeepsItLoadable) {
+  ASSERT_EQ(load(saveFile(3, 3)), 0);
+  store.profile.settingCount = 20;
+  std::strcpy(store.slots[1]->name, "unsaved edit");
+  ASSERT_EQ(store.saveProfile(), 0);
+  store.profile.lastCheck = LocalTime{2026, 12, 6, 12, 14, 5, 0, 0};  // the scheduler's save
+  ASSERT_EQ(store.saveProfile(), 0);
+
+  SettingsStore reloaded(files, boxes);
+  reloaded.saveFilePath = SavePath;
+  auto in = reloaded.openSaveFileForRead();
+  ASSERT_EQ(reloaded.loadSaveFile(*in), 0);
+  EXPECT_EQ(reloaded.profile.settingCount, 20);
+  EXPECT_EQ(reloaded.profile.checkInterval, 120);
+  EXPECT_EQ(reloaded.profile.lastCheck.hour, 14);
+  for (int i = 0; i < SettingsStore::SlotCount; ++i) {
+    if (i < 3) {
+      EXPECT_EQ(std::string(reloaded.slot(i)->name), "s" + std::to_string(i));
+      EXPECT_EQ(std::string(reloaded.slot(i)->toText()), "s" + std::to_string(i) + "@example.com");
+    } else {
+      EXPECT_TRUE(reloaded.slot(i)->equals()) << i;
+    }
+  }
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
+// A save file that is there but cannot be read is not replaced by a file
+// without its records.
+TEST_F(SettingsStoreTest, SaveProfileOverAnUnreadableFileFailsAndKeepsIt) {
+  std::vector<uint8_t> shortFile = saveFile(20, 0);
+  shortFile.resize(Profile::RecordSize - 1);
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    bool openFails;
+  } cases[] = {
+      {"held by another program", saveFile(3, 3), true},
+      {"shorter than a header", shortFile, false},
+      {"empty", {}, false},
+  };
+  for (const auto& c : cases) {
+    files.files.clear();
+    files.files[SavePath] = c.bytes;
+    files.failOpenForRead = c.openFails;
+    files.writeCount = 0;
+    boxes.shown.clear();
+    store.profile.settingCount = 20;
+    store.profile.checkInterval = 999;
+    EXPECT_EQ(store.saveProfile(), -1) << c.what;
+    EXPECT_EQ(files.files[SavePath], c.bytes) << c.what;
+    EXPECT_EQ(files.files.size(), 1u) << c.what;
+    EXPECT_EQ(files.writeCount, 0) << c.what;
+    ASSERT_EQ(boxes.shown.size(), 1u) << c.what;
+    EXPECT_EQ(boxes.shown[0].text, "ファイルオープン中にエラーが発生しました");
+    EXPECT_EQ(boxes.shown[0].type, MessageBoxes::Ok | MessageBoxes::IconHand);
+  }
+}
+
+// saveAll has already raised settingCount to twenty when a record write
+// fails; the file left by the next saveProfile must still load, with the
+// settings last saved and not the unsaved edit.
+TEST_F(SettingsStoreTest, FailedSaveAllThenSaveProfileLeavesTheLastSavedSettings) {
+  ASSERT_EQ(load(saveFile(3, 3)), 0);
+  store.slots[5] = named("unsaved").clone();
+  store.modified = true;
+  files.writeCount = 0;
+  files.failWriteAt = 2;  // the first record
+  ASSERT_EQ(store.saveAll(), -1);
+  EXPECT_TRUE(store.snapshotSlot(5)->equals());
+  EXPECT_TRUE(store.modified);
+  files.failWriteAt = 0;
+  ASSERT_EQ(store.saveProfile(), 0);
+
+  SettingsStore reloaded(files, boxes);
+  reloaded.saveFilePath = SavePath;
+  auto in = reloaded.openSaveFileForRead();
+  ASSERT_EQ(reloaded.loadSaveFile(*in), 0);
+  EXPECT_STREQ(reloaded.slot(2)->name, "s2");
+  EXPECT_TRUE(reloaded.slot(5)->equals());
+  for (int i = 0; i < SettingsStore::SlotCount; ++i) {
+    EXPECT_TRUE(reloaded.slot(i)->equals(store.snapshotSlot(i))) << i;
+  }
+}
+
+// Writes of saveProfile: the header, then six pieces for each of the twenty
+// records.
 TEST_F(SettingsStoreTest, FailedSaveProfileLeavesThePreviousFileAsItWas) {
   saveNamedSlots();
-  files.files[SavePath].resize(Profile::RecordSize + 3 * 64 * 1024 + 10, 0x11);  // four pieces
   const std::vector<uint8_t> before = files.files[SavePath];
-  for (int failing : {1, 3, 5}) {
+  for (int failing : {1, 2, 61, 121}) {
     boxes.shown.clear();
     files.writeCount = 0;
     files.failWriteAt = failing;
@@ -285,7 +383,7 @@ TEST_F(SettingsStoreTest, FailedSaveProfileLeavesThePreviousFileAsItWas) {
   files.failWriteAt = 0;
   files.writeCount = 0;
   ASSERT_EQ(store.saveProfile(), 0);
-  EXPECT_EQ(files.writeCount, 5);
+  EXPECT_EQ(files.writeCount, 121);
 }
 
 // The program's messages are Shift_JIS bytes, whatever the source encoding.
@@ -310,6 +408,7 @@ TEST(SettingsStoreOnDisk, SaveLoadAndReplaceARealFile) {
   ScriptedMessageBoxes boxes;
   SettingsStore store(files, boxes);
   store.saveFilePath = path;
+  ASSERT_EQ(store.saveProfile(), 0);  // no file yet
   store.profile.settingCount = 20;
   store.fillDefaultSlots();
   store.slots[19]->body = "本文\r\n";
@@ -329,3 +428,36 @@ TEST(SettingsStoreOnDisk, SaveLoadAndReplaceARealFile) {
   EXPECT_TRUE(boxes.shown.empty());
   std::remove(path.c_str());
 }
+
+#ifdef _WIN32
+// Another program holds the save file without sharing it: the header save
+// fails and the file stays as it was.
+TEST(SettingsStoreOnDisk, SaveProfileLeavesAFileHeldByAnotherProgram) {
+  const std::string path = "settingsstore_held.dat";
+  std::remove(path.c_str());
+  RealFileSystem files;
+  ScriptedMessageBoxes boxes;
+  SettingsStore store(files, boxes);
+  store.saveFilePath = path;
+  store.fillDefaultSlots();
+  ASSERT_EQ(store.saveAll(), 0);
+  HANDLE held = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(files.exists(path));
+  store.profile.checkInterval = 77;
+  EXPECT_EQ(store.saveProfile(), -1);
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text, "ファイルオープン中にエラーが発生しました");
+  CloseHandle(held);
+
+  SettingsStore loaded(files, boxes);
+  loaded.saveFilePath = path;
+  auto in = loaded.openSaveFileForRead();
+  ASSERT_TRUE(in);
+  ASSERT_EQ(loaded.loadSaveFile(*in), 0);
+  EXPECT_EQ(loaded.profile.checkInterval, 50);
+  in.reset();
+  std::remove(path.c_str());
+}
+#endif

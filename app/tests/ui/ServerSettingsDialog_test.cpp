@@ -5,13 +5,16 @@
 #include <windows.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "../../../util/tests/win/ModalScript.h"
 #include "../../../util/tests/win/WindowShot.h"
+#include "MailSetting.h"
 #include "MemoryFileSystem.h"
+#include "OpenedFile.h"
 #include "Profile.h"
 #include "QorWindow.h"
 #include "ScriptedMessageBoxes.h"
@@ -92,8 +95,17 @@ class ServerSettingsDialogTest : public ::testing::Test {
     std::strcpy(p.popPassword, "secret");
     p.popPort = 995;
     p.lastCheck = {2026, 12, 6, 12, 14, 30, 0, 0};
-    // An existing save file: header and one record's worth of bytes.
-    host->files.files[kSaveFile] = std::vector<uint8_t>(Profile::RecordSize + 300, 0x5A);
+    // An existing save file as a load left it: the header, then the twenty
+    // records that `snapshot` holds.
+    for (auto& setting : host->store.snapshot) setting = std::make_unique<MailSetting>();
+    std::strcpy(host->store.snapshot[0]->name, "朝の連絡");
+    {
+      std::unique_ptr<OpenedFile> out = host->files.openForWrite(kSaveFile);
+      uint8_t header[Profile::RecordSize];
+      p.scramble(header);
+      ASSERT_TRUE(out->write(header, sizeof header));
+      for (const auto& setting : host->store.snapshot) ASSERT_EQ(setting->write(*out), 0);
+    }
     fileBefore = host->files.files[kSaveFile];
     before = p;
   }
