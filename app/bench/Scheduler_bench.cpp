@@ -54,9 +54,11 @@ void BM_CheckScheduleTenYearCatchUp(benchmark::State& state) {
   const LocalTime now = {2015, 6, 1, 1, 10, 0, 0, 0};  // Monday 1 June 2015, 10:00
   ManualClock clock(now);
   CountingSender sender;
-  Scheduler scheduler(clock, store, sender);
 
   for (auto _ : state) {
+    // A new program run each time: a scheduler that has already examined
+    // up to now would not walk the ten years again.
+    Scheduler scheduler(clock, store, sender);
     store.profile.lastCheck = last;
     scheduler.checkSchedule(true);
   }

@@ -171,54 +171,91 @@ void Scheduler::scanRange(const LocalTime& date, uint32_t upper, uint32_t lower,
   }
 }
 
+void Scheduler::catchUp(const LocalTime& from, const LocalTime& now, unsigned mode) {
+  const uint32_t n = dayMinutes(now);
+  uint32_t s = dayMinutes(from);
+  if (s / kMinutesPerDay == n / kMinutesPerDay) {
+    scanRange(now, n, s, mode);
+    return;
+  }
+  LocalTime day = from;
+  // The weekday of every day walked comes from this one; trust the date.
+  day.dayOfWeek = weekdayOf(day.year, day.month, day.day);
+  LocalTime dayEnd = day;
+  dayEnd.hour = 24;
+  dayEnd.minute = 0;
+  dayEnd.second = 0;
+  dayEnd.milliseconds = 0;
+  // Both dates are valid, so the walk reaches today's day number exactly.
+  while (s / kMinutesPerDay < n / kMinutesPerDay) {
+    scanRange(day, dayMinutes(dayEnd), s, mode);
+    advanceDay(day);
+    advanceDay(dayEnd);
+    day.hour = 0;
+    day.minute = 0;
+    day.second = 0;
+    day.milliseconds = 0;
+    mode |= LowerInclusive;
+    s = dayMinutes(day);
+  }
+  scanRange(now, n, s, mode | LowerInclusive);
+}
+
 int Scheduler::checkSchedule(bool startUp) {
   const LocalTime now = clock_.now();
   writeLog(store_.logHandle, store_.profile.logLevel, 9, "timer start");
 
   // A clock outside the range dayMinutes orders cannot be compared with
-  // anything; the run sends nothing and only records the time.
-  if (isValidTime(now)) {
-    LocalTime last = store_.profile.lastCheck;
-    if (isValidTime(last)) {
-      // The weekday of every day walked comes from this one; trust the date.
-      last.dayOfWeek = weekdayOf(last.year, last.month, last.day);
-    } else {
-      last = fallbackLastCheck(now);
-      if (!isValidTime(last))
-        last = now;
-    }
-    const uint32_t n = dayMinutes(now);
-    const uint32_t l = dayMinutes(last);
-    unsigned mode = startUp ? StartUp : 0u;
+  // anything. Storing it would make the next run, once the clock is right
+  // again, fall back to yesterday and send its mails a second time: the run
+  // sends nothing and changes nothing.
+  if (!isValidTime(now))
+    return 0;
 
-    if (n / kMinutesPerDay == l / kMinutesPerDay) {
-      scanRange(now, n, l, mode);
-    } else if (l < n) {
-      LocalTime day = last;
-      LocalTime dayEnd = last;
-      dayEnd.hour = 24;
-      dayEnd.minute = 0;
-      dayEnd.second = 0;
-      dayEnd.milliseconds = 0;
-      uint32_t s = dayMinutes(day);
-      // Both dates are valid, so the walk reaches today's day number exactly.
-      while (s / kMinutesPerDay < n / kMinutesPerDay) {
-        scanRange(day, dayMinutes(dayEnd), s, mode);
-        advanceDay(day);
-        advanceDay(dayEnd);
-        day.hour = 0;
-        day.minute = 0;
-        day.second = 0;
-        day.milliseconds = 0;
-        mode |= LowerInclusive;
-        s = dayMinutes(day);
-      }
-      scanRange(now, n, s, mode | LowerInclusive);
-    }
-    // Otherwise the clock went back to an earlier day: nothing is sent, and
-    // the days ahead are examined again as the clock reaches them.
+  const unsigned mode = startUp ? StartUp : 0u;
+  const LocalTime stored = store_.profile.lastCheck;
+  const bool storedIsValid = isValidTime(stored);
+  if (!haveExamined_ && storedIsValid) {
+    examined_ = stored;
+    haveExamined_ = true;
   }
+  const uint32_t n = dayMinutes(now);
+  const uint32_t l = dayMinutes(stored);
 
+  if (storedIsValid && n / kMinutesPerDay == l / kMinutesPerDay) {
+    // Also after the clock went back within the day: the repeated minutes
+    // are examined again.
+    scanRange(now, n, l, mode);
+  } else if (!storedIsValid || l < n) {
+    // A catch-up over days.
+    LocalTime from = stored;
+    unsigned fromMode = mode;
+    if (!storedIsValid) {
+      from = fallbackLastCheck(now);
+      if (!isValidTime(from)) {  // today is 2000-01-01
+        from = now;
+        from.hour = 0;
+        from.minute = 0;
+      }
+      fromMode |= LowerInclusive;
+    }
+    // A clock that was set back (a dead battery boots in 2000) and is then
+    // corrected would walk every day since: the walk starts after the latest
+    // minute already examined, and examines nothing while the clock is still
+    // behind that minute.
+    const uint32_t f = dayMinutes(from);
+    const uint32_t e = dayMinutes(examined_);
+    if (!haveExamined_ || f > e || (f == e && !(fromMode & LowerInclusive)))
+      catchUp(from, now, fromMode);
+    else if (e < n)
+      catchUp(examined_, now, mode);
+  }
+  // Otherwise the clock went back to an earlier day: nothing is sent.
+
+  if (!haveExamined_ || dayMinutes(examined_) < n) {
+    examined_ = now;
+    haveExamined_ = true;
+  }
   store_.profile.lastCheck = now;
   store_.saveProfile();
   return 0;

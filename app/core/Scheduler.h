@@ -25,7 +25,12 @@ class Scheduler {
 
   // One run: sends what fell due since `lastCheck`, then stores the time taken
   // at the start of the run as the new `lastCheck` in the save file. A
-  // start-up run sends only for settings with SendUnsent. Returns 0.
+  // start-up run sends only for settings with SendUnsent. A clock outside
+  // 2000..9999 sends nothing and leaves `lastCheck` alone. A catch-up over
+  // days never goes back behind the latest minute this object examined (or
+  // the `lastCheck` it first saw), so a clock that was set back and is then
+  // corrected does not walk those days again; within one day a clock set
+  // back repeats its minutes. Returns 0.
   int checkSchedule(bool startUp);
 
   // Sends, in slot order, every occurrence on `date` whose time lies in
@@ -49,11 +54,20 @@ class Scheduler {
   static bool isValidTime(const LocalTime& time);
 
   // Where a catch-up starts when `lastCheck` cannot be used (zero, before
-  // 2000, not a calendar date): 00:00 of the day before `now`.
+  // 2000, not a calendar date): 00:00 of the day before `now`, that minute
+  // included.
   static LocalTime fallbackLastCheck(const LocalTime& now);
 
  private:
+  // Examines every minute after `from` (from `from` itself with
+  // LowerInclusive in mode) up to `now`, day by day.
+  void catchUp(const LocalTime& from, const LocalTime& now, unsigned mode);
+
   const Clock& clock_;
   SettingsStore& store_;
   MailSender& sender_;
+  // The latest minute examined since this object was made, starting from
+  // the first valid `lastCheck` it saw; only ever moves forward.
+  bool haveExamined_ = false;
+  LocalTime examined_{};
 };

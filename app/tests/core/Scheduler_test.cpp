@@ -7,6 +7,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -106,9 +107,11 @@ class SchedulerTest : public ::testing::Test {
  protected:
   static constexpr const char* kLogPath = "Scheduler_test.log";
 
-  SchedulerTest() : store(files, boxes), sender(store), scheduler(clock, store, sender) {}
+  SchedulerTest() : store(files, boxes), sender(store) {}
 
   void SetUp() override {
+    // A new program run: nothing examined yet.
+    scheduler = std::make_unique<Scheduler>(clock, store, sender);
     std::remove(kLogPath);
     store.applyProfileDefaults();
     store.profile.logLevel = 9;
@@ -148,7 +151,7 @@ class SchedulerTest : public ::testing::Test {
   void runAll(const std::vector<Tick>& runs) {
     for (const Tick& run : runs) {
       clock.set(run.now);
-      EXPECT_EQ(0, scheduler.checkSchedule(run.startUp));
+      EXPECT_EQ(0, scheduler->checkSchedule(run.startUp));
     }
   }
 
@@ -174,7 +177,7 @@ class SchedulerTest : public ::testing::Test {
   ScriptedMessageBoxes boxes;
   SettingsStore store;
   RecordingSender sender;
-  Scheduler scheduler;
+  std::unique_ptr<Scheduler> scheduler;
 };
 
 std::string sendLine(const char* when, int i, int j) {
@@ -252,6 +255,44 @@ const ScheduleCase kCases[] = {
      at(2005, 6, 2, 10, 0),
      {{at(2005, 6, 1, 9, 0), false}, {at(2005, 6, 1, 9, 45), false}},
      {kTick, kTick, sendLine("2005/06/01 09:30", 1, 0)}},
+    // A clock outside 2000..9999 is not stored: once it is right again the
+    // run goes on from the last good lastCheck, not from yesterday.
+    {"ClockOutOfRangeSendsNothingAndKeepsLastCheck",
+     {{0, MailSetting::Enabled, MailSetting::Or, kAllWeekdays, 0, {0, 900, 1000}}},
+     at(2026, 12, 12, 8, 0),
+     {{at(1999, 12, 31, 23, 59), false}, {at(2026, 12, 12, 10, 0, 30), false}},
+     {kTick, kTick, sendLine("2026/12/12 09:00", 1, 1), sendLine("2026/12/12 10:00", 1, 2)}},
+    // A dead clock battery: the machine boots in 2000 and the clock is
+    // corrected minutes later. Only the minutes after the last one examined
+    // before the clock went back are examined, not 27 years of days.
+    {"ClockCorrectedAfterABootIn2000ExaminesOnlyTheNewMinutes",
+     {{0, kSendsUnsent, MailSetting::Or, kAllWeekdays, 0,
+       {0, 900, 1000, 1001, 1002, 1003, 1004, 1005, 1006, 2359}}},
+     at(2026, 12, 12, 10, 0),
+     {{at(2000, 1, 1, 0, 0, 5), true},
+      {at(2000, 1, 1, 0, 0, 55), false},
+      {at(2026, 12, 12, 10, 5, 20), false},
+      {at(2026, 12, 12, 10, 6, 10), false}},
+     {kTick, kTick, kTick, sendLine("2026/12/12 10:01", 1, 3), sendLine("2026/12/12 10:02", 1, 4),
+      sendLine("2026/12/12 10:03", 1, 5), sendLine("2026/12/12 10:04", 1, 6),
+      sendLine("2026/12/12 10:05", 1, 7), kTick, sendLine("2026/12/12 10:06", 1, 8)}},
+    {"ClockCorrectedToALaterDayWalksFromTheLastMinuteExamined",
+     {{0, MailSetting::Enabled, MailSetting::Or, kAllWeekdays, 0, {0, 900, 1000, 1001}}},
+     at(2026, 12, 12, 10, 0),
+     {{at(2000, 1, 1, 0, 0, 5), true}, {at(2026, 12, 13, 9, 30), false}},
+     {kTick, kTick, sendLine("2026/12/12 10:01", 1, 3), sendLine("2026/12/13 00:00", 1, 0),
+      sendLine("2026/12/13 09:00", 1, 1)}},
+    // While the clock is behind the last minute examined, a run that crosses
+    // midnight examines nothing; runs within one day repeat as usual.
+    {"ClockBehindTheLastMinuteExaminedCrossesMidnight",
+     {{0, MailSetting::Enabled, MailSetting::Or, kAllWeekdays, 0, {0, 1, 2359}}},
+     at(2005, 6, 2, 10, 0),
+     {{at(2005, 6, 1, 23, 58, 30), false},
+      {at(2005, 6, 1, 23, 59, 20), false},
+      {at(2005, 6, 2, 0, 0, 10), false},
+      {at(2005, 6, 2, 0, 1, 0), false}},
+     {kTick, kTick, sendLine("2005/06/01 23:59", 1, 2), kTick, kTick,
+      sendLine("2005/06/02 00:01", 1, 1)}},
     {"SlotOrderAndTwoSendTimesInOneMinute",
      {{2, MailSetting::Enabled, MailSetting::Or, kAllWeekdays, 0, {930}},
       {0, MailSetting::Enabled, MailSetting::Or, kAllWeekdays, 0, {930, -930, -1, 930}},
@@ -302,7 +343,7 @@ TEST_F(SchedulerTest, SendsEachDueOccurrenceOnceInOrder) {
 }
 
 // A lastCheck that cannot be a time of the scheduler's range starts the
-// catch-up at 00:00 of the day before today.
+// catch-up at 00:00 of the day before today, that minute included.
 TEST_F(SchedulerTest, UnusableLastCheckCatchesUpFromYesterday) {
   LocalTime zero{};
   LocalTime before2000 = at(1999, 12, 31, 9, 0);
@@ -324,7 +365,8 @@ TEST_F(SchedulerTest, UnusableLastCheckCatchesUpFromYesterday) {
     apply({0, MailSetting::Enabled, MailSetting::Or, kAllWeekdays, 0, {0, 900}});
     store.profile.lastCheck = value;
     runAll({{at(2005, 6, 1, 10, 0), false}});
-    EXPECT_EQ((std::vector<std::string>{kTick, sendLine("2005/05/31 09:00", 1, 1),
+    EXPECT_EQ((std::vector<std::string>{kTick, sendLine("2005/05/31 00:00", 1, 0),
+                                        sendLine("2005/05/31 09:00", 1, 1),
                                         sendLine("2005/06/01 00:00", 1, 0),
                                         sendLine("2005/06/01 09:00", 1, 1)}),
               logMessages());
@@ -348,7 +390,7 @@ TEST_F(SchedulerTest, StoresTheStartOfEveryRunInTheSaveFile) {
   const LocalTime runs[] = {at(2005, 6, 2, 10, 1, 7), at(2005, 6, 1, 9, 0, 30)};
   for (const LocalTime& now : runs) {
     clock.set(now);
-    scheduler.checkSchedule(false);
+    scheduler->checkSchedule(false);
     EXPECT_EQ(0, std::memcmp(&now, &store.profile.lastCheck, sizeof now));
     ASSERT_TRUE(files.exists("zendrik.dat"));
     const std::vector<uint8_t>& bytes = files.files["zendrik.dat"];
@@ -361,11 +403,26 @@ TEST_F(SchedulerTest, StoresTheStartOfEveryRunInTheSaveFile) {
   EXPECT_TRUE(boxes.shown.empty());
 }
 
+TEST_F(SchedulerTest, ClockOutOfRangeLeavesLastCheckAndTheSaveFileAlone) {
+  apply({0, MailSetting::Enabled, MailSetting::Or, kAllWeekdays, 0, {0, 900}});
+  const LocalTime last = at(2026, 12, 12, 8, 0);
+  store.profile.lastCheck = last;
+  LocalTime badMonth = at(2026, 12, 12, 9, 0);
+  badMonth.month = 0;
+  for (const LocalTime& now : {at(1999, 12, 31, 9, 0), at(1980, 1, 1, 0, 0), at(10000, 1, 1, 9, 0), badMonth}) {
+    clock.set(now);
+    EXPECT_EQ(0, scheduler->checkSchedule(false));
+    EXPECT_EQ(0, std::memcmp(&last, &store.profile.lastCheck, sizeof last));
+  }
+  EXPECT_FALSE(files.exists("zendrik.dat"));
+  EXPECT_TRUE(sender.reasons.empty());
+}
+
 TEST_F(SchedulerTest, FailedHeaderWriteShowsTheMessageAndKeepsTheRunInMemory) {
   files.failOpenForWrite = true;
   store.profile.lastCheck = at(2005, 6, 1, 9, 0);
   clock.set(at(2005, 6, 1, 9, 5));
-  EXPECT_EQ(0, scheduler.checkSchedule(false));
+  EXPECT_EQ(0, scheduler->checkSchedule(false));
   ASSERT_EQ(1u, boxes.shown.size());
   EXPECT_EQ("ファイルオープン中にエラーが発生しました", boxes.shown[0].text);
   EXPECT_EQ(5, store.profile.lastCheck.minute);
@@ -387,7 +444,7 @@ TEST_F(SchedulerTest, ReasonLinesOfTheLastSlots) {
          0,
          {0, 5, 59, 100, 959, 1000, 1159, 1200, 1959, 2000, 2345, 2359}});
   const LocalTime day = at(2099, 12, 31, 0, 0);
-  scheduler.scanRange(day, Scheduler::dayMinutes(day) + 1439, Scheduler::dayMinutes(day),
+  scheduler->scanRange(day, Scheduler::dayMinutes(day) + 1439, Scheduler::dayMinutes(day),
                       Scheduler::LowerInclusive);
   std::vector<std::string> expected;
   for (int j = 0; j < 12; ++j) {
