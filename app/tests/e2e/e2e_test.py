@@ -188,9 +188,12 @@ class EndToEnd(unittest.TestCase):
         xdotool("key", "Tab")
         xdotool("type", "--delay", "20", "mail.example.com")
         xdotool("key", "Return")
-        # The dialog's OK writes the header alone; the complete file follows.
+        # The dialog's OK writes the header (still without a lastCheck) before
+        # twenty empty records; the file of the first start follows.
         wait_for(lambda: os.path.exists(program.path("zendrik.dat"))
-                 and os.path.getsize(program.path("zendrik.dat")) > 1128, what="zendrik.dat")
+                 and os.path.getsize(program.path("zendrik.dat")) > 1128
+                 and savefile.read_profile(program.read("zendrik.dat"))["lastCheck"][0] != 0,
+                 what="zendrik.dat")
         data = program.read("zendrik.dat")
         head = savefile.read_profile(data)
         self.assertEqual(head["magic"], b"P@llox#Timer")
@@ -257,15 +260,56 @@ class EndToEnd(unittest.TestCase):
         program = self.program().start()
         wait_for(lambda: poke("find", "pxclass", check=False).returncode == 0, what="main window")
         time.sleep(0.5)
+        self.assertEqual(self.exit_from_tray_menu(program), 0)
+        messages = program.log_messages()
+        self.assertEqual(messages[-1], b"stopped")
+        self.assertIn(b"Zendrik start -----------------", messages)
+
+    def exit_from_tray_menu(self, program):
         # A right click on the tray icon opens the tray menu; 終了 is its last item.
         poke("post", "pxclass", 1270, 1, WM_RBUTTONDOWN)
         wait_for(lambda: poke("find", "#32768", check=False).returncode == 0, what="tray menu")
         poke("post", "#32768", WM_KEYDOWN, VK_UP, 0)
         poke("post", "#32768", WM_KEYDOWN, VK_RETURN, 0)
-        self.assertEqual(program.wait(), 0)
-        messages = program.log_messages()
-        self.assertEqual(messages[-1], b"stopped")
-        self.assertIn(b"Zendrik start -----------------", messages)
+        return program.wait()
+
+    def test_settings_dialog_over_a_file_of_three_records(self):
+        names = ["朝の連絡", "週報", "月末"]
+        head = savefile.profile(mail_address="me@example.com", smtp_server="127.0.0.1",
+                                smtp_port=SMTP_PORT, setting_count=3,
+                                last_check=local_time(datetime.datetime.now()))
+        records = [savefile.record(name=name, to="%d@example.com" % n)
+                   for n, name in enumerate(names)]
+        self.write_save_file(savefile.save_file(head, records))
+
+        program = self.program().start()
+        wait_for(lambda: poke("find", "pxclass", check=False).returncode == 0, what="main window")
+        time.sleep(0.5)
+        poke("post", "pxclass", WM_COMMAND, 1236, 0)  # ツール → オプション
+        window = settings_dialog_window()
+        xdotool("windowfocus", "--sync", window)
+        xdotool("key", "Return")
+        wait_for(lambda: not xdotool("search", "--onlyvisible", "--name",
+                                     r"^Zendrik ver\.1\.03$").stdout.split(),
+                 what="the dialog to close")
+        self.assertEqual(self.exit_from_tray_menu(program), 0)
+
+        data = program.read("zendrik.dat")
+        self.assertEqual([r["name"] for r in savefile.read_records(data, 20)],
+                         [sjis(name) for name in names] + [b""] * 17)
+
+        again = self.program().start()
+        wait_for(lambda: poke("find", "pxclass", check=False).returncode == 0
+                 or not again.running(), what="main window")
+        self.assertTrue(again.running(), "the second start ended")
+        self.assertNotEqual(poke("box-text", 2000, check=False).returncode, 0, "a message box")
+        # The setting selector's items, among those of the form's other combo boxes.
+        items = poke("combo-items", "pxclass").stdout.replace(b"\r\n", b"\n").split(b"\0")
+        first = next((n for n, item in enumerate(items) if item.startswith(b"1. ")), len(items))
+        self.assertEqual(items[first:first + 4],
+                         [sjis("%d. %s\n" % (n + 1, name)) for n, name in enumerate(names)]
+                         + [b"4. \n"])
+        self.assertEqual(exit_program(again), 0)
 
     def test_start_up_sends_what_was_missed(self):
         mails = tempfile.mkdtemp(prefix="zendrik-e2e-mails-")

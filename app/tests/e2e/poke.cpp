@@ -6,6 +6,8 @@
 //   poke post <class> <msg> <wparam> <lparam>
 //   poke find <class> [timeout_ms]   exit 0 when a window of that class exists
 //   poke visible <class>             exit 0 when it is visible
+//   poke combo-items <class>         items of the combo boxes of that window, each
+//                                    followed by a NUL (Shift_JIS bytes)
 #include <windows.h>
 
 #include <cstdio>
@@ -50,6 +52,33 @@ BOOL CALLBACK longestStatic(HWND child, LPARAM param) {
     GetWindowTextA(child, text, sizeof text);
     auto* best = reinterpret_cast<std::string*>(param);
     if (std::strlen(text) > best->size()) *best = text;
+  }
+  return TRUE;
+}
+
+BOOL CALLBACK comboItems(HWND child, LPARAM param) {
+  char cls[32] = {0};
+  GetClassNameA(child, cls, sizeof cls);
+  if (lstrcmpiA(cls, "ComboBox") != 0) return TRUE;
+  auto* out = reinterpret_cast<std::string*>(param);
+  const LRESULT count = SendMessageA(child, CB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i) {
+    // Wine hands the text of another process's combo box over as UTF-16
+    // whichever call asks for it, so ask for that and convert.
+    const LRESULT length = SendMessageW(child, CB_GETLBTEXTLEN, i, 0);
+    if (length < 0) continue;
+    std::wstring wide(static_cast<size_t>(length) + 1, L'\0');
+    const LRESULT got = SendMessageW(child, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(&wide[0]));
+    wide.resize(got < 0 ? 0 : static_cast<size_t>(got));
+    if (!wide.empty()) {
+      const int size = WideCharToMultiByte(932, 0, wide.data(), static_cast<int>(wide.size()),
+                                           nullptr, 0, nullptr, nullptr);
+      std::string text(static_cast<size_t>(size), '\0');
+      WideCharToMultiByte(932, 0, wide.data(), static_cast<int>(wide.size()), &text[0], size,
+                          nullptr, nullptr);
+      *out += text;
+    }
+    *out += '\0';
   }
   return TRUE;
 }
@@ -99,6 +128,14 @@ int main(int argc, char** argv) {
       if (GetTickCount() - start >= timeout) return 1;
       Sleep(100);
     }
+  }
+  if (cmd == "combo-items" && argc >= 3) {
+    HWND hwnd = FindWindowA(argv[2], nullptr);
+    if (!hwnd) return 1;
+    std::string items;
+    EnumChildWindows(hwnd, comboItems, reinterpret_cast<LPARAM>(&items));
+    std::fwrite(items.data(), 1, items.size(), stdout);
+    return 0;
   }
   if (cmd == "visible" && argc >= 3) {
     HWND hwnd = FindWindowA(argv[2], nullptr);
