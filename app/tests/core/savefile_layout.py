@@ -187,7 +187,7 @@ def main():
     assert written[HEADER_SIZE:] == b"".join(encode_record(r) for r in loaded), "record bytes"
     assert not os.path.exists("layout_out.dat.new")
 
-    # Header only: the records stay byte for byte.
+    # The header saved after a load: the loaded records stay byte for byte.
     run("saveprofile", "layout_out.dat", "444")
     with open("layout_out.dat", "rb") as f:
         rewritten = f.read()

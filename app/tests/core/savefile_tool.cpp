@@ -2,7 +2,7 @@
 // program's own code, so an independent reader and writer can check them.
 //   savefile_tool dump <file>            print what loading gives
 //   savefile_tool resave <in> <out>      load <in>, saveAll into <out>
-//   savefile_tool saveprofile <file> <n> set checkInterval n, saveProfile
+//   savefile_tool saveprofile <file> <n> load <file>, set checkInterval n, saveProfile
 #include "MailSetting.h"
 #include "RealFileSystem.h"
 #include "ScriptedMessageBoxes.h"
@@ -82,9 +82,10 @@ int main(int argc, char** argv) {
     store.saveFilePath = argv[3];
     if (status == 0) status = store.saveAll() == 0 ? 0 : 1;
   } else if (command == "saveprofile" && argc == 4) {
-    store.saveFilePath = argv[2];
+    // As in the program: the header is saved after the file was loaded.
+    status = load(store, argv[2]);
     store.profile.checkInterval = std::atoi(argv[3]);
-    status = store.saveProfile() == 0 ? 0 : 1;
+    if (status == 0) status = store.saveProfile() == 0 ? 0 : 1;
   } else {
     return 2;
   }
