@@ -56,7 +56,8 @@ const unsigned TRAILS_PER_LEAD = 188;
 // IBM extension block FA40-FC4B, which has no JIS code. Each has the same
 // character elsewhere in code page 932; that code goes out instead, so the
 // receiver reads what the user typed. Anything else stays the geta mark.
-inline unsigned ibmExtensionJis(unsigned lead, unsigned trail)
+// Kept out of line: the converter's loop stays as tight as it was.
+[[gnu::noinline, gnu::cold]] unsigned ibmExtensionJis(unsigned lead, unsigned trail)
 {
     if (lead < IBM_EXTENSION_FIRST_LEAD || (SJIS.cellOfTrail[trail] & 0x8000) != 0)
         return GETA_JIS;
