@@ -376,8 +376,11 @@ class EndToEnd(unittest.TestCase):
         head = savefile.profile(mail_address="me@example.com", smtp_server="127.0.0.1",
                                 smtp_port=SMTP_PORT, log_level=2,
                                 last_check=local_time(datetime.datetime.now()))
-        # Enabled, but in no month: only the test send goes out.
-        records = [savefile.record(enabled=True, name="連絡", to="a@example.com", subject="x")]
+        # Enabled, on a day of the month far from today: only the test send
+        # goes out, and saving finds nothing else to warn about.
+        day = (datetime.date.today().day + 14) % 28 + 1
+        records = [savefile.record(enabled=True, name="連絡", to="a@example.com", subject="x",
+                                   month_mask=0xFFF, day_mask=1 << (day - 1))]
         records += [savefile.record() for _ in range(19)]
         self.write_save_file(savefile.save_file(head, records))
         program = self.program().start()
