@@ -47,6 +47,27 @@ struct SjisTables {
 };
 constexpr SjisTables SJIS;
 
+#include "IbmExtensionTable.inc"
+
+const unsigned IBM_EXTENSION_FIRST_LEAD = 0xfa;
+const unsigned TRAILS_PER_LEAD = 188;
+
+// Windows writes some everyday characters (髙 FBFC, 﨑 FAB1, ⅰ FA40) in the
+// IBM extension block FA40-FC4B, which has no JIS code. Each has the same
+// character elsewhere in code page 932; that code goes out instead, so the
+// receiver reads what the user typed. Anything else stays the geta mark.
+// Kept out of line: the converter's loop stays as tight as it was.
+[[gnu::noinline, gnu::cold]] unsigned ibmExtensionJis(unsigned lead, unsigned trail)
+{
+    if (lead < IBM_EXTENSION_FIRST_LEAD || (SJIS.cellOfTrail[trail] & 0x8000) != 0)
+        return GETA_JIS;
+    unsigned index = (lead - IBM_EXTENSION_FIRST_LEAD) * TRAILS_PER_LEAD + trail - 0x40 - (trail >= 0x80);
+    if (index >= sizeof IBM_EXTENSION_EQUIVALENT / sizeof IBM_EXTENSION_EQUIVALENT[0])
+        return GETA_JIS;
+    unsigned equivalent = IBM_EXTENSION_EQUIVALENT[index];
+    return SJIS.rowOfLead[equivalent >> 8] + SJIS.cellOfTrail[equivalent & 0xff];
+}
+
 inline unsigned char* writeEscape(unsigned char* out, unsigned char second)
 {
     out[0] = ESC;
@@ -79,7 +100,7 @@ extern "C" void qornkf_sjis2jis(const unsigned char* src, unsigned char* dst)
             do {
                 unsigned code = SJIS.rowOfLead[c] + SJIS.cellOfTrail[src[1]];
                 if (code > 0x7e7e)
-                    code = GETA_JIS;
+                    code = ibmExtensionJis(c, src[1]);
                 out[0] = static_cast<unsigned char>(code >> 8);
                 out[1] = static_cast<unsigned char>(code);
                 out += 2;

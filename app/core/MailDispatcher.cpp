@@ -8,6 +8,7 @@
 #include "NetworkSmtpClientFactory.h"
 #include "QorSmtpSocket.h"
 #include "SettingsStore.h"
+#include "ShiftJis.h"
 #include "brannet.h"
 
 namespace {
@@ -95,6 +96,38 @@ std::string MailDispatcher::toJisText(const char* text) {
   if (!hasHighBitByte(plain))
     return plain;
   return convertToJis(plain);
+}
+
+bool MailDispatcher::hasUnsendableCharacter(const char* text) {
+  if (!text)
+    return false;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+  while (*p) {
+    if (!isShiftJisLeadByte(*p)) {
+      // Half-width katakana are widened first; no other single byte is
+      // turned into the geta mark.
+      ++p;
+      continue;
+    }
+    if (p[1] == 0)
+      break;  // the converter drops a cut lead byte
+    // The converter itself decides, one character at a time; a geta mark the
+    // user typed (81AC) is a character like any other.
+    const unsigned char character[3] = {p[0], p[1], 0};
+    unsigned char jis[4 * 2 + 1];
+    qornkf_sjis2jis(character, jis);
+    if (jis[3] == 0x22 && jis[4] == 0x2E && !(p[0] == 0x81 && p[1] == 0xAC))
+      return true;
+    p += 2;
+  }
+  return false;
+}
+
+bool MailDispatcher::mailHasUnsendableCharacter(const Profile& profile, const MailSetting& setting) {
+  const std::string subject(setting.subject, strnlen(setting.subject, sizeof setting.subject));
+  return hasUnsendableCharacter(
+             std::string(profile.userName, strnlen(profile.userName, sizeof profile.userName)).c_str()) ||
+         hasUnsendableCharacter(subject.c_str()) || hasUnsendableCharacter(setting.bodyText());
 }
 
 int MailDispatcher::sendSetting(const MailSetting& setting, int configuredLevel,

@@ -6,8 +6,10 @@
 #include "ActivityLog.h"
 #include "MailSender.h"
 
+class MailSetting;
 class SettingsStore;
 class SmtpClientFactory;
+struct Profile;
 
 // Turns one mail setting into one delivery attempt over SMTP: converts the
 // Japanese texts for mail, runs the SMTP dialogue on a fresh connection and
@@ -38,6 +40,13 @@ class MailDispatcher : public MailSender {
   static std::string encodeHeaderWord(const char* text);
   // Body text for mail: unchanged when plain ASCII, else ISO-2022-JP.
   static std::string toJisText(const char* text);
+  // True when a character of the Shift_JIS text has no code in the mail's
+  // ISO-2022-JP and goes out as the geta mark 〓: the user-defined area, or a
+  // lead byte followed by a byte that cannot end the character. Null reads as "".
+  static bool hasUnsendableCharacter(const char* text);
+  // The same over what a mail of the setting carries in Japanese: the sender's
+  // name, the subject and the body.
+  static bool mailHasUnsendableCharacter(const Profile& profile, const MailSetting& setting);
   // The reasons logged for an error code of the connection or of the dialogue.
   static const char* connectReason(int code);
   static const char* sendReason(int code);

@@ -358,6 +358,10 @@ bool MainWindow::saveFromForm(bool hide) {
     store_.modified = true;
     return false;
   }
+  if (MailDispatcher::mailHasUnsendableCharacter(store_.profile, *store_.slots[currentIndex])) {
+    messageBoxes_->show(getHwnd(), "送信できない文字が含まれています（〓として送られます）", kCaption,
+                        MessageBoxes::Ok | MessageBoxes::IconExclamation);
+  }
   if (hide) {
     setVisible(SW_HIDE);
     showSetting(currentIndex);

@@ -303,4 +303,74 @@ TEST(MailDispatcherText, HeaderWordsAndBody) {
   EXPECT_EQ(std::string::npos, word.find_first_of(" \r\n"));
 }
 
+TEST(MailDispatcherText, UnsendableCharacters) {
+  struct Case {
+    const char* name;
+    const char* text;
+    bool unsendable;
+  };
+  const Case cases[] = {
+      {"null", nullptr, false},
+      {"empty", "", false},
+      {"ascii", "Weekly report\r\n", false},
+      {"髙橋 as Windows writes it", "\xfb\xfc\x8b\xb4", false},
+      {"山﨑 as Windows writes it", "\x8e\x52\xfa\xb1", false},
+      {"ⅰ and Ⅰ", "\xfa\x40\x87\x54", false},
+      {"the geta mark typed", "\x81\xac", false},
+      {"half-width katakana", "\xb1\xde\xdf", false},
+      {"single bytes passed on raw", "\x80\xa0\xfd\xfe\xff", false},
+      {"F0 as a trail byte", "\x88\xf0\x40", false},
+      {"lead byte cut by the end", "abc\x82", false},
+      {"user-defined area, first", "\xf0\x40", true},
+      {"user-defined area, last, inside text", "\x82\xa0 \xf9\xfc x", true},
+      {"past the IBM extension block", "\xfc\x4c", true},
+      {"lead byte before a control byte", "\x82\r\n", true},
+      {"lead byte before DEL", "\x82\x7f", true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.unsendable, MailDispatcher::hasUnsendableCharacter(c.text)) << c.name;
+
+  // Every character alone: unsendable exactly when its mail text holds the
+  // geta mark it did not hold itself.
+  for (unsigned lead = 0x81; lead <= 0xfc; ++lead) {
+    for (unsigned trail = 1; trail <= 0xff; ++trail) {
+      const char text[3] = {static_cast<char>(lead), static_cast<char>(trail), 0};
+      const bool geta = MailDispatcher::toJisText(text).find("\x22\x2e") != std::string::npos;
+      const bool typedGeta = lead == 0x81 && trail == 0xac;
+      ASSERT_EQ(geta && !typedGeta, MailDispatcher::hasUnsendableCharacter(text))
+          << std::hex << lead << " " << trail;
+    }
+  }
+}
+
+TEST(MailDispatcherText, UnsendableCharacterInNameSubjectOrBody) {
+  Profile profile = {};
+  MailSetting setting;
+  std::snprintf(profile.userName, sizeof profile.userName, "\xfb\xfc\x8b\xb4");
+  std::snprintf(setting.subject, sizeof setting.subject, "\x8e\x52\xfa\xb1");
+  setting.body = std::string("\xfb\xfc\x8b\xb4\r\n\x8e\x52\xfa\xb1");
+  EXPECT_FALSE(MailDispatcher::mailHasUnsendableCharacter(profile, setting));
+
+  const char kUserDefined[] = "a\xf0\x40";
+  {
+    Profile named = profile;
+    std::snprintf(named.userName, sizeof named.userName, "%s", kUserDefined);
+    EXPECT_TRUE(MailDispatcher::mailHasUnsendableCharacter(named, setting));
+  }
+  {
+    MailSetting subject;
+    std::snprintf(subject.subject, sizeof subject.subject, "%s", kUserDefined);
+    EXPECT_TRUE(MailDispatcher::mailHasUnsendableCharacter(profile, subject));
+  }
+  {
+    MailSetting body;
+    body.body = std::string(kUserDefined);
+    EXPECT_TRUE(MailDispatcher::mailHasUnsendableCharacter(profile, body));
+  }
+  // A subject that fills its field to the last byte is read no further.
+  MailSetting full;
+  std::memset(full.subject, 'x', sizeof full.subject);
+  EXPECT_FALSE(MailDispatcher::mailHasUnsendableCharacter(profile, full));
+}
+
 }  // namespace

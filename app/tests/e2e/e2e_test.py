@@ -10,8 +10,11 @@ filled by keyboard through xdotool, as a person would."""
 import datetime
 import email
 import email.policy
+import base64
 import glob
+import json
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -120,6 +123,41 @@ def wait_for(predicate, timeout=30, what="condition"):
             return
         time.sleep(0.2)
     raise AssertionError("timed out waiting for " + what)
+
+
+def set_text(cls, title, control_id, text):
+    """Gives a control the text as UTF-16, the way the input method hands
+    what the user typed to the window."""
+    poke("settext", cls, title, control_id, text.encode("utf-8").hex())
+
+
+def click(cls, title, control_id):
+    poke("click", cls, title, control_id)
+
+
+def receiver_decode(chunks):
+    """ISO-2022-JP bytes decoded as mail readers on the web platform decode
+    them: Node's TextDecoder, which knows NEC row 13 and rows 89-92."""
+    script = ("const chunks = JSON.parse(require('fs').readFileSync(0, 'utf8'));"
+              "const decoder = new TextDecoder('iso-2022-jp', {fatal: true});"
+              "process.stdout.write(JSON.stringify("
+              "chunks.map(h => decoder.decode(Buffer.from(h, 'hex')))));")
+    result = subprocess.run(["node", "-e", script], input=json.dumps([c.hex() for c in chunks]),
+                            capture_output=True, text=True, timeout=60, check=True)
+    return json.loads(result.stdout)
+
+
+def start_smtpd(mails):
+    server = subprocess.run(["/usr/bin/python3", os.path.join(ROOT, "scripts", "smtpd.py"),
+                             "--port", str(SMTP_PORT), "--dir", mails, "--daemon"],
+                            capture_output=True, timeout=60)
+    assert server.returncode == 0, server.stderr
+
+
+def stop_smtpd(mails):
+    subprocess.run(["/usr/bin/python3", os.path.join(ROOT, "scripts", "smtpd.py"),
+                    "--dir", mails, "--stop"], capture_output=True, timeout=60)
+    shutil.rmtree(mails, ignore_errors=True)
 
 
 def exit_program(program):
@@ -369,6 +407,80 @@ class EndToEnd(unittest.TestCase):
         head = savefile.read_profile(program.read("zendrik.dat"))
         self.assertEqual((head["lastCheck"][0], head["lastCheck"][1], head["lastCheck"][3]),
                          (now.year, now.month, now.day))
+
+    def test_names_windows_writes_in_the_ibm_extension_block_arrive_intact(self):
+        mails = tempfile.mkdtemp(prefix="zendrik-e2e-mails-")
+        start_smtpd(mails)
+        try:
+            self._names_arrive_intact(mails)
+        finally:
+            stop_smtpd(mails)
+
+    def _names_arrive_intact(self, mails):
+        head = savefile.profile(mail_address="me@example.com", smtp_server="127.0.0.1",
+                                smtp_port=SMTP_PORT, log_level=2,
+                                last_check=local_time(datetime.datetime.now()))
+        # Enabled, on a day of the month far from today: only the test send
+        # goes out, and saving finds nothing else to warn about.
+        day = (datetime.date.today().day + 14) % 28 + 1
+        records = [savefile.record(enabled=True, name="連絡", to="a@example.com", subject="x",
+                                   month_mask=0xFFF, day_mask=1 << (day - 1))]
+        records += [savefile.record() for _ in range(19)]
+        self.write_save_file(savefile.save_file(head, records))
+        program = self.program().start()
+        wait_for(lambda: poke("find", "pxclass", check=False).returncode == 0, what="main window")
+
+        dialog = ("#32770", "Zendrik ver.1.03")
+        poke("post", "pxclass", WM_COMMAND, 1236, 0)
+        set_text(*dialog, 1005, "髙橋 山﨑")  # the sender's name
+        click(*dialog, 1)
+        wait_for(lambda: not xdotool("search", "--onlyvisible", "--name",
+                                     r"^Zendrik ver\.1\.03$").stdout.split(),
+                 what="the settings dialog to close")
+
+        poke("post", "pxclass", WM_COMMAND, 1271, 0)
+        set_text("pxclass", "-", 1203, "髙橋と山﨑")
+        set_text("pxclass", "-", 1205, "髙橋様\r\n山﨑様")
+        click("pxclass", "-", 1208)
+        self.assertEqual(box_text(), sjis("本当にテスト送信しますか？"))
+        press_box(6)
+        wait_for(lambda: glob.glob(os.path.join(mails, "message-*.eml")), what="the mail")
+        with open(glob.glob(os.path.join(mails, "message-*.eml"))[0], "rb") as f:
+            raw = f.read()
+        header, body = re.split(rb"\r?\n\r?\n", raw, maxsplit=1)
+        subject = re.search(rb"^Subject: =\?ISO-2022-JP\?B\?([A-Za-z0-9+/=]+)\?=\r?$", header, re.M)
+        sender = re.search(rb"^From: =\?ISO-2022-JP\?B\?([A-Za-z0-9+/=]+)\?= <me@example.com>\r?$",
+                           header, re.M)
+        self.assertIsNotNone(subject, header)
+        self.assertIsNotNone(sender, header)
+        subject_jis = base64.b64decode(subject.group(1))
+        sender_jis = base64.b64decode(sender.group(1))
+        # 髙 and 﨑 leave with the codes of rows 92 and 89, not the geta mark.
+        for jis in (subject_jis, sender_jis, body):
+            self.assertIn(b"\x1b$B|b66", jis)
+            self.assertIn(b";3yu", jis)
+            self.assertNotIn(b'".', jis)
+        decoded = receiver_decode([subject_jis, sender_jis, body])
+        self.assertEqual(decoded[0], "髙橋と山﨑")
+        self.assertEqual(decoded[1], "髙橋 山﨑")
+        self.assertEqual(decoded[2].replace("\r\n", "\n").rstrip("\n"), "髙橋様\n山﨑様")
+
+        # Saving these names says nothing; the file keeps what Windows wrote.
+        click("pxclass", "-", 1206)
+        self.assertNotEqual(poke("box-text", 3000, check=False).returncode, 0)
+        saved = savefile.read_records(program.read("zendrik.dat"), 1)[0]
+        self.assertEqual(saved["subject"], b"\xfb\xfc\x8b\xb4\x82\xc6\x8e\x52\xfa\xb1")
+
+        # A character of the user-defined area: the save warns, and is kept.
+        poke("post", "pxclass", WM_COMMAND, 1271, 0)
+        set_text("pxclass", "-", 1203, "件名\ue000")
+        poke("post", "pxclass", WM_COMMAND, 1233, 0)
+        self.assertEqual(box_text(), sjis("送信できない文字が含まれています（〓として送られます）"))
+        press_box(1)
+        wait_for(lambda: savefile.read_records(program.read("zendrik.dat"), 1)[0]["subject"]
+                 == sjis("件名") + b"\xf0\x40", what="the saved subject")
+        self.assertNotEqual(poke("box-text", 2000, check=False).returncode, 0)
+        self.assertEqual(exit_program(program), 0)
 
 
 def main():

@@ -8,6 +8,10 @@
 //   poke visible <class>             exit 0 when it is visible
 //   poke combo-items <class>         items of the combo boxes of that window, each
 //                                    followed by a NUL (Shift_JIS bytes)
+//   poke settext <class> <title|-> <id> <hex of UTF-8>
+//                                    give control <id> of that window a text as
+//                                    UTF-16, as the input method hands it over
+//   poke click <class> <title|-> <id>  click button <id> of that window
 #include <windows.h>
 
 #include <cstdio>
@@ -83,6 +87,45 @@ BOOL CALLBACK comboItems(HWND child, LPARAM param) {
   return TRUE;
 }
 
+struct ControlSearch {
+  int id;
+  HWND found;
+};
+
+BOOL CALLBACK findControl(HWND child, LPARAM param) {
+  auto* search = reinterpret_cast<ControlSearch*>(param);
+  if (GetDlgCtrlID(child) != search->id) return TRUE;
+  search->found = child;
+  return FALSE;
+}
+
+// Control <id> anywhere below the top-level window, which may still be opening.
+HWND waitForControl(const char* cls, const char* title, int id) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    HWND top = FindWindowA(cls, std::strcmp(title, "-") == 0 ? nullptr : title);
+    if (top) {
+      ControlSearch search = {id, nullptr};
+      EnumChildWindows(top, findControl, reinterpret_cast<LPARAM>(&search));
+      if (search.found) return search.found;
+    }
+    if (GetTickCount() - start > 20000) return nullptr;
+    Sleep(100);
+  }
+}
+
+std::wstring wideFromHex(const char* hex) {
+  std::string utf8;
+  for (size_t i = 0; hex[i] && hex[i + 1]; i += 2) {
+    char pair[3] = {hex[i], hex[i + 1], 0};
+    utf8.push_back(static_cast<char>(std::strtoul(pair, nullptr, 16)));
+  }
+  int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &wide[0], length);
+  return wide;
+}
+
 DWORD argTimeout(int argc, char** argv, int index, DWORD fallback) {
   return argc > index ? static_cast<DWORD>(std::strtoul(argv[index], nullptr, 10)) : fallback;
 }
@@ -140,6 +183,17 @@ int main(int argc, char** argv) {
   if (cmd == "visible" && argc >= 3) {
     HWND hwnd = FindWindowA(argv[2], nullptr);
     return hwnd && IsWindowVisible(hwnd) ? 0 : 1;
+  }
+  if (cmd == "settext" && argc >= 6) {
+    HWND control = waitForControl(argv[2], argv[3], std::atoi(argv[4]));
+    if (!control) return 1;
+    std::wstring text = wideFromHex(argv[5]);
+    return SendMessageW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str())) ? 0 : 1;
+  }
+  if (cmd == "click" && argc >= 5) {
+    HWND button = waitForControl(argv[2], argv[3], std::atoi(argv[4]));
+    if (!button) return 1;
+    return PostMessageA(button, BM_CLICK, 0, 0) ? 0 : 1;
   }
   return 2;
 }
