@@ -125,6 +125,7 @@ void SchannelChannel::handshake(const char* hostName)
     }
 
     bool needMore = true;
+    int retries = 0;
     for (;;) {
         // Whole records only: the rest of a record is awaited here rather
         // than by a round of SEC_E_INCOMPLETE_MESSAGE.
@@ -154,6 +155,13 @@ void SchannelChannel::handshake(const char* hostName)
             needMore = true;
             continue;
         }
+        if (status == SEC_I_INCOMPLETE_CREDENTIALS && retries++ < 2) {
+            // The server asks for a client certificate: we have none, and
+            // the same input again goes on without one.
+            if (outToken.pvBuffer != nullptr)
+                FreeContextBuffer(outToken.pvBuffer);
+            continue;
+        }
         // A failing handshake may still have an alert for the server.
         bool sent = sendToken(outToken);
         int extra = inBuffers[1].BufferType == SECBUFFER_EXTRA ? static_cast<int>(inBuffers[1].cbBuffer) : 0;
@@ -164,8 +172,7 @@ void SchannelChannel::handshake(const char* hostName)
         }
         if (status == SEC_E_OK)
             break;
-        if (status == SEC_I_CONTINUE_NEEDED || status == SEC_I_INCOMPLETE_CREDENTIALS) {
-            // Asked for a client certificate: we have none and go on without.
+        if (status == SEC_I_CONTINUE_NEEDED) {
             needMore = incoming.size() == 0;
             continue;
         }
