@@ -18,7 +18,12 @@ public:
         ERR_MAIL_FROM = 12, // MAIL FROM refused
         ERR_RCPT_TO = 13,   // RCPT TO refused
         ERR_DATA = 14,      // DATA refused
-        ERR_MESSAGE = 15    // message not accepted at the end of DATA
+        ERR_MESSAGE = 15,   // message not accepted at the end of DATA
+        // QorSecureSmtpSocket only:
+        ERR_TLS = 16,           // TLS handshake failed, or the connection broke inside TLS
+        ERR_CERTIFICATE = 17,   // server certificate not trusted or not for this host
+        ERR_STARTTLS = 18,      // STARTTLS not offered or refused
+        ERR_AUTH = 19           // authentication refused, or no mechanism we support
     };
 
 #if defined(_WIN32)

@@ -7,6 +7,16 @@ SmtpReplyReader::SmtpReplyReader(SmtpByteSource& source) : source(source), end(0
 
 int SmtpReplyReader::read()
 {
+    return readReply(nullptr);
+}
+
+int SmtpReplyReader::readLines(std::vector<std::string>& lines)
+{
+    return readReply(&lines);
+}
+
+int SmtpReplyReader::readReply(std::vector<std::string>* lines)
+{
     end = 0;
     received = 0;
     if (!receiveAfresh())
@@ -14,7 +24,7 @@ int SmtpReplyReader::read()
 
     int line = 0;
     int first = -1;
-    for (int lines = 1; lines <= MAX_LINES; ++lines) {
+    for (int count = 1; count <= MAX_LINES; ++count) {
         // A receive may end anywhere, even inside "250-": judging a line by
         // a partial code would fail a step the server accepted.
         if (!receiveLineHead(line))
@@ -32,13 +42,23 @@ int SmtpReplyReader::read()
         // Scan from the separator byte on, so a bare LF right behind the
         // code ends the line too.
         int scan = line + std::min(3, end - line);
+        std::string text;
         const unsigned char* lf;
         while ((lf = static_cast<const unsigned char*>(
                     std::memchr(buffer + scan, '\n', end - scan))) == nullptr) {
+            if (lines != nullptr)
+                text.append(reinterpret_cast<const char*>(buffer + line), end - line);
             // The rest of this line is not needed: receive afresh.
             if (!receiveAfresh())
                 return 0;
             scan = 0;
+            line = 0;
+        }
+        if (lines != nullptr) {
+            text.append(reinterpret_cast<const char*>(buffer + line), lf - (buffer + line));
+            if (!text.empty() && text.back() == '\r')
+                text.pop_back();
+            lines->push_back(std::move(text));
         }
         line = static_cast<int>(lf - buffer) + 1;
         if (last)

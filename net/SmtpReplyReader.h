@@ -1,6 +1,9 @@
 #pragma once
 #include "SmtpByteSource.h"
 
+#include <string>
+#include <vector>
+
 // Reads one SMTP reply, single- or multi-line, and returns its code.
 // Returns 0 when the peer sends nothing more before the reply is complete,
 // when a later line carries another code than the first, or when the reply
@@ -19,8 +22,12 @@ public:
     SmtpReplyReader& operator=(const SmtpReplyReader&) = delete;
 
     int read();
+    // As read, and appends the reply's lines (code included, line end left
+    // out) to lines.
+    int readLines(std::vector<std::string>& lines);
 
 private:
+    int readReply(std::vector<std::string>* lines);
     bool receiveAfresh();
     bool receiveLineHead(int& line);
     int receiveInto(int offset);

@@ -31,6 +31,12 @@ void SmtpSocketChannel::restart()
     deadline = now() + timeout;
 }
 
+void SmtpSocketChannel::setTimeout(int milliseconds)
+{
+    timeout = milliseconds;
+    restart();
+}
+
 int SmtpSocketChannel::receive(unsigned char* buffer, int size)
 {
     if (!await(READ))

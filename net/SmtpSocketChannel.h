@@ -16,6 +16,8 @@ public:
 
     // The deadline becomes now + the time-out.
     void restart();
+    // Another time-out for the later steps (the closing QUIT has its own).
+    void setTimeout(int milliseconds);
 
     int receive(unsigned char* buffer, int size) override;
     bool send(const unsigned char* data, int length) override;

@@ -30,6 +30,15 @@ returns once the server listens (exit 0, the ready line printed) or failed
 (exit 1); it writes D/smtpd.pid and logs to D/smtpd.log. Stop it with
   /usr/bin/python3 scripts/smtpd.py --dir D --stop
 
+Security and authentication (TLS tests):
+  --cert FILE --key FILE     the server's certificate chain and key (PEM)
+  --security starttls        STARTTLS offered and required before MAIL
+  --security tls             TLS from the first byte (as on port 465)
+  --auth USER:PASSWORD       AUTH PLAIN and LOGIN offered; only this pair
+                             passes (235), any other gets 535
+  Every EHLO the server sees is appended to D/commands.log ("EHLO name"),
+  so a test can tell that nothing reached the server after a failure.
+
 Refusals, for testing failure paths:
   --refuse-rcpt ADDR   answer "550 ..." to RCPT TO of ADDR (repeatable)
   --refuse-mail-from ADDR   answer "553 ..." to MAIL FROM of ADDR
@@ -61,10 +70,12 @@ import email.policy
 import email.utils
 import os
 import signal
+import ssl
 import sys
 import time
 
 from aiosmtpd.controller import Controller
+from aiosmtpd.smtp import AuthResult, LoginPassword
 
 
 class Recorder:
@@ -74,6 +85,12 @@ class Recorder:
         self.refuse_rcpt = set(refuse_rcpt)
         self.refuse_from = set(refuse_from)
         self.count = len([n for n in os.listdir(directory) if n.endswith(".eml")])
+
+    async def handle_EHLO(self, server, session, envelope, hostname, responses):
+        with open(os.path.join(self.directory, "commands.log"), "a") as f:
+            f.write("EHLO %s\n" % hostname)
+        session.host_name = hostname
+        return responses
 
     async def handle_MAIL(self, server, session, envelope, address, mail_options):
         if address in self.refuse_from:
@@ -140,8 +157,30 @@ def write_atomic(path, data):
 def serve(args, ready):
     os.makedirs(args.dir, exist_ok=True)
     handler = Recorder(args.dir, args.decode, args.refuse_rcpt, args.refuse_mail_from)
+    options = {}
+    if args.security:
+        context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+        context.load_cert_chain(args.cert, args.key)
+        if args.security == "starttls":
+            options.update(tls_context=context, require_starttls=True)
+        else:
+            # The controller's own readiness check connects with TLS too.
+            options.update(ssl_context=context, server_hostname="localhost")
+    if args.auth:
+        user, password = args.auth.split(":", 1)
+
+        def authenticator(server, session, envelope, mechanism, auth_data):
+            good = (isinstance(auth_data, LoginPassword)
+                    and auth_data.login == user.encode()
+                    and auth_data.password == password.encode())
+            return AuthResult(success=good)
+
+        # With TLS from the first byte aiosmtpd would not offer AUTH when it
+        # is to require TLS (it does not see that the connection is TLS).
+        options.update(authenticator=authenticator,
+                       auth_require_tls=args.security == "starttls")
     controller = Controller(handler, hostname="127.0.0.1", port=args.port,
-                            ready_timeout=10)
+                            ready_timeout=10, **options)
     controller.start()
     stop = []
     signal.signal(signal.SIGTERM, lambda *_: stop.append(1))
@@ -232,6 +271,10 @@ def main():
     parser.add_argument("--stop", action="store_true", help="stop the background server of --dir")
     parser.add_argument("--decode", metavar="CHARSET",
                         help="also write each message decoded, in this charset")
+    parser.add_argument("--cert")
+    parser.add_argument("--key")
+    parser.add_argument("--security", choices=["starttls", "tls"])
+    parser.add_argument("--auth", metavar="USER:PASSWORD")
     parser.add_argument("--refuse-rcpt", action="append", default=[], metavar="ADDR")
     parser.add_argument("--refuse-mail-from", action="append", default=[], metavar="ADDR")
     args = parser.parse_args()

@@ -168,4 +168,32 @@ TEST(SmtpReplyReaderTest, RepliesPastTheLimitsFail)
     EXPECT_EQ(readReply({continuationLines(lines, longLine) + "250 end\r\n"}), 0);
 }
 
+// The EHLO reply's lines are needed for its extensions: whole, also when a
+// line is split over receives or longer than the buffer.
+TEST(SmtpReplyReaderTest, ReadLinesKeepsEachLine)
+{
+    const std::string longWord(5000, 'w');
+    const struct {
+        const char* name;
+        std::vector<std::string> chunks;
+        int code;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"one receive", {EHLO_REPLY}, 250,
+         {"250-mail.example.net Hello", "250-PIPELINING", "250-8BITMIME", "250 SIZE 10240000"}},
+        {"split inside lines and codes", {"250-mail.exa", "mple.net\r\n25", "0-STARTTLS\r", "\n250 AUTH PLAIN\r\n"},
+         250, {"250-mail.example.net", "250-STARTTLS", "250 AUTH PLAIN"}},
+        {"bare LF", {"250-a\n250 b\n"}, 250, {"250-a", "250 b"}},
+        {"a line longer than the buffer", {"250-" + longWord + "\r\n250 end\r\n"}, 250,
+         {"250-" + longWord, "250 end"}},
+    };
+    for (const auto& c : cases) {
+        ChunkSource source(c.chunks);
+        SmtpReplyReader reader(source);
+        std::vector<std::string> lines;
+        EXPECT_EQ(reader.readLines(lines), c.code) << c.name;
+        EXPECT_EQ(lines, c.lines) << c.name;
+    }
+}
+
 }  // namespace
