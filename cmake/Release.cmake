@@ -22,10 +22,12 @@ if(TARGET pimbrel)
 endif()
 
 # Release folder dist/zendrik/ and its zip: the program, the three DLLs and
-# the C++ runtime DLLs, so a Windows user unpacks and runs.
+# the C++ runtime DLLs, all stripped, so a Windows user unpacks and runs.
+set(_release_targets)
 foreach(_t zendrik tarvia brannet pimbrel)
   if(TARGET ${_t})
     install(TARGETS ${_t} RUNTIME DESTINATION . LIBRARY DESTINATION . ARCHIVE EXCLUDE_FROM_ALL)
+    list(APPEND _release_targets ${_t})
   endif()
 endforeach()
 install(FILES ${ZENDRIK_RUNTIME_DLLS} DESTINATION .)
@@ -38,9 +40,12 @@ set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 set(CPACK_PACKAGE_DIRECTORY ${ZENDRIK_ROOT}/dist)
 include(CPack)
 
+# Not through cpack: it builds the whole tree (every test) before packing.
 add_custom_target(dist
-  COMMAND ${CMAKE_COMMAND} -E rm -rf ${ZENDRIK_ROOT}/dist/zendrik
-  COMMAND ${CMAKE_COMMAND} --install ${CMAKE_BINARY_DIR} --prefix ${ZENDRIK_ROOT}/dist/zendrik
-  COMMAND ${CMAKE_CPACK_COMMAND} --config ${CMAKE_BINARY_DIR}/CPackConfig.cmake
-  WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-  COMMENT "Release folder dist/zendrik and its zip")
+  COMMAND ${CMAKE_COMMAND} -DBUILD=${CMAKE_BINARY_DIR} -DDIST=${ZENDRIK_ROOT}/dist
+          -DNAME=zendrik-${PROJECT_VERSION}-win32 -P ${ZENDRIK_ROOT}/cmake/MakeRelease.cmake
+  COMMENT "Release folder dist/zendrik and its zip"
+  VERBATIM)
+if(_release_targets)
+  add_dependencies(dist ${_release_targets})
+endif()

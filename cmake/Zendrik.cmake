@@ -68,9 +68,47 @@ if(ZENDRIK_WINDOWS)
                   OUTPUT_VARIABLE _libgcc OUTPUT_STRIP_TRAILING_WHITESPACE)
   get_filename_component(_gccdir ${_libgcc} DIRECTORY)
   file(GLOB _gccdll ${_gccdir}/libgcc_s_*.dll)
-  set(ZENDRIK_RUNTIME_DLLS ${_stdcxx} ${_gccdll} CACHE INTERNAL "")
-  file(COPY ${ZENDRIK_RUNTIME_DLLS} DESTINATION ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+  # Copied stripped: libstdc++ alone carries some 20 MB of debug information.
+  # The symbols stay in bin/.debug, where gdb looks for them.
+  set(_runtime)
+  foreach(_dll ${_stdcxx} ${_gccdll})
+    get_filename_component(_name ${_dll} NAME)
+    set(_copy ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${_name})
+    if(NOT EXISTS ${_copy} OR ${_dll} IS_NEWER_THAN ${_copy})
+      set(_debug ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/.debug/${_name}.debug)
+      file(MAKE_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/.debug)
+      execute_process(COMMAND ${CMAKE_OBJCOPY} --only-keep-debug ${_dll} ${_debug}
+                      COMMAND_ERROR_IS_FATAL ANY)
+      execute_process(COMMAND ${CMAKE_STRIP} --strip-unneeded -o ${_copy} ${_dll}
+                      COMMAND_ERROR_IS_FATAL ANY)
+      execute_process(COMMAND ${CMAKE_OBJCOPY} --add-gnu-debuglink=${_debug} ${_copy}
+                      COMMAND_ERROR_IS_FATAL ANY)
+    endif()
+    list(APPEND _runtime ${_copy})
+  endforeach()
+  set(ZENDRIK_RUNTIME_DLLS ${_runtime} CACHE INTERNAL "")
 endif()
+
+# Strips a Windows binary after each link, so every test and the release run
+# the files a user gets; the symbols go to bin/.debug with a debug link.
+function(zendrik_strip target)
+  if(NOT ZENDRIK_WINDOWS)
+    return()
+  endif()
+  get_target_property(_type ${target} TYPE)
+  if(_type STREQUAL "EXECUTABLE")
+    set(_how --strip-all)
+  else()
+    set(_how --strip-unneeded)
+  endif()
+  set(_debug $<TARGET_FILE_DIR:${target}>/.debug/$<TARGET_FILE_NAME:${target}>.debug)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E make_directory $<TARGET_FILE_DIR:${target}>/.debug
+    COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:${target}> ${_debug}
+    COMMAND ${CMAKE_STRIP} ${_how} $<TARGET_FILE:${target}>
+    COMMAND ${CMAKE_OBJCOPY} --add-gnu-debuglink=${_debug} $<TARGET_FILE:${target}>
+    VERBATIM)
+endfunction()
 
 # Export macro for a library: <PREFIX>_API, dllexport while building it.
 function(zendrik_export_macro target prefix)
