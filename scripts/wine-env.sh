@@ -1,8 +1,10 @@
 # Sourced: the environment every Wine run of the project uses, and the
 # one-time creation of the project-local prefix.
 ZENDRIK_ROOT=${ZENDRIK_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
-export LANG=ja_JP.UTF-8
-export LC_ALL=ja_JP.UTF-8
+# A shell that looked for a locale before setup.sh generated this one cannot
+# switch to it (glibc remembers the missing locale archive) and would warn;
+# only its children need it, and they find it.
+export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 2>/dev/null
 export WINEPREFIX=${ZENDRIK_WINEPREFIX:-$ZENDRIK_ROOT/.wineprefix}
 export WINEARCH=win32
 export WINEDEBUG=-all
@@ -28,6 +30,16 @@ zendrik_wine_prefix() {
       touch "$WINEPREFIX/.zendrik-ready"
     fi
   ) 9>"$WINEPREFIX.lock"
+}
+
+# ShellExecute opens the log with the program registered for ".log", as on
+# Windows; a new prefix has none, so it gets Wine's notepad (the ".txt" type).
+zendrik_wine_log_handler() {
+  [ -f "$WINEPREFIX/.zendrik-log-handler" ] && return 0
+  wine reg add 'HKCR\.log' /ve /d txtfile /f >/dev/null 2>&1
+  wine reg add 'HKCR\.log' /v 'Content Type' /d text/plain /f >/dev/null 2>&1
+  wineserver -w
+  touch "$WINEPREFIX/.zendrik-log-handler"
 }
 
 # Keeps one wineserver and Wine's service processes running for the prefix,
