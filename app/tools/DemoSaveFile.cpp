@@ -1,6 +1,9 @@
 // Writes a demo zendrik.dat with the program's own save-file code: a local
-// SMTP server and one enabled setting due at the next minute, so a newcomer
-// sees a scheduled mail arrive without typing anything.
+// SMTP server and one enabled setting due at the next whole minute, so a
+// newcomer sees a scheduled mail arrive without typing anything. The run
+// command writes it just before it starts the program; the setting sends
+// unsent mails, so a start that comes after that minute still sends it.
+// Prints the send time (HH:MM) on success.
 //   zendrik-demo-save <path of zendrik.dat> <smtp host> <smtp port>
 #include <cstdio>
 #include <cstdlib>
@@ -54,7 +57,7 @@ int main(int argc, char** argv) {
   store.fillDefaultSlots();
   MailSetting& demo = *store.slot(0);
   int minutes = (now.hour * 60 + now.minute + 1) % (24 * 60);
-  demo.flags = MailSetting::Enabled;
+  demo.flags = MailSetting::Enabled | MailSetting::SendUnsent;
   demo.operation = MailSetting::Or;
   demo.sendTimes[0] = (minutes / 60) * 100 + minutes % 60;
   demo.monthMask = 0xFFF;
@@ -64,5 +67,7 @@ int main(int argc, char** argv) {
   demo.to = std::string("demo@example.com");
   demo.body = std::string("Zendrik の定時メールです。\r\n毎日この時刻に届きます。\r\n");
 
-  return store.saveAll() == 0 ? 0 : 1;
+  if (store.saveAll() != 0) return 1;
+  std::printf("%02d:%02d\n", minutes / 60, minutes % 60);
+  return 0;
 }
