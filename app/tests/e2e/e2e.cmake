@@ -8,3 +8,10 @@ add_test(NAME e2e
                  ${ZENDRIK_ROOT}/scripts/wine-env.sh ${ZENDRIK_PYTHON}
                  ${CMAKE_CURRENT_LIST_DIR}/e2e_test.py ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
 set_tests_properties(e2e PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
+
+# The run command's demo from a scratch copy of the tree with a new prefix:
+# builds, makes the prefix and waits for the demo mail (about 3 to 4 minutes).
+add_test(NAME run_demo
+         COMMAND ${ZENDRIK_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/run_demo_test.py
+                 ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+set_tests_properties(run_demo PROPERTIES TIMEOUT 900)
