@@ -104,6 +104,13 @@ if [ "$until_mail" = 1 ]; then
   while kill -0 "$zendrik" 2>/dev/null; do
     print_new_mails
     if [ "$received" -gt 0 ]; then
+      # The run that sent it stores its time just after; ended before that,
+      # the next start would send the mail again as missed.
+      latest=$(ls "$mails"/message-*.txt | tail -n 1)
+      for _ in $(seq 1 20); do
+        [ "$work/zendrik.dat" -nt "$latest" ] && [ ! -e "$work/zendrik.dat.new" ] && break
+        sleep 0.5
+      done
       echo "mail arrived: ending Zendrik"
       exit 0
     fi

@@ -40,8 +40,11 @@ def scratch_copy(target):
     def ignore(folder, names):
         if os.path.abspath(folder) != ROOT:
             return [n for n in names if n == "__pycache__"]
+        # The build folder of this test run may lie in the tree under any name.
+        inside = os.path.relpath(BIN, ROOT).split(os.sep)[0]
         return [n for n in names
-                if n in NOT_COPIED or n.startswith("build") or n.startswith(".wineprefix")]
+                if n in NOT_COPIED or n == inside or n.startswith("build")
+                or n.startswith(".wineprefix")]
     shutil.copytree(ROOT, target, ignore=ignore, symlinks=True)
 
 
@@ -155,6 +158,11 @@ class RunDemo(unittest.TestCase):
         finally:
             program.kill()
             program.wait()
+        # The run command ended the first start only after it had stored the
+        # time of its run, so this start found nothing missed.
+        with open(os.path.join(folder, "zendrik.log"), "rb") as f:
+            sends = [line for line in f.read().split(b"\r\n") if b"send mail timer:" in line]
+        self.assertEqual(len(sends), 1, sends)
 
 
 def main():
