@@ -76,8 +76,6 @@ std::string systemReason(long code) {
 
 }  // namespace
 
-HWND MainWindow::handle = nullptr;
-
 MainWindow::MainWindow(HWND owner, HINSTANCE instance, const MainWindowServices& services)
     : QorTasktrayOwner(owner, "pxclass", kTitle, 0, kWindowStyle, nullptr, 1, instance),
       messageBoxes_(pick<MessageBoxes, Win32MessageBoxes>(services.messageBoxes,
@@ -89,7 +87,6 @@ MainWindow::MainWindow(HWND owner, HINSTANCE instance, const MainWindowServices&
       dialogs_(pick<DialogRunner, Win32DialogRunner>(services.dialogs, ownDialogs_)),
       runKey_(pick<RunKey, Win32RunKey>(services.runKey, ownRunKey_)),
       store_(*files_, *messageBoxes_) {
-  handle = getHwnd();
   store_.owner = getHwnd();
 
   normalFont_ = createFont(15);
@@ -123,7 +120,6 @@ MainWindow::~MainWindow() {
   if (store_.logHandle != InvalidLogHandle) closeLog(store_.logHandle);
   store_.logHandle = InvalidLogHandle;
   KillTimer(getHwnd(), kTimerId);
-  if (handle == getHwnd()) handle = nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -192,7 +188,7 @@ HMENU MainWindow::createMenuBar() {
 int MainWindow::startUp(HINSTANCE instance) {
   bool firstStart = true;
   if (std::unique_ptr<OpenedFile> file = store_.openSaveFileForRead()) {
-    int result = loadSaveFile(*file);
+    int result = store_.loadSaveFile(*file);
     file.reset();
     if (result >= 0) {
       firstStart = false;
@@ -219,7 +215,7 @@ int MainWindow::startUp(HINSTANCE instance) {
     // Without a save file the next start would be a first start again and
     // the scheduler would have no saved records: stop here (saveAll has
     // shown its message).
-    if (saveAll() != 0) return -1;
+    if (store_.saveAll() != 0) return -1;
   }
 
   refreshAllNames();
@@ -245,27 +241,15 @@ int MainWindow::checkSchedule(bool startUp) {
   return result;
 }
 
-int MainWindow::sendSetting(const MailSetting& setting, int configuredLevel, const char* reason) {
-  return sender_->sendSetting(setting, configuredLevel, reason);
-}
-
 // ---------------------------------------------------------------------------
 // Form and slots
 
 void MainWindow::showSetting(int index) {
-  settingToForm(store_.slot(index));
+  form_.settingToForm(store_.slot(index));
   currentIndex = index;
   showSettingName(index);
   form_.nameCombo->setSelectedIndex(index);
   form_.bodyArea->resetCurPos();
-}
-
-void MainWindow::settingToForm(const MailSetting* setting) {
-  form_.settingToForm(setting);
-}
-
-MailSetting* MainWindow::formToSetting() const {
-  return form_.formToSetting();
 }
 
 void MainWindow::showSettingName(int index) {
@@ -293,7 +277,7 @@ void MainWindow::revertToSnapshot() {
 }
 
 bool MainWindow::commitForm() {
-  std::unique_ptr<MailSetting> fromForm(formToSetting());
+  std::unique_ptr<MailSetting> fromForm(form_.formToSetting());
   const MailSetting* current = store_.slot(currentIndex);
   if (!store_.modified && !(current && current->equals(fromForm.get()))) store_.modified = true;
   replaceSlot(currentIndex, std::move(fromForm));
@@ -349,10 +333,10 @@ bool MainWindow::formPassesChecks() {
 
 bool MainWindow::saveFromForm(bool hide) {
   if (!formPassesChecks()) return false;
-  replaceSlot(currentIndex, std::unique_ptr<MailSetting>(formToSetting()));
+  replaceSlot(currentIndex, std::unique_ptr<MailSetting>(form_.formToSetting()));
   LocalTime now = clock_->now();
   store_.profile.lastSaveTime = now.hour * 100 + now.minute;
-  if (saveAll() != 0) {
+  if (store_.saveAll() != 0) {
     // The save failed (and said so): the edits are only in memory, so the
     // exit question must still come up and an exit must not go ahead.
     store_.modified = true;
@@ -408,10 +392,6 @@ void MainWindow::selectSetting(int index) {
   showSetting(index);
 }
 
-void MainWindow::toggleEnabled() {
-  form_.enableEditors(form_.enableBox->getState());
-}
-
 void MainWindow::okCommand() {
   if (saveFromForm(true)) sendPlan_->warnIfNeverSends(getHwnd(), currentIndex);
 }
@@ -442,11 +422,11 @@ void MainWindow::clearCommand() {
 void MainWindow::submitCommand() {
   if (!validateAddressing()) return;
   if (ask("本当にテスト送信しますか？", MessageBoxes::YesNo) != MessageBoxes::IdYes) return;
-  std::unique_ptr<MailSetting> mail(formToSetting());
+  std::unique_ptr<MailSetting> mail(form_.formToSetting());
   char reason[64];
   std::snprintf(reason, sizeof reason, "TEST SEND: idx=%d", currentIndex + 1);
   // Level 1 whatever the profile says: a test send always leaves its trace.
-  int result = sendSetting(*mail, 1, reason);
+  int result = sender_->sendSetting(*mail, 1, reason);
   mail.reset();
   if (result != 0) {
     messageBoxes_->show(getHwnd(), "テスト送信に失敗しました。詳細はログを参照してください",
@@ -476,11 +456,7 @@ void MainWindow::restoreSavedList() {
 }
 
 void MainWindow::exitCommand() {
-  if (confirmExit(false)) destroyWindow();
-}
-
-void MainWindow::destroyWindow() {
-  DestroyWindow(getHwnd());
+  if (confirmExit(false)) DestroyWindow(getHwnd());
 }
 
 void MainWindow::openLog() {
@@ -565,109 +541,78 @@ LRESULT MainWindow::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM
   }
   // The menu bar's and the tray menu's popups both come here before showing.
   if (message == WM_INITMENUPOPUP && !HIWORD(lParam)) {
-    try {
-      showAutostartState(reinterpret_cast<HMENU>(wParam));
-    } catch (...) {
-    }
+    showAutostartState(reinterpret_cast<HMENU>(wParam));
   }
   return result;
 }
 
 LRESULT MainWindow::wm_close(HWND hwnd, WPARAM wParam, LPARAM lParam) {
-  try {
-    if (confirmExit(true)) destroyWindow();
-  } catch (...) {
-  }
+  if (confirmExit(true)) DestroyWindow(getHwnd());
   return 0;
 }
 
 LRESULT MainWindow::wm_timer(HWND hwnd, WPARAM wParam, LPARAM lParam) {
   if (wParam != kTimerId) return callWndPrc(hwnd, WM_TIMER, wParam, lParam);
-  try {
-    return checkSchedule(false);
-  } catch (...) {
-    return 0;
+  return checkSchedule(false);
+}
+
+void MainWindow::runMenuCommand(int id) {
+  switch (id) {
+    case CmdNewList: newList(); break;
+    case CmdRestoreSaved: restoreSavedList(); break;
+    case CmdSave: saveCommand(); break;
+    case CmdExit: exitCommand(); break;
+    case CmdOpenLog: openLog(); break;
+    case CmdOptions: serverSettings(); break;
+    case CmdVersion: versionInfo(); break;
+    case CmdRestoreWindow: restoreWindow(); break;
+    case CmdAutostart: autostartCommand(); break;
+    case CmdSendPlan: sendPlanCommand(); break;
+    default: break;
   }
 }
 
-LRESULT MainWindow::dispatchCommand(int id) {
-  try {
-    switch (id) {
-      case CmdNewList: newList(); break;
-      case CmdRestoreSaved: restoreSavedList(); break;
-      case CmdSave: saveCommand(); break;
-      case CmdExit: exitCommand(); break;
-      case CmdOpenLog: openLog(); break;
-      case CmdOptions: serverSettings(); break;
-      case CmdVersion: versionInfo(); break;
-      case CmdRestoreWindow: restoreWindow(); break;
-      case CmdOk: okCommand(); break;
-      case CmdCancel: cancelCommand(); break;
-      case CmdClear: clearCommand(); break;
-      case CmdSubmit: submitCommand(); break;
-      case CmdAutostart: autostartCommand(); break;
-      case CmdSendPlan: sendPlanCommand(); break;
-      default: break;
-    }
-  } catch (...) {
-    // A command that failed half-way leaves the form as it is; the window
-    // procedure must not unwind.
+void MainWindow::runButtonCommand(int id) {
+  switch (id) {
+    case CmdOk: okCommand(); break;
+    case CmdCancel: cancelCommand(); break;
+    case CmdClear: clearCommand(); break;
+    case CmdSubmit: submitCommand(); break;
+    default: break;
   }
-  return 0;
 }
 
 LRESULT MainWindow::onCommand(HWND hwnd, WPARAM wParam, LPARAM lParam, void* self) {
   // Every command reaches the window's own handler after its children had
-  // their turn; the buttons' ids are theirs, only menu ids are taken here.
-  switch (LOWORD(wParam)) {
-    case CmdNewList:
-    case CmdRestoreSaved:
-    case CmdSave:
-    case CmdExit:
-    case CmdOpenLog:
-    case CmdOptions:
-    case CmdVersion:
-    case CmdRestoreWindow:
-    case CmdAutostart:
-    case CmdSendPlan:
-      return static_cast<MainWindow*>(self)->dispatchCommand(LOWORD(wParam));
-    default:
-      return 0;
-  }
+  // their turn; the buttons' ids are theirs, so only menu ids are run here.
+  static_cast<MainWindow*>(self)->runMenuCommand(LOWORD(wParam));
+  return 0;
 }
 
 LRESULT MainWindow::onButton(HWND hwnd, WPARAM wParam, LPARAM lParam, void* self) {
-  if (HIWORD(wParam) != BN_CLICKED) return 0;
-  return static_cast<MainWindow*>(self)->dispatchCommand(LOWORD(wParam));
+  if (HIWORD(wParam) == BN_CLICKED) static_cast<MainWindow*>(self)->runButtonCommand(LOWORD(wParam));
+  return 0;
 }
 
 LRESULT MainWindow::onEnableBox(HWND hwnd, WPARAM wParam, LPARAM lParam, void* self) {
-  if (HIWORD(wParam) == BN_CLICKED) static_cast<MainWindow*>(self)->toggleEnabled();
+  MainForm& form = static_cast<MainWindow*>(self)->form_;
+  if (HIWORD(wParam) == BN_CLICKED) form.enableEditors(form.enableBox->getState());
   return 0;
 }
 
 LRESULT MainWindow::onSelector(HWND hwnd, WPARAM wParam, LPARAM lParam, void* self) {
   if (HIWORD(wParam) != CBN_SELENDOK) return 0;
   MainWindow* window = static_cast<MainWindow*>(self);
-  try {
-    window->selectSetting(window->form_.nameCombo->getSelectedIndex());
-  } catch (...) {
-  }
+  window->selectSetting(window->form_.nameCombo->getSelectedIndex());
   return 0;
 }
 
 LRESULT MainWindow::onTrayRightButton(QorWindow* owner, void* self) {
-  try {
-    static_cast<MainWindow*>(self)->trayMenu();
-  } catch (...) {
-  }
+  static_cast<MainWindow*>(self)->trayMenu();
   return 0;
 }
 
 LRESULT MainWindow::onTrayDoubleClick(QorWindow* owner, void* self) {
-  try {
-    static_cast<MainWindow*>(self)->restoreWindow();
-  } catch (...) {
-  }
+  static_cast<MainWindow*>(self)->restoreWindow();
   return 0;
 }

@@ -16,7 +16,6 @@
 #include "resource.h"
 
 class Autostart;
-class OpenedFile;
 
 class Clock;
 class DialogRunner;
@@ -68,8 +67,6 @@ class MainWindow : public QorTasktrayOwner, public SettingsDialogHost {
 
   // Form and slots.
   void showSetting(int index);
-  void settingToForm(const MailSetting* setting);
-  MailSetting* formToSetting() const;
   bool commitForm();
   bool validateSchedule();
   bool validateAddressing();
@@ -79,7 +76,6 @@ class MainWindow : public QorTasktrayOwner, public SettingsDialogHost {
 
   // Commands.
   void selectSetting(int index);
-  void toggleEnabled();
   void okCommand();
   void saveCommand();
   void cancelCommand();
@@ -99,12 +95,7 @@ class MainWindow : public QorTasktrayOwner, public SettingsDialogHost {
   void showAutostartState(HMENU menu);
   void sendPlanCommand();
 
-  // Forwarded to the store, the scheduler and the dispatcher.
-  int loadSaveFile(OpenedFile& file) { return store_.loadSaveFile(file); }
-  int saveAll() { return store_.saveAll(); }
   int saveProfile() override { return store_.saveProfile(); }
-  int checkSchedule(bool startUp);
-  int sendSetting(const MailSetting& setting, int configuredLevel, const char* reason);
   // Stops timer 1030 and arms it again with the profile's check interval.
   void armTimer() override;
 
@@ -119,9 +110,6 @@ class MainWindow : public QorTasktrayOwner, public SettingsDialogHost {
   const std::string& saveFilePath() const { return store_.saveFilePath; }
   HICON icon() const { return icon_; }
 
-  // The handle of the one main window, for the settings dialog.
-  static HWND handle;
-
  protected:
   LRESULT wm_close(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
   LRESULT wm_timer(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
@@ -134,10 +122,13 @@ class MainWindow : public QorTasktrayOwner, public SettingsDialogHost {
   static LRESULT onTrayRightButton(QorWindow* owner, void* self);
   static LRESULT onTrayDoubleClick(QorWindow* owner, void* self);
 
-  // Runs one command; no exception leaves a window procedure.
-  LRESULT dispatchCommand(int id);
+  // Menu and tray commands arrive at the window, button clicks at the
+  // buttons' own handlers: two sets of ids, one switch each.
+  void runMenuCommand(int id);
+  void runButtonCommand(int id);
   int ask(const char* text, unsigned type);
-  void destroyWindow();
+  // One scheduler run; the next sends shown follow it.
+  int checkSchedule(bool startUp);
   // A disabled setting is kept as typed; an enabled one must pass both checks.
   bool formPassesChecks();
   void refreshAllNames();
