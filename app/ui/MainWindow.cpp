@@ -8,28 +8,22 @@
 #include <string>
 
 #include "AboutBox.h"
-#include "ActivityLog.h"
 #include "Autostart.h"
 #include "Clock.h"
 #include "MailDispatcher.h"
+#include "MailSender.h"
 #include "MailSetting.h"
 #include "MessageBoxes.h"
-#include "PimbrelAboutBox.h"
+#include "OpenedFile.h"
 #include "ProgramPaths.h"
 #include "QorComboBox.h"
 #include "QorPushButton.h"
 #include "QorCheckBox.h"
 #include "QorTextArea.h"
 #include "QorTextField.h"
-#include "RealFileSystem.h"
 #include "Scheduler.h"
 #include "ServerSettingsDialog.h"
 #include "ShellLauncher.h"
-#include "SystemClock.h"
-#include "Win32DialogRunner.h"
-#include "Win32MessageBoxes.h"
-#include "Win32RunKey.h"
-#include "Win32ShellLauncher.h"
 #include "pimbrel.h"
 
 namespace {
@@ -38,20 +32,6 @@ const char* const kCaption = "Zendrik";
 const char* const kTitle = "Zendrik ver.1.03";
 const DWORD kWindowStyle = 0x06CF0000;
 const char* const kCopyright = "Copyright (C) Zendrik developers";
-
-template <class T, class Real>
-T* pick(T* given, std::unique_ptr<T>& own) {
-  if (given) return given;
-  own.reset(new Real());
-  return own.get();
-}
-
-std::string ownProgramPath(const std::string& given) {
-  if (!given.empty()) return given;
-  char path[1004 + 1] = {};
-  GetModuleFileNameA(nullptr, path, 1004);
-  return path;
-}
 
 HFONT createFont(int height) {
   return CreateFontA(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
@@ -78,16 +58,11 @@ std::string systemReason(long code) {
 
 MainWindow::MainWindow(HWND owner, HINSTANCE instance, const MainWindowServices& services)
     : QorTasktrayOwner(owner, "pxclass", kTitle, 0, kWindowStyle, nullptr, 1, instance),
-      messageBoxes_(pick<MessageBoxes, Win32MessageBoxes>(services.messageBoxes,
-                                                          ownMessageBoxes_)),
-      files_(pick<FileSystem, RealFileSystem>(services.files, ownFiles_)),
-      clock_(pick<Clock, SystemClock>(services.clock, ownClock_)),
-      shell_(pick<ShellLauncher, Win32ShellLauncher>(services.shell, ownShell_)),
-      aboutBox_(pick<AboutBox, PimbrelAboutBox>(services.aboutBox, ownAboutBox_)),
-      dialogs_(pick<DialogRunner, Win32DialogRunner>(services.dialogs, ownDialogs_)),
-      runKey_(pick<RunKey, Win32RunKey>(services.runKey, ownRunKey_)),
-      store_(*files_, *messageBoxes_) {
-  store_.owner = getHwnd();
+      services_(services),
+      log_(services.clock),
+      store_(services.files, services.messageBoxes, log_),
+      scheduler_(new Scheduler(services.clock, store_, services.sender, log_)) {
+  store_.setOwner(getHwnd());
 
   normalFont_ = createFont(15);
   smallFont_ = createFont(10);
@@ -96,29 +71,18 @@ MainWindow::MainWindow(HWND owner, HINSTANCE instance, const MainWindowServices&
   QorSendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
   QorSendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
 
-  const std::string programPath = ownProgramPath(services.programPath);
-  ProgramPaths paths = ProgramPaths::fromProgramPath(programPath.c_str());
+  ProgramPaths paths = ProgramPaths::fromProgramPath(services.programPath.c_str());
   logFilePath_ = paths.logFilePath;
-  store_.logHandle = ::openLog(logFilePath_.c_str());
-  store_.saveFilePath = paths.saveFilePath;
-
-  if (services.sender) {
-    sender_ = services.sender;
-  } else {
-    ownSender_.reset(new MailDispatcher(store_));
-    sender_ = ownSender_.get();
-  }
-  scheduler_.reset(new Scheduler(*clock_, store_, *sender_));
-  autostart_.reset(new Autostart(*runKey_, programPath));
-  sendPlan_.reset(new SendPlanPresenter(*this, store_, *clock_, *messageBoxes_));
+  log_.open(logFilePath_.c_str());
+  store_.setSaveFilePath(paths.saveFilePath);
+  autostart_.reset(new Autostart(services.runKey, services.programPath));
+  sendPlan_.reset(new SendPlanPresenter(*this, store_, services.clock, services.messageBoxes));
 }
 
 MainWindow::~MainWindow() {
-  writeLog(store_.logHandle, store_.profile.logLevel, 6, "stopped");
+  log_.write(6, "stopped");
   DeleteObject(normalFont_);
   DeleteObject(smallFont_);
-  if (store_.logHandle != InvalidLogHandle) closeLog(store_.logHandle);
-  store_.logHandle = InvalidLogHandle;
   KillTimer(getHwnd(), kTimerId);
 }
 
@@ -196,22 +160,22 @@ int MainWindow::startUp(HINSTANCE instance) {
     } else if (result == -2) {
       store_.applyProfileDefaults();
     } else {
-      messageBoxes_->show(getHwnd(), "ファイル読み込み中にエラーが発生しました", kCaption,
+      services_.messageBoxes.show(getHwnd(), "ファイル読み込み中にエラーが発生しました", kCaption,
                           MessageBoxes::IconError);
       return -1;
     }
   }
 
   if (firstStart) {
-    messageBoxes_->show(getHwnd(), "はじめての起動ですね。\n最初に初期設定をしてください。",
+    services_.messageBoxes.show(getHwnd(), "はじめての起動ですね。\n最初に初期設定をしてください。",
                         kCaption, MessageBoxes::IconInformation);
     if (runServerSettings(instance) != 1) {
-      messageBoxes_->show(getHwnd(), "初期設定を行わなければ起動できません", kCaption,
+      services_.messageBoxes.show(getHwnd(), "初期設定を行わなければ起動できません", kCaption,
                           MessageBoxes::IconError);
       return -1;
     }
     store_.fillDefaultSlots();
-    store_.profile.lastCheck = clock_->now();
+    store_.profile().lastCheck = services_.clock.now();
     // Without a save file the next start would be a first start again and
     // the scheduler would have no saved records: stop here (saveAll has
     // shown its message).
@@ -219,7 +183,7 @@ int MainWindow::startUp(HINSTANCE instance) {
   }
 
   refreshAllNames();
-  writeLog(store_.logHandle, store_.profile.logLevel, 6, "Zendrik start -----------------");
+  log_.write(6, "Zendrik start -----------------");
   armTimer();
   showSetting(0);
   return 0;
@@ -229,7 +193,7 @@ void MainWindow::armTimer() {
   // The dialog keeps the interval within 20..999 seconds; a save file
   // written by other means could hold 0 (a timer firing without pause) or a
   // value whose milliseconds overflow.
-  int seconds = std::min(std::max(store_.profile.checkInterval, 20), 999);
+  int seconds = std::min(std::max(store_.profile().checkInterval, 20), 999);
   KillTimer(getHwnd(), kTimerId);
   SetTimer(getHwnd(), kTimerId, UINT(seconds) * 1000u, nullptr);
   sendPlan_->refresh();
@@ -265,29 +229,14 @@ void MainWindow::refreshAllNames() {
   for (int i = 0; i < SettingsStore::SlotCount; ++i) showSettingName(i);
 }
 
-void MainWindow::replaceSlot(int index, std::unique_ptr<MailSetting> setting) {
-  store_.slots[index] = std::move(setting);
-}
-
-void MainWindow::revertToSnapshot() {
-  for (int i = 0; i < SettingsStore::SlotCount; ++i) {
-    const MailSetting* saved = store_.snapshotSlot(i);
-    replaceSlot(i, saved ? saved->clone() : std::unique_ptr<MailSetting>(new MailSetting()));
-  }
-}
-
 bool MainWindow::commitForm() {
-  std::unique_ptr<MailSetting> fromForm(form_.formToSetting());
-  const MailSetting* current = store_.slot(currentIndex);
-  if (!store_.modified && !(current && current->equals(fromForm.get()))) store_.modified = true;
-  replaceSlot(currentIndex, std::move(fromForm));
-  return store_.modified;
+  return store_.commitSlot(currentIndex, std::unique_ptr<MailSetting>(form_.formToSetting()));
 }
 
 bool MainWindow::validateSchedule() {
   const unsigned type = MessageBoxes::Ok | MessageBoxes::IconExclamation;
   if (MainForm::fieldEmpty(form_.nameField)) {
-    messageBoxes_->show(getHwnd(), "設定名を入力してください", kCaption, type);
+    services_.messageBoxes.show(getHwnd(), "設定名を入力してください", kCaption, type);
     return false;
   }
   struct DateCheck {
@@ -301,14 +250,14 @@ bool MainWindow::validateSchedule() {
     int month = MainForm::fieldValue(date.fields[1]);
     int day = MainForm::fieldValue(date.fields[2]);
     if (year < 0 || month < 1 || month > 12 || day < 0 || day > qorDayNumOfMonth(year, month)) {
-      messageBoxes_->show(getHwnd(), date.message, kCaption, type);
+      services_.messageBoxes.show(getHwnd(), date.message, kCaption, type);
       return false;
     }
   }
   int hour = MainForm::fieldValue(form_.sendTimeFields[0]);
   int minute = MainForm::fieldValue(form_.sendTimeFields[1]);
   if (hour < 0 || hour > 23 || minute < 0 || minute > 59) {
-    messageBoxes_->show(getHwnd(), "送信時間の入力値に誤りがあります", kCaption, type);
+    services_.messageBoxes.show(getHwnd(), "送信時間の入力値に誤りがあります", kCaption, type);
     return false;
   }
   return true;
@@ -317,11 +266,11 @@ bool MainWindow::validateSchedule() {
 bool MainWindow::validateAddressing() {
   const unsigned type = MessageBoxes::Ok | MessageBoxes::IconExclamation;
   if (MainForm::fieldEmpty(form_.headerFields[0])) {
-    messageBoxes_->show(getHwnd(), "宛先を入力してください", kCaption, type);
+    services_.messageBoxes.show(getHwnd(), "宛先を入力してください", kCaption, type);
     return false;
   }
   if (MainForm::fieldEmpty(form_.headerFields[2])) {
-    messageBoxes_->show(getHwnd(), "件名を入力してください", kCaption, type);
+    services_.messageBoxes.show(getHwnd(), "件名を入力してください", kCaption, type);
     return false;
   }
   return true;
@@ -333,18 +282,15 @@ bool MainWindow::formPassesChecks() {
 
 bool MainWindow::saveFromForm(bool hide) {
   if (!formPassesChecks()) return false;
-  replaceSlot(currentIndex, std::unique_ptr<MailSetting>(form_.formToSetting()));
-  LocalTime now = clock_->now();
-  store_.profile.lastSaveTime = now.hour * 100 + now.minute;
-  if (store_.saveAll() != 0) {
-    // The save failed (and said so): the edits are only in memory, so the
-    // exit question must still come up and an exit must not go ahead.
-    store_.modified = true;
-    return false;
-  }
-  if (MailDispatcher::mailHasUnsendableCharacter(store_.profile, *store_.slots[currentIndex])) {
-    messageBoxes_->show(getHwnd(), "送信できない文字が含まれています（〓として送られます）", kCaption,
-                        MessageBoxes::Ok | MessageBoxes::IconExclamation);
+  store_.setSlot(currentIndex, std::unique_ptr<MailSetting>(form_.formToSetting()));
+  LocalTime now = services_.clock.now();
+  store_.profile().lastSaveTime = now.hour * 100 + now.minute;
+  // A failed save said so and keeps the list modified; an exit must not go
+  // ahead.
+  if (store_.saveAll() != 0) return false;
+  if (MailDispatcher::mailHasUnsendableCharacter(store_.profile(), *store_.slot(currentIndex))) {
+    services_.messageBoxes.show(getHwnd(), "送信できない文字が含まれています（〓として送られます）",
+                                kCaption, MessageBoxes::Ok | MessageBoxes::IconExclamation);
   }
   if (hide) {
     setVisible(SW_HIDE);
@@ -354,7 +300,6 @@ bool MainWindow::saveFromForm(bool hide) {
     showSettingName(currentIndex);
     form_.nameCombo->setSelectedIndex(currentIndex);
   }
-  store_.modified = false;
   sendPlan_->refresh();
   return true;
 }
@@ -374,7 +319,7 @@ bool MainWindow::confirmExit(bool askFirst) {
 }
 
 int MainWindow::ask(const char* text, unsigned buttons) {
-  return messageBoxes_->show(getHwnd(), text, kCaption, buttons | MessageBoxes::IconQuestion);
+  return services_.messageBoxes.show(getHwnd(), text, kCaption, buttons | MessageBoxes::IconQuestion);
 }
 
 // ---------------------------------------------------------------------------
@@ -406,15 +351,14 @@ void MainWindow::sendPlanCommand() {
 
 void MainWindow::cancelCommand() {
   setVisible(SW_HIDE);
-  revertToSnapshot();
+  store_.revertToSnapshot();
   refreshAllNames();
   showSetting(0);
-  store_.modified = false;
 }
 
 void MainWindow::clearCommand() {
   if (ask("本当に初期化しますか？", MessageBoxes::YesNo) != MessageBoxes::IdYes) return;
-  replaceSlot(currentIndex, std::unique_ptr<MailSetting>(new MailSetting()));
+  store_.setSlot(currentIndex, std::unique_ptr<MailSetting>(new MailSetting()));
   showSettingName(currentIndex);
   showSetting(currentIndex);
 }
@@ -426,10 +370,10 @@ void MainWindow::submitCommand() {
   char reason[64];
   std::snprintf(reason, sizeof reason, "TEST SEND: idx=%d", currentIndex + 1);
   // Level 1 whatever the profile says: a test send always leaves its trace.
-  int result = sender_->sendSetting(*mail, 1, reason);
+  int result = services_.sender.sendSetting(*mail, store_.profile(), log_, 1, reason);
   mail.reset();
   if (result != 0) {
-    messageBoxes_->show(getHwnd(), "テスト送信に失敗しました。詳細はログを参照してください",
+    services_.messageBoxes.show(getHwnd(), "テスト送信に失敗しました。詳細はログを参照してください",
                         kCaption, MessageBoxes::Ok | MessageBoxes::IconError);
   }
 }
@@ -440,7 +384,6 @@ void MainWindow::newList() {
   }
   store_.fillDefaultSlots();
   refreshAllNames();
-  store_.modified = false;
   showSetting(0);
 }
 
@@ -449,9 +392,8 @@ void MainWindow::restoreSavedList() {
                           MessageBoxes::IdYes) {
     return;
   }
-  revertToSnapshot();
+  store_.revertToSnapshot();
   refreshAllNames();
-  store_.modified = false;
   showSetting(0);
 }
 
@@ -460,7 +402,7 @@ void MainWindow::exitCommand() {
 }
 
 void MainWindow::openLog() {
-  shell_->open(getHwnd(), logFilePath_.c_str());
+  services_.shell.open(getHwnd(), logFilePath_.c_str());
 }
 
 void MainWindow::serverSettings() {
@@ -468,16 +410,16 @@ void MainWindow::serverSettings() {
 }
 
 int MainWindow::runServerSettings(HINSTANCE instance) {
-  return int(ServerSettingsDialog::run(*dialogs_, instance, getHwnd(), *this));
+  return int(ServerSettingsDialog::run(services_.dialogs, instance, getHwnd(), *this));
 }
 
 void MainWindow::logMessage(int level, const char* text) {
-  writeLog(store_.logHandle, store_.profile.logLevel, level, "%s", text);
+  log_.write(level, "%s", text);
 }
 
 void MainWindow::versionInfo() {
   HINSTANCE module = reinterpret_cast<HINSTANCE>(getWindowLong(GWLP_HINSTANCE));
-  aboutBox_->show(module, getHwnd(), "Zendrik", "1.03", kCopyright, icon_);
+  services_.aboutBox.show(module, getHwnd(), "Zendrik", "1.03", kCopyright, icon_);
 }
 
 void MainWindow::restoreWindow() {
@@ -513,11 +455,11 @@ void MainWindow::autostartCommand() {
     std::string text = on ? "Windows 起動時に実行するよう設定できませんでした。\n"
                           : "Windows 起動時に実行する設定を解除できませんでした。\n";
     text += systemReason(error);
-    messageBoxes_->show(getHwnd(), text.c_str(), kCaption,
-                        MessageBoxes::Ok | MessageBoxes::IconError);
+    services_.messageBoxes.show(getHwnd(), text.c_str(), kCaption,
+                                MessageBoxes::Ok | MessageBoxes::IconError);
     return;
   }
-  writeLog(store_.logHandle, store_.profile.logLevel, 6, on ? "autostart on" : "autostart off");
+  log_.write(6, on ? "autostart on" : "autostart off");
 }
 
 void MainWindow::showAutostartState(HMENU menu) {

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "ActivityLog.h"
 #include "MainForm.h"
 #include "MainWindowServices.h"
 #include "QorTasktrayOwner.h"
@@ -16,16 +17,7 @@
 #include "resource.h"
 
 class Autostart;
-
-class Clock;
-class DialogRunner;
-class FileSystem;
-class MailSender;
-class MessageBoxes;
-class RunKey;
 class Scheduler;
-class ShellLauncher;
-class AboutBox;
 
 class MainWindow : public QorTasktrayOwner, public SettingsDialogHost {
  public:
@@ -50,8 +42,7 @@ class MainWindow : public QorTasktrayOwner, public SettingsDialogHost {
     CmdSendPlan = IDM_SEND_PLAN,
   };
 
-  MainWindow(HWND owner, HINSTANCE instance,
-             const MainWindowServices& services = MainWindowServices());
+  MainWindow(HWND owner, HINSTANCE instance, const MainWindowServices& services);
   ~MainWindow() override;
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
@@ -101,13 +92,13 @@ class MainWindow : public QorTasktrayOwner, public SettingsDialogHost {
 
   int currentIndex = 0;
   SettingsStore& store() { return store_; }
-  Profile& profile() override { return store_.profile; }
+  Profile& profile() override { return store_.profile(); }
   void logMessage(int level, const char* text) override;
-  MessageBoxes& messageBoxes() override { return *messageBoxes_; }
+  MessageBoxes& messageBoxes() override { return services_.messageBoxes; }
   HWND dialogOwner() override { return getHwnd(); }
   MainForm& form() { return form_; }
   const std::string& logFilePath() const { return logFilePath_; }
-  const std::string& saveFilePath() const { return store_.saveFilePath; }
+  const std::string& saveFilePath() const { return store_.saveFilePath(); }
   HICON icon() const { return icon_; }
 
  protected:
@@ -132,31 +123,14 @@ class MainWindow : public QorTasktrayOwner, public SettingsDialogHost {
   // A disabled setting is kept as typed; an enabled one must pass both checks.
   bool formPassesChecks();
   void refreshAllNames();
-  void replaceSlot(int index, std::unique_ptr<MailSetting> setting);
-  // Every slot back to a copy of what was last loaded or saved.
-  void revertToSnapshot();
   HMENU createMenuBar();
   // Runs the server settings dialog modally; its result (1 after OK).
   int runServerSettings(HINSTANCE instance);
 
-  std::unique_ptr<MessageBoxes> ownMessageBoxes_;
-  std::unique_ptr<FileSystem> ownFiles_;
-  std::unique_ptr<Clock> ownClock_;
-  std::unique_ptr<ShellLauncher> ownShell_;
-  std::unique_ptr<AboutBox> ownAboutBox_;
-  std::unique_ptr<DialogRunner> ownDialogs_;
-  std::unique_ptr<MailSender> ownSender_;
-  std::unique_ptr<RunKey> ownRunKey_;
-
-  MessageBoxes* messageBoxes_;
-  FileSystem* files_;
-  Clock* clock_;
-  ShellLauncher* shell_;
-  AboutBox* aboutBox_;
-  DialogRunner* dialogs_;
-  MailSender* sender_ = nullptr;
-  RunKey* runKey_;
-
+  MainWindowServices services_;
+  // Open from construction to destruction; the store, the scheduler and the
+  // sender write through it.
+  ActivityLog log_;
   SettingsStore store_;
   std::unique_ptr<Scheduler> scheduler_;
   std::unique_ptr<Autostart> autostart_;

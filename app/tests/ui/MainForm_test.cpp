@@ -138,10 +138,10 @@ TEST_F(MainFormTest, ResizingChangesWidthsAndOnlyTheBodyHeight) {
 
 TEST_F(MainFormTest, ScreenshotOfTheFilledForm) {
   start([](SettingsStore& store) {
-    store.slots[0]->dayMask = 0x40000001;
-    store.slots[0]->operation = MailSetting::Xor;
-    store.slots[0]->flags |= MailSetting::SendUnsent;
-    store.slots[2] = validSetting("月末の報告", "今月の報告書");
+    store.slot(0)->dayMask = 0x40000001;
+    store.slot(0)->operation = MailSetting::Xor;
+    store.slot(0)->flags |= MailSetting::SendUnsent;
+    store.setSlot(2, validSetting("月末の報告", "今月の報告書"));
   });
   command(MainWindow::CmdRestoreWindow);
   HWND hwnd = window->getHwnd();

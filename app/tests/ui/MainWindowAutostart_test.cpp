@@ -142,7 +142,7 @@ class MainWindowAutostartTest : public MainWindowFixture {
 };
 
 TEST_F(MainWindowAutostartTest, ChoosingWritesThenDeletesTheValueAndBothMenusFollow) {
-  start([](SettingsStore& store) { store.profile.logLevel = 6; });
+  start([](SettingsStore& store) { store.profile().logLevel = 6; });
   ASSERT_EQ(readRunValue().result, ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(toolsMenuChecked(), 0);
   EXPECT_EQ(trayMenuChecked(), 0);
@@ -217,10 +217,8 @@ std::string systemText(DWORD code) {
 
 TEST_F(MainWindowAutostartTest, FailureShowsTheSystemsReasonAndChangesNothing) {
   FailingRunKey failing(ERROR_ACCESS_DENIED);
-  seedSaveFile([](SettingsStore& store) { store.profile.logLevel = 9; });
-  MainWindowServices s = services();
-  s.runKey = &failing;
-  build(s);
+  seedSaveFile([](SettingsStore& store) { store.profile().logLevel = 9; });
+  build(services(sender, failing));
   ASSERT_EQ(window->startUp(GetModuleHandleA(nullptr)), 0);
   boxes.shown.clear();
   const std::string reason = systemText(ERROR_ACCESS_DENIED);

@@ -70,7 +70,7 @@ TEST_F(MainWindowSaveWarningTest, UnsendableCharacterWarnsOncePerSaveAndKeepsThe
       EXPECT_TRUE(boxes.shown.empty());
     }
     EXPECT_EQ(savedSubject(), subject);
-    EXPECT_FALSE(window->store().modified);
+    EXPECT_FALSE(window->store().modified());
     EXPECT_TRUE(visible());
 
     // OK saves again: again one box, and the window hides.

@@ -22,16 +22,16 @@ class MainWindowSendPlanTest : public MainWindowFixture {
 TEST_F(MainWindowSendPlanTest, MenuCommandListsTheSavedSettings) {
   // 2005/06/01, a Wednesday, 09:00.
   start([](SettingsStore& store) {
-    store.slots[2] = validSetting("月なし", "s");
-    store.slots[2]->monthMask = 0;
-    std::snprintf(store.slots[4]->name, 32, "%s", "休止中");
-    store.slots[6] = validSetting("終了済み", "s");
-    store.slots[6]->endDate = 20050531;
-    store.slots[9] = validSetting("第二月曜", "s");
-    store.slots[9]->operation = MailSetting::And;
-    store.slots[9]->weekMask = 1u << 1;
-    store.slots[9]->dayMask = 0x7Fu << 7;  // days 8 to 14
-    store.slots[9]->sendTimes[0] = 1705;
+    store.setSlot(2, validSetting("月なし", "s"));
+    store.slot(2)->monthMask = 0;
+    std::snprintf(store.slot(4)->name, 32, "%s", "休止中");
+    store.setSlot(6, validSetting("終了済み", "s"));
+    store.slot(6)->endDate = 20050531;
+    store.setSlot(9, validSetting("第二月曜", "s"));
+    store.slot(9)->operation = MailSetting::And;
+    store.slot(9)->weekMask = 1u << 1;
+    store.slot(9)->dayMask = 0x7Fu << 7;  // days 8 to 14
+    store.slot(9)->sendTimes[0] = 1705;
   });
   // Edits not yet saved do not count.
   untickMonths();
@@ -49,7 +49,7 @@ TEST_F(MainWindowSendPlanTest, MenuCommandListsTheSavedSettings) {
 }
 
 TEST_F(MainWindowSendPlanTest, MenuCommandWithNothingEnabled) {
-  start([](SettingsStore& store) { store.slots[0]->flags = 0; });
+  start([](SettingsStore& store) { store.slot(0)->flags = 0; });
   command(MainWindow::CmdSendPlan);
   EXPECT_EQ(shownTexts(), std::vector<std::string>{"有効な設定はありません"});
 }
@@ -93,8 +93,8 @@ TEST_F(MainWindowSendPlanTest, TipFollowsSavesAndSchedulerRuns) {
 
 TEST_F(MainWindowSendPlanTest, TipShowsTheEarliestOfAllSettings) {
   start([](SettingsStore& store) {
-    store.slots[5] = validSetting("早い便", "s");
-    store.slots[5]->sendTimes[0] = 915;
+    store.setSlot(5, validSetting("早い便", "s"));
+    store.slot(5)->sendTimes[0] = 915;
   });
   EXPECT_STREQ(tip(), "Zendrik\n次回 06/01 09:15 早い便");
 }
@@ -109,7 +109,7 @@ TEST_F(MainWindowSendPlanTest, WarningAfterSavingASettingWithNoMonth) {
   EXPECT_EQ(boxes.shown[0].type, Boxes::Ok | Boxes::IconExclamation);
   // The save itself stands.
   EXPECT_EQ(window->store().snapshotSlot(0)->monthMask, 0u);
-  EXPECT_FALSE(window->store().modified);
+  EXPECT_FALSE(window->store().modified());
   EXPECT_STREQ(tip(), "Zendrik");
 
   // OK warns the same way, once.

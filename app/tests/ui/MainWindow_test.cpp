@@ -23,7 +23,7 @@ class MainWindowTest : public MainWindowFixture {
 };
 
 TEST_F(MainWindowTest, StartUpShowsSlotZeroAndNamesEverySlot) {
-  start([](SettingsStore& store) { store.slots[4] = validSetting("five", "s"); });
+  start([](SettingsStore& store) { store.setSlot(4, validSetting("five", "s")); });
   EXPECT_EQ(window->currentIndex, 0);
   EXPECT_EQ(comboItem(form().nameCombo, 0), "1. 朝の連絡\n");
   EXPECT_EQ(comboItem(form().nameCombo, 4), "5. five\n");
@@ -41,7 +41,7 @@ TEST_F(MainWindowTest, StartUpShowsSlotZeroAndNamesEverySlot) {
   EXPECT_FALSE(form().weekBoxes[0]->getState());
   EXPECT_TRUE(form().monthBoxes[11]->getState());
   EXPECT_FALSE(visible());
-  EXPECT_FALSE(window->store().modified);
+  EXPECT_FALSE(window->store().modified());
 }
 
 TEST_F(MainWindowTest, ValidationMessagesOnSave) {
@@ -126,7 +126,7 @@ TEST_F(MainWindowTest, SaveStoresTheFormAndKeepsTheSelection) {
   EXPECT_EQ(comboItem(form().nameCombo, 0), "1. 改名\n");
   // The refreshed entry is still the one shown in the selector.
   EXPECT_EQ(selected(form().nameCombo), 0);
-  EXPECT_FALSE(window->store().modified);
+  EXPECT_FALSE(window->store().modified());
 
   // OK saves as well, and hides the window.
   command(MainWindow::CmdRestoreWindow);
@@ -137,7 +137,7 @@ TEST_F(MainWindowTest, SaveStoresTheFormAndKeepsTheSelection) {
 }
 
 TEST_F(MainWindowTest, SelectorMovesOnlyOnSelEndOkAndJumpsBackOnBadInput) {
-  start([](SettingsStore& store) { store.slots[3] = validSetting("four", "s4"); });
+  start([](SettingsStore& store) { store.setSlot(3, validSetting("four", "s4")); });
 
   // A selection change alone is not a move.
   SendMessageA(form().nameCombo->getHwnd(), CB_SETCURSEL, 3, 0);
@@ -165,7 +165,7 @@ TEST_F(MainWindowTest, SelectorMovesOnlyOnSelEndOkAndJumpsBackOnBadInput) {
   EXPECT_STREQ(window->store().slot(0)->subject, "変更した件名");
   EXPECT_EQ(window->store().slot(0)->startDate, 20050201);
   EXPECT_EQ(savedSubject(0), "おはよう");
-  EXPECT_TRUE(window->store().modified);
+  EXPECT_TRUE(window->store().modified());
 }
 
 TEST_F(MainWindowTest, DisabledSettingIsSavedAndLeftWithoutValidation) {
@@ -243,7 +243,7 @@ TEST_F(MainWindowTest, TrayMenuExitWithoutChanges) {
 }
 
 TEST_F(MainWindowTest, SaveQuestionAtExit) {
-  start([](SettingsStore& store) { store.slots[1] = validSetting("two", "s2"); });
+  start([](SettingsStore& store) { store.setSlot(1, validSetting("two", "s2")); });
 
   // Cancel: the program goes on with the edit still in the form.
   type(form().headerFields[2], "編集中");
@@ -295,7 +295,7 @@ TEST_F(MainWindowTest, FailedSaveKeepsTheProgramRunning) {
   EXPECT_EQ(shownTexts(), (std::vector<std::string>{"変更を保存しますか？",
                                                     "ファイルオープン中にエラーが発生しました"}));
   EXPECT_TRUE(alive());
-  EXPECT_TRUE(window->store().modified);
+  EXPECT_TRUE(window->store().modified());
 
   // The question comes again, since the edit still is not on disk.
   files.failOpenForWrite = false;
@@ -345,7 +345,7 @@ TEST_F(MainWindowTest, NewListAndRestoreAskOnlyAfterChanges) {
   command(MainWindow::CmdRestoreSaved);
   EXPECT_EQ(shownTexts(), std::vector<std::string>{"変更を破棄して、保存データを読み込みますか？"});
   EXPECT_EQ(text(form().headerFields[2]), "おはよう");
-  EXPECT_FALSE(window->store().modified);
+  EXPECT_FALSE(window->store().modified());
 
   // Unchanged: restoring asks nothing.
   boxes.shown.clear();
@@ -354,7 +354,7 @@ TEST_F(MainWindowTest, NewListAndRestoreAskOnlyAfterChanges) {
 }
 
 TEST_F(MainWindowTest, CancelRestoresEverySlotFromTheSavedList) {
-  start([](SettingsStore& store) { store.slots[1] = validSetting("two", "s2"); });
+  start([](SettingsStore& store) { store.setSlot(1, validSetting("two", "s2")); });
   command(MainWindow::CmdRestoreWindow);
   type(form().headerFields[2], "変更一");
   choose(1);
@@ -368,7 +368,7 @@ TEST_F(MainWindowTest, CancelRestoresEverySlotFromTheSavedList) {
   EXPECT_TRUE(boxes.shown.empty());
   EXPECT_FALSE(visible());
   EXPECT_EQ(window->currentIndex, 0);
-  EXPECT_FALSE(window->store().modified);
+  EXPECT_FALSE(window->store().modified());
   for (int i = 0; i < 20; ++i) {
     EXPECT_TRUE(window->store().slot(i)->equals(window->store().snapshotSlot(i))) << i;
     EXPECT_NE(window->store().slot(i), window->store().snapshotSlot(i));
@@ -529,14 +529,15 @@ TEST_F(MainWindowTest, FirstStartOverAnotherKindOfFileWritesTwentyEmptySettings)
   EXPECT_EQ(shownTexts(), std::vector<std::string>{"はじめての起動ですね。\n最初に初期設定をしてください。"});
 
   ScriptedMessageBoxes quiet;
-  SettingsStore reread(files, quiet);
-  reread.saveFilePath = savePath;
+  ActivityLog noLog(clock);
+  SettingsStore reread(files, quiet, noLog);
+  reread.setSaveFilePath(savePath);
   std::unique_ptr<OpenedFile> file = reread.openSaveFileForRead();
   ASSERT_TRUE(file);
   ASSERT_EQ(reread.loadSaveFile(*file), 0);
-  EXPECT_STREQ(reread.profile.mailAddress, "me@example.com");
-  EXPECT_EQ(reread.profile.lastCheck.minute, 12);
-  EXPECT_EQ(reread.profile.lastCheck.second, 34);
+  EXPECT_STREQ(reread.profile().mailAddress, "me@example.com");
+  EXPECT_EQ(reread.profile().lastCheck.minute, 12);
+  EXPECT_EQ(reread.profile().lastCheck.second, 34);
   for (int i = 0; i < 20; ++i) EXPECT_TRUE(reread.slot(i)->equals(nullptr)) << i;
   EXPECT_EQ(comboItem(form().nameCombo, 19), "20. \n");
   EXPECT_FALSE(visible());
@@ -557,7 +558,7 @@ TEST_F(MainWindowTest, FirstStartWhoseSaveFailsStops) {
 }
 
 TEST_F(MainWindowTest, OptionsRunTheSettingsDialogAndStartStopAreLogged) {
-  start([](SettingsStore& store) { store.profile.logLevel = 6; });
+  start([](SettingsStore& store) { store.profile().logLevel = 6; });
   command(MainWindow::CmdOptions);
   ASSERT_EQ(dialogs.runs.size(), 1u);
   EXPECT_EQ(dialogs.runs[0].templateId, 1241);
@@ -586,7 +587,7 @@ TEST_F(MainWindowTest, LongJapaneseTextIsCutBetweenCharacters) {
 }
 
 TEST_F(MainWindowTest, ZeroCheckIntervalDoesNotSpinTheScheduler) {
-  start([](SettingsStore& store) { store.profile.checkInterval = 0; });
+  start([](SettingsStore& store) { store.profile().checkInterval = 0; });
   const int writes = files.writeCount;
   for (int i = 0; i < 10; ++i) {
     Sleep(30);

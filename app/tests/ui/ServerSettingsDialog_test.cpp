@@ -12,6 +12,7 @@
 
 #include "../../../util/tests/win/ModalScript.h"
 #include "../../../util/tests/win/WindowShot.h"
+#include "ActivityLog.h"
 #include "MailSetting.h"
 #include "MemoryFileSystem.h"
 #include "OpenedFile.h"
@@ -20,6 +21,7 @@
 #include "ScriptedMessageBoxes.h"
 #include "SettingsDialogHost.h"
 #include "SettingsStore.h"
+#include "SystemClock.h"
 #include "Win32DialogRunner.h"
 #include "resource.h"
 
@@ -30,15 +32,15 @@ const char kSaveFile[] = "zendrik.dat";
 // The main window's side, over a real store on an in-memory save file.
 class TestHost : public SettingsDialogHost {
  public:
-  explicit TestHost(HWND owner) : owner(owner) { store.saveFilePath = kSaveFile; }
+  explicit TestHost(HWND owner) : owner(owner) { store.setSaveFilePath(kSaveFile); }
 
-  Profile& profile() override { return store.profile; }
+  Profile& profile() override { return store.profile(); }
   int saveProfile() override {
     ++saves;
     return store.saveProfile();
   }
   void logMessage(int level, const char* text) override { logged.emplace_back(level, text); }
-  void armTimer() override { timerPeriods.push_back(store.profile.checkInterval * 1000); }
+  void armTimer() override { timerPeriods.push_back(store.profile().checkInterval * 1000); }
   MessageBoxes& messageBoxes() override { return boxes; }
   HWND dialogOwner() override { return owner; }
 
@@ -54,7 +56,9 @@ class TestHost : public SettingsDialogHost {
   HWND owner;
   MemoryFileSystem files;
   ScriptedMessageBoxes boxes;
-  SettingsStore store{files, boxes};
+  SystemClock clock;
+  ActivityLog log{clock};
+  SettingsStore store{files, boxes, log};
   int saves = 0;
   std::vector<std::pair<int, std::string>> logged;
   std::vector<int> timerPeriods;
@@ -98,7 +102,7 @@ class ServerSettingsDialogTest : public ::testing::Test {
     // An existing save file as a load left it: the header, then the twenty
     // records that `snapshot` holds.
     for (auto& setting : host->store.snapshot) setting = std::make_unique<MailSetting>();
-    std::strcpy(host->store.snapshot[0]->name, "朝の連絡");
+    std::strcpy(host->store.snapshotSlot(0)->name, "朝の連絡");
     {
       std::unique_ptr<OpenedFile> out = host->files.openForWrite(kSaveFile);
       uint8_t header[Profile::RecordSize];
