@@ -17,12 +17,13 @@
 #include "Win32MessageBoxes.h"
 #include "Win32RunKey.h"
 #include "Win32ShellLauncher.h"
+#include "ZendrikVersion.h"
 #include "tarvia.h"
 
 namespace {
 
 const char kMutexName[] = "Get_Oqjqvz_yypfz_ObxifbbucWdxwakrjVodnhtfhwgYrny";
-const char kCaption[] = "Zendrik";
+const char kCaption[] = ZENDRIK_PRODUCT;
 
 LRESULT CALLBACK ownerWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_DESTROY) {

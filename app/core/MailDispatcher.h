@@ -4,6 +4,7 @@
 
 #include "ActivityLog.h"
 #include "MailSender.h"
+#include "ZendrikVersion.h"
 
 class MailSetting;
 class SmtpClientFactory;
@@ -14,7 +15,7 @@ struct Profile;
 // logs the outcome with a Japanese reason. No queue, no retry.
 class MailDispatcher : public MailSender {
  public:
-  static constexpr const char* MailerName = "Zendrik ver.1.03";
+  static constexpr const char* MailerName = ZENDRIK_TITLE;
   static constexpr int ExchangeTimeout = 30000;  // ms, the whole SMTP exchange
   static constexpr int QuitTimeout = 1000;       // ms, the closing QUIT
 

@@ -3,6 +3,7 @@
 #include "ActivityLog.h"
 #include "MailSetting.h"
 #include "Profile.h"
+#include "ZendrikVersion.h"
 
 #include <array>
 #include <memory>
@@ -18,7 +19,7 @@ class OpenedFile;
 class SettingsStore {
  public:
   static constexpr int SlotCount = 20;
-  static constexpr const char* Caption = "Zendrik";
+  static constexpr const char* Caption = ZENDRIK_PRODUCT;
 
   // The log follows the level of this store's Profile while the store lives.
   SettingsStore(FileSystem& files, MessageBoxes& boxes, ActivityLog& log);

@@ -24,12 +24,14 @@
 #include "Scheduler.h"
 #include "ServerSettingsDialog.h"
 #include "ShellLauncher.h"
+#include "ZendrikVersion.h"
 #include "pimbrel.h"
+#include "resource.h"
 
 namespace {
 
-const char* const kCaption = "Zendrik";
-const char* const kTitle = "Zendrik ver.1.03";
+const char* const kCaption = ZENDRIK_PRODUCT;
+const char* const kTitle = ZENDRIK_TITLE;
 const DWORD kWindowStyle = 0x06CF0000;
 const char* const kCopyright = "Copyright (C) Zendrik developers";
 
@@ -83,7 +85,7 @@ MainWindow::~MainWindow() {
   log_.write(6, "stopped");
   DeleteObject(normalFont_);
   DeleteObject(smallFont_);
-  KillTimer(getHwnd(), kTimerId);
+  KillTimer(getHwnd(), IDT_SCHEDULE);
 }
 
 // ---------------------------------------------------------------------------
@@ -100,7 +102,7 @@ int MainWindow::buildForm(HINSTANCE instance) {
 
   HICON trayIcon = LoadIconA(instance, "IDI_ICON");
   if (!trayIcon) return -1;
-  setNotifyIcon(1, NIF_MESSAGE | NIF_ICON | NIF_TIP, kTrayMessage, trayIcon, kCaption);
+  setNotifyIcon(1, NIF_MESSAGE | NIF_ICON | NIF_TIP, WM_TRAY_ICON, trayIcon, kCaption);
 
   INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_UPDOWN_CLASS};
   InitCommonControlsEx(&controls);
@@ -122,22 +124,22 @@ int MainWindow::buildForm(HINSTANCE instance) {
 
 HMENU MainWindow::createMenuBar() {
   HMENU file = CreatePopupMenu();
-  AppendMenuA(file, MF_STRING, CmdNewList, "新規作成(&N)");
-  AppendMenuA(file, MF_STRING, CmdRestoreSaved, "開く(&O)");
+  AppendMenuA(file, MF_STRING, IDM_NEW_LIST, "新規作成(&N)");
+  AppendMenuA(file, MF_STRING, IDM_RESTORE_SAVED, "開く(&O)");
   AppendMenuA(file, MF_SEPARATOR, 0, nullptr);
-  AppendMenuA(file, MF_STRING, CmdSave, "上書き保存(&S)");
+  AppendMenuA(file, MF_STRING, IDM_SAVE, "上書き保存(&S)");
   AppendMenuA(file, MF_SEPARATOR, 0, nullptr);
-  AppendMenuA(file, MF_STRING, CmdExit, "終了(&X)");
+  AppendMenuA(file, MF_STRING, IDM_EXIT, "終了(&X)");
 
   HMENU tools = CreatePopupMenu();
-  AppendMenuA(tools, MF_STRING, CmdOpenLog, "ログファイルを開く(&L)");
-  AppendMenuA(tools, MF_STRING, CmdSendPlan, "送信予定(&S)");
+  AppendMenuA(tools, MF_STRING, IDM_OPEN_LOG, "ログファイルを開く(&L)");
+  AppendMenuA(tools, MF_STRING, IDM_SEND_PLAN, "送信予定(&S)");
   AppendMenuA(tools, MF_SEPARATOR, 0, nullptr);
-  AppendMenuA(tools, MF_STRING, CmdOptions, "オプション(&O)");
-  AppendMenuA(tools, MF_STRING, CmdAutostart, "Windows 起動時に実行(&W)");
+  AppendMenuA(tools, MF_STRING, IDM_OPTIONS, "オプション(&O)");
+  AppendMenuA(tools, MF_STRING, IDM_AUTOSTART, "Windows 起動時に実行(&W)");
 
   HMENU help = CreatePopupMenu();
-  AppendMenuA(help, MF_STRING, CmdVersion, "バージョン情報(&V)");
+  AppendMenuA(help, MF_STRING, IDM_VERSION, "バージョン情報(&V)");
 
   HMENU bar = CreateMenu();
   AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "ファイル(&F)");
@@ -194,8 +196,8 @@ void MainWindow::armTimer() {
   // written by other means could hold 0 (a timer firing without pause) or a
   // value whose milliseconds overflow.
   int seconds = std::min(std::max(store_.profile().checkInterval, 20), 999);
-  KillTimer(getHwnd(), kTimerId);
-  SetTimer(getHwnd(), kTimerId, UINT(seconds) * 1000u, nullptr);
+  KillTimer(getHwnd(), IDT_SCHEDULE);
+  SetTimer(getHwnd(), IDT_SCHEDULE, UINT(seconds) * 1000u, nullptr);
   sendPlan_->refresh();
 }
 
@@ -234,46 +236,19 @@ bool MainWindow::commitForm() {
 }
 
 bool MainWindow::validateSchedule() {
-  const unsigned type = MessageBoxes::Ok | MessageBoxes::IconExclamation;
-  if (MainForm::fieldEmpty(form_.nameField)) {
-    services_.messageBoxes.show(getHwnd(), "設定名を入力してください", kCaption, type);
-    return false;
-  }
-  struct DateCheck {
-    QorTextField* const* fields;
-    const char* message;
-  };
-  const DateCheck dates[2] = {{form_.startDateFields, "開始年月日の入力値に誤りがあります"},
-                              {form_.endDateFields, "終了年月日の入力値に誤りがあります"}};
-  for (const DateCheck& date : dates) {
-    int year = MainForm::fieldValue(date.fields[0]);
-    int month = MainForm::fieldValue(date.fields[1]);
-    int day = MainForm::fieldValue(date.fields[2]);
-    if (year < 0 || month < 1 || month > 12 || day < 0 || day > qorDayNumOfMonth(year, month)) {
-      services_.messageBoxes.show(getHwnd(), date.message, kCaption, type);
-      return false;
-    }
-  }
-  int hour = MainForm::fieldValue(form_.sendTimeFields[0]);
-  int minute = MainForm::fieldValue(form_.sendTimeFields[1]);
-  if (hour < 0 || hour > 23 || minute < 0 || minute > 59) {
-    services_.messageBoxes.show(getHwnd(), "送信時間の入力値に誤りがあります", kCaption, type);
-    return false;
-  }
-  return true;
+  return passes(form_.entries().scheduleError());
 }
 
 bool MainWindow::validateAddressing() {
-  const unsigned type = MessageBoxes::Ok | MessageBoxes::IconExclamation;
-  if (MainForm::fieldEmpty(form_.headerFields[0])) {
-    services_.messageBoxes.show(getHwnd(), "宛先を入力してください", kCaption, type);
-    return false;
+  return passes(form_.entries().addressingError());
+}
+
+bool MainWindow::passes(const char* error) {
+  if (error) {
+    services_.messageBoxes.show(getHwnd(), error, kCaption,
+                                MessageBoxes::Ok | MessageBoxes::IconExclamation);
   }
-  if (MainForm::fieldEmpty(form_.headerFields[2])) {
-    services_.messageBoxes.show(getHwnd(), "件名を入力してください", kCaption, type);
-    return false;
-  }
-  return true;
+  return error == nullptr;
 }
 
 bool MainWindow::formPassesChecks() {
@@ -419,7 +394,7 @@ void MainWindow::logMessage(int level, const char* text) {
 
 void MainWindow::versionInfo() {
   HINSTANCE module = reinterpret_cast<HINSTANCE>(getWindowLong(GWLP_HINSTANCE));
-  services_.aboutBox.show(module, getHwnd(), "Zendrik", "1.03", kCopyright, icon_);
+  services_.aboutBox.show(module, getHwnd(), ZENDRIK_PRODUCT, ZENDRIK_VERSION, kCopyright, icon_);
 }
 
 void MainWindow::restoreWindow() {
@@ -465,8 +440,8 @@ void MainWindow::autostartCommand() {
 void MainWindow::showAutostartState(HMENU menu) {
   // Read on every opening, so a change made elsewhere shows; menus without
   // the item cost no registry read.
-  if (GetMenuState(menu, CmdAutostart, MF_BYCOMMAND) == UINT(-1)) return;
-  CheckMenuItem(menu, CmdAutostart,
+  if (GetMenuState(menu, IDM_AUTOSTART, MF_BYCOMMAND) == UINT(-1)) return;
+  CheckMenuItem(menu, IDM_AUTOSTART,
                 MF_BYCOMMAND | (autostart_->isOn() ? MF_CHECKED : MF_UNCHECKED));
 }
 
@@ -494,32 +469,32 @@ LRESULT MainWindow::wm_close(HWND hwnd, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT MainWindow::wm_timer(HWND hwnd, WPARAM wParam, LPARAM lParam) {
-  if (wParam != kTimerId) return callWndPrc(hwnd, WM_TIMER, wParam, lParam);
+  if (wParam != IDT_SCHEDULE) return callWndPrc(hwnd, WM_TIMER, wParam, lParam);
   return checkSchedule(false);
 }
 
 void MainWindow::runMenuCommand(int id) {
   switch (id) {
-    case CmdNewList: newList(); break;
-    case CmdRestoreSaved: restoreSavedList(); break;
-    case CmdSave: saveCommand(); break;
-    case CmdExit: exitCommand(); break;
-    case CmdOpenLog: openLog(); break;
-    case CmdOptions: serverSettings(); break;
-    case CmdVersion: versionInfo(); break;
-    case CmdRestoreWindow: restoreWindow(); break;
-    case CmdAutostart: autostartCommand(); break;
-    case CmdSendPlan: sendPlanCommand(); break;
+    case IDM_NEW_LIST: newList(); break;
+    case IDM_RESTORE_SAVED: restoreSavedList(); break;
+    case IDM_SAVE: saveCommand(); break;
+    case IDM_EXIT: exitCommand(); break;
+    case IDM_OPEN_LOG: openLog(); break;
+    case IDM_OPTIONS: serverSettings(); break;
+    case IDM_VERSION: versionInfo(); break;
+    case IDM_RESTORE: restoreWindow(); break;
+    case IDM_AUTOSTART: autostartCommand(); break;
+    case IDM_SEND_PLAN: sendPlanCommand(); break;
     default: break;
   }
 }
 
 void MainWindow::runButtonCommand(int id) {
   switch (id) {
-    case CmdOk: okCommand(); break;
-    case CmdCancel: cancelCommand(); break;
-    case CmdClear: clearCommand(); break;
-    case CmdSubmit: submitCommand(); break;
+    case IDC_OK_BUTTON: okCommand(); break;
+    case IDC_CANCEL_BUTTON: cancelCommand(); break;
+    case IDC_CLEAR_BUTTON: clearCommand(); break;
+    case IDC_SUBMIT_BUTTON: submitCommand(); break;
     default: break;
   }
 }

@@ -21,27 +21,6 @@ class Scheduler;
 
 class MainWindow : public QorTasktrayOwner, public SettingsDialogHost {
  public:
-  static const UINT_PTR kTimerId = 1030;
-  static const UINT kTrayMessage = 1270;
-
-  // Command identifiers of the menus, the tray menu and the buttons.
-  enum Command {
-    CmdNewList = 1231,
-    CmdRestoreSaved = 1232,
-    CmdSave = 1233,
-    CmdExit = 1240,
-    CmdOpenLog = 1254,
-    CmdOptions = 1236,
-    CmdVersion = 1235,
-    CmdRestoreWindow = 1271,
-    CmdOk = 1206,
-    CmdCancel = 1207,
-    CmdClear = 1204,
-    CmdSubmit = 1208,
-    CmdAutostart = IDM_AUTOSTART,
-    CmdSendPlan = IDM_SEND_PLAN,
-  };
-
   MainWindow(HWND owner, HINSTANCE instance, const MainWindowServices& services);
   ~MainWindow() override;
   MainWindow(const MainWindow&) = delete;
@@ -120,6 +99,8 @@ class MainWindow : public QorTasktrayOwner, public SettingsDialogHost {
   int ask(const char* text, unsigned type);
   // One scheduler run; the next sends shown follow it.
   int checkSchedule(bool startUp);
+  // Shows a check's message, if any; true when there is none.
+  bool passes(const char* error);
   // A disabled setting is kept as typed; an enabled one must pass both checks.
   bool formPassesChecks();
   void refreshAllNames();

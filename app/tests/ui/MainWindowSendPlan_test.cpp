@@ -2,6 +2,7 @@
 // tip and the warning after saving a setting that never sends.
 
 #include "MainWindowFixture.h"
+#include "resource.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ TEST_F(MainWindowSendPlanTest, MenuCommandListsTheSavedSettings) {
   });
   // Edits not yet saved do not count.
   untickMonths();
-  command(MainWindow::CmdSendPlan);
+  command(IDM_SEND_PLAN);
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown[0].text,
             "1. 朝の連絡  次回 2005/06/01(水) 09:30\n"
@@ -50,7 +51,7 @@ TEST_F(MainWindowSendPlanTest, MenuCommandListsTheSavedSettings) {
 
 TEST_F(MainWindowSendPlanTest, MenuCommandWithNothingEnabled) {
   start([](SettingsStore& store) { store.slot(0)->flags = 0; });
-  command(MainWindow::CmdSendPlan);
+  command(IDM_SEND_PLAN);
   EXPECT_EQ(shownTexts(), std::vector<std::string>{"有効な設定はありません"});
 }
 
@@ -73,19 +74,19 @@ TEST_F(MainWindowSendPlanTest, TipFollowsSavesAndSchedulerRuns) {
   type(form().nameField, "昼の連絡");
   type(form().sendTimeFields[0], "12");
   type(form().sendTimeFields[1], "5");
-  command(MainWindow::CmdSave);
+  command(IDM_SAVE);
   EXPECT_STREQ(tip(), "Zendrik\n次回 06/01 12:05 昼の連絡");
   EXPECT_EQ(trayCalls().back().tip, "Zendrik\n次回 06/01 12:05 昼の連絡");
 
   // The run that sends the 12:05 mail moves the tip to the next day.
   clock.set(LocalTime{2005, 6, 3, 1, 12, 5, 30, 0});
-  timerTick(MainWindow::kTimerId);
+  timerTick(IDT_SCHEDULE);
   EXPECT_EQ(sender.calls.size(), 1u);
   EXPECT_STREQ(tip(), "Zendrik\n次回 06/02 12:05 昼の連絡");
 
   // Nothing left that will send: the product name alone.
   form().enableBox->setState(false);
-  command(MainWindow::CmdSave);
+  command(IDM_SAVE);
   EXPECT_STREQ(tip(), "Zendrik");
   EXPECT_EQ(trayCalls().back().tip, "Zendrik");
   EXPECT_TRUE(boxes.shown.empty());
@@ -102,7 +103,7 @@ TEST_F(MainWindowSendPlanTest, TipShowsTheEarliestOfAllSettings) {
 TEST_F(MainWindowSendPlanTest, WarningAfterSavingASettingWithNoMonth) {
   start();
   untickMonths();
-  command(MainWindow::CmdSave);
+  command(IDM_SAVE);
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown[0].text, "この設定は送信されません（月が選ばれていません）");
   EXPECT_EQ(boxes.shown[0].caption, "Zendrik");
@@ -114,7 +115,7 @@ TEST_F(MainWindowSendPlanTest, WarningAfterSavingASettingWithNoMonth) {
 
   // OK warns the same way, once.
   boxes.shown.clear();
-  command(MainWindow::CmdRestoreWindow);
+  command(IDM_RESTORE);
   click(form().okButton);
   EXPECT_EQ(shownTexts(), std::vector<std::string>{"この設定は送信されません（月が選ばれていません）"});
   EXPECT_FALSE(visible());
@@ -151,7 +152,7 @@ TEST_F(MainWindowSendPlanTest, NoWarningWhenTheSavedSettingSendsOrIsOff) {
   for (const Case& c : cases) {
     start();
     c.edit(*this);
-    command(MainWindow::CmdSave);
+    command(IDM_SAVE);
     EXPECT_EQ(shownTexts(), c.boxes) << c.what;
     window.reset();
     pumpMessages();
