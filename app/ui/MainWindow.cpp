@@ -85,7 +85,8 @@ MainWindow::~MainWindow() {
   log_.write(6, "stopped");
   DeleteObject(normalFont_);
   DeleteObject(smallFont_);
-  KillTimer(getHwnd(), IDT_SCHEDULE);
+  // After an exit the window is gone already, and its timer with it.
+  if (getHwnd()) KillTimer(getHwnd(), IDT_SCHEDULE);
 }
 
 // ---------------------------------------------------------------------------
