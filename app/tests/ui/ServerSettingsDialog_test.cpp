@@ -99,17 +99,13 @@ class ServerSettingsDialogTest : public ::testing::Test {
     std::strcpy(p.popPassword, "secret");
     p.popPort = 995;
     p.lastCheck = {2026, 12, 6, 12, 14, 30, 0, 0};
-    // An existing save file as a load left it: the header, then the twenty
-    // records that `snapshot` holds.
-    for (auto& setting : host->store.snapshot) setting = std::make_unique<MailSetting>();
-    std::strcpy(host->store.snapshotSlot(0)->name, "朝の連絡");
-    {
-      std::unique_ptr<OpenedFile> out = host->files.openForWrite(kSaveFile);
-      uint8_t header[Profile::RecordSize];
-      p.scramble(header);
-      ASSERT_TRUE(out->write(header, sizeof header));
-      for (const auto& setting : host->store.snapshot) ASSERT_EQ(setting->write(*out), 0);
-    }
+    // An existing save file as the last save left it: the header, then the
+    // twenty records that the snapshot holds.
+    host->store.fillDefaultSlots();
+    auto first = std::make_unique<MailSetting>();
+    std::strcpy(first->name, "朝の連絡");
+    host->store.setSlot(0, std::move(first));
+    ASSERT_EQ(host->store.saveAll(), 0);
     fileBefore = host->files.files[kSaveFile];
     before = p;
   }
