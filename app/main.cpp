@@ -3,16 +3,27 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <string>
 
+#include "MailDispatcher.h"
 #include "MailSetting.h"
 #include "MainWindow.h"
+#include "NetworkSmtpClientFactory.h"
+#include "PimbrelAboutBox.h"
 #include "QorWindow.h"
+#include "RealFileSystem.h"
+#include "SystemClock.h"
+#include "Win32DialogRunner.h"
+#include "Win32MessageBoxes.h"
+#include "Win32RunKey.h"
+#include "Win32ShellLauncher.h"
+#include "ZendrikVersion.h"
 #include "tarvia.h"
 
 namespace {
 
 const char kMutexName[] = "Get_Oqjqvz_yypfz_ObxifbbucWdxwakrjVodnhtfhwgYrny";
-const char kCaption[] = "Zendrik";
+const char kCaption[] = ZENDRIK_PRODUCT;
 
 LRESULT CALLBACK ownerWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_DESTROY) {
@@ -22,8 +33,27 @@ LRESULT CALLBACK ownerWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
   return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
+std::string ownProgramPath() {
+  char path[1004 + 1] = {};
+  GetModuleFileNameA(nullptr, path, 1004);
+  return path;
+}
+
 int runApplication(QorWindow* owner, HINSTANCE instance) {
-  MainWindow* window = new MainWindow(owner->getHwnd(), instance);
+  // The real outside world, for the whole life of the main window.
+  Win32MessageBoxes messageBoxes;
+  RealFileSystem files;
+  SystemClock clock;
+  NetworkSmtpClientFactory network;
+  MailDispatcher dispatcher(network);
+  Win32DialogRunner dialogs;
+  Win32ShellLauncher shell;
+  PimbrelAboutBox aboutBox;
+  Win32RunKey runKey;
+  const MainWindowServices services{messageBoxes, files,    clock,  dispatcher,      dialogs,
+                                    shell,        aboutBox, runKey, ownProgramPath()};
+
+  MainWindow* window = new MainWindow(owner->getHwnd(), instance, services);
   window->buildForm(instance);
   int result = window->startUp(instance);
   if (result != 0) {

@@ -1,4 +1,7 @@
-# Version resources: product Zendrik 1.03 on the program and each DLL.
+# Version resources: product Zendrik and the project version on the program
+# and each DLL ("1.03" gives 1,3,0,0).
+math(EXPR _zv_minor "${PROJECT_VERSION_MINOR}")
+set(ZV_COMMAS "${PROJECT_VERSION_MAJOR},${_zv_minor},0,0")
 function(zendrik_version_resource target file type desc)
   set(ZV_FILE ${file})
   set(ZV_NAME ${target})
@@ -8,28 +11,16 @@ function(zendrik_version_resource target file type desc)
   configure_file(${ZENDRIK_ROOT}/cmake/version.rc.in ${_rc} @ONLY)
   target_sources(${target} PRIVATE ${_rc})
 endfunction()
-if(TARGET zendrik)
-  zendrik_version_resource(zendrik zendrik.exe VFT_APP "Zendrik scheduled mail sender")
-endif()
-if(TARGET tarvia)
-  zendrik_version_resource(tarvia tarvia.dll VFT_DLL "Zendrik window toolkit")
-endif()
-if(TARGET brannet)
-  zendrik_version_resource(brannet brannet.dll VFT_DLL "Zendrik socket and mail library")
-endif()
-if(TARGET pimbrel)
-  zendrik_version_resource(pimbrel pimbrel.dll VFT_DLL "Zendrik utility library")
-endif()
+zendrik_version_resource(zendrik zendrik.exe VFT_APP "Zendrik scheduled mail sender")
+zendrik_version_resource(tarvia tarvia.dll VFT_DLL "Zendrik window toolkit")
+zendrik_version_resource(brannet brannet.dll VFT_DLL "Zendrik socket and mail library")
+zendrik_version_resource(pimbrel pimbrel.dll VFT_DLL "Zendrik utility library")
 
 # Release folder dist/zendrik/ and its zip: the program, the three DLLs and
 # the C++ runtime DLLs, all stripped, so a Windows user unpacks and runs.
-set(_release_targets)
-foreach(_t zendrik tarvia brannet pimbrel)
-  if(TARGET ${_t})
-    install(TARGETS ${_t} RUNTIME DESTINATION . LIBRARY DESTINATION . ARCHIVE EXCLUDE_FROM_ALL)
-    list(APPEND _release_targets ${_t})
-  endif()
-endforeach()
+set(_release_targets zendrik tarvia brannet pimbrel)
+install(TARGETS ${_release_targets}
+        RUNTIME DESTINATION . LIBRARY DESTINATION . ARCHIVE EXCLUDE_FROM_ALL)
 install(FILES ${ZENDRIK_RUNTIME_DLLS} DESTINATION .)
 
 set(CPACK_GENERATOR ZIP)
@@ -46,6 +37,4 @@ add_custom_target(dist
           -DNAME=zendrik-${PROJECT_VERSION}-win32 -P ${ZENDRIK_ROOT}/cmake/MakeRelease.cmake
   COMMENT "Release folder dist/zendrik and its zip"
   VERBATIM)
-if(_release_targets)
-  add_dependencies(dist ${_release_targets})
-endif()
+add_dependencies(dist ${_release_targets})

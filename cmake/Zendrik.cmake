@@ -25,6 +25,11 @@ else()
   set(ZENDRIK_WINDOWS OFF)
 endif()
 
+# ZendrikVersion.h: product name and version texts for the sources.
+set(ZENDRIK_VERSION_DIR ${CMAKE_BINARY_DIR}/version)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/ZendrikVersion.h.in ${ZENDRIK_VERSION_DIR}/ZendrikVersion.h
+               @ONLY)
+
 add_compile_definitions(NOMINMAX)
 if(ZENDRIK_WINDOWS)
   # Windows XP-era API level is enough; 0x0601 gives us the full NOTIFYICONDATA set.
@@ -161,4 +166,22 @@ function(zendrik_add_fuzzers)
              WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
     set_tests_properties(${_stem} PROPERTIES TIMEOUT 120)
   endforeach()
+endfunction()
+
+# A real SMTP server on 127.0.0.1 (scripts/smtpd.py, aiosmtpd) around TESTS,
+# as the ctest fixture NAME: NAME_start and NAME_stop; mails land in the
+# build folder's DIR. The tests find the server through ZENDRIK_SMTPD_PORT
+# and ZENDRIK_SMTPD_DIR. ARGS go to the server as they are.
+#   zendrik_smtpd_fixture(<name> PORT <port> DIR <dir> TESTS <tests...> [ARGS <options...>])
+function(zendrik_smtpd_fixture name)
+  cmake_parse_arguments(S "" "PORT;DIR" "TESTS;ARGS" ${ARGN})
+  set(_dir ${CMAKE_BINARY_DIR}/${S_DIR})
+  set(_server ${ZENDRIK_PYTHON} ${ZENDRIK_ROOT}/scripts/smtpd.py --dir ${_dir})
+  add_test(NAME ${name}_start COMMAND ${_server} --port ${S_PORT} --daemon ${S_ARGS})
+  add_test(NAME ${name}_stop COMMAND ${_server} --stop)
+  set_tests_properties(${name}_start PROPERTIES FIXTURES_SETUP ${name})
+  set_tests_properties(${name}_stop PROPERTIES FIXTURES_CLEANUP ${name})
+  set_tests_properties(${S_TESTS} PROPERTIES FIXTURES_REQUIRED ${name})
+  set_property(TEST ${S_TESTS} APPEND PROPERTY ENVIRONMENT
+               "ZENDRIK_SMTPD_PORT=${S_PORT}" "ZENDRIK_SMTPD_DIR=${_dir}")
 endfunction()

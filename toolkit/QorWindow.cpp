@@ -106,9 +106,10 @@ QorMessageBoxFunc QorWindow::setMessageBoxFunc(QorMessageBoxFunc func) {
     return previous;
 }
 
-// The saved procedure and the property stay in place: DestroyWindow below
-// still delivers WM_DESTROY through MyWndProc, now to the base handlers
-// (the derived parts are gone), so the base wm_destroy posts WM_QUIT.
+// DestroyWindow below still delivers WM_DESTROY through MyWndProc, now to
+// the base handlers (the derived parts are gone), so the base wm_destroy
+// posts WM_QUIT; WM_NCDESTROY then lets go of the handle. A window that died
+// before its object has no handle left here.
 QorWindow::~QorWindow() {
     if (layout != nullptr && layout->isFree()) delete layout;
     layout = nullptr;
@@ -151,6 +152,11 @@ LRESULT CALLBACK QorWindow::MyWndProc(HWND hwnd, UINT message, WPARAM wParam, LP
 LRESULT QorWindow::dispatch(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     int handled = 0;
     LRESULT result = HandleMessage(hwnd, message, wParam, lParam, &handled);
+    if (message == WM_NCDESTROY) {
+        if (handled == 0) result = callWndPrc(hwnd, message, wParam, lParam);
+        releaseWindow();
+        return result;
+    }
     if (handled != 0) return result;
     switch (message) {
         case WM_CREATE: return wm_create(hwnd, wParam, lParam);
@@ -170,6 +176,18 @@ LRESULT QorWindow::dispatch(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         case WM_LBUTTONDOWN: return wm_lbuttondown(hwnd, wParam, lParam);
         default: return callWndPrc(hwnd, message, wParam, lParam);
     }
+}
+
+// The native window's last message (its own destruction or its parent's):
+// the property goes, a subclassed control gets its procedure back, and the
+// object keeps no handle that could later name another window.
+void QorWindow::releaseWindow() {
+    RemovePropA(hwnd, PropWindowPtr);
+    if (prevWndProc != nullptr) {
+        SetWindowLongA(hwnd, GWL_WNDPROC, reinterpret_cast<LONG>(prevWndProc));
+        prevWndProc = nullptr;
+    }
+    hwnd = nullptr;
 }
 
 LRESULT QorWindow::callWndPrc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -208,6 +208,9 @@ protected:
 private:
     static LRESULT CALLBACK MyWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT dispatch(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    // At WM_NCDESTROY: removes the property, restores the saved procedure
+    // and forgets the handle.
+    void releaseWindow();
     void UseSubclass();
     int onMinMaxInfo(HWND hwnd, MINMAXINFO* info);
     void viewMessage(unsigned long errorCode);

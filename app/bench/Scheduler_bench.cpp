@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "ActivityLog.h"
 #include "MailSender.h"
 #include "MailSetting.h"
 #include "ManualClock.h"
@@ -17,7 +18,8 @@ namespace {
 
 class CountingSender : public MailSender {
  public:
-  int sendSetting(const MailSetting&, int, const char* reason) override {
+  int sendSetting(const MailSetting&, const Profile&, ActivityLog&, int,
+                  const char* reason) override {
     ++sends;
     benchmark::DoNotOptimize(reason);
     return 0;
@@ -39,27 +41,30 @@ void fillSettings(SettingsStore& store) {
     setting->timeMask = 0xFFF;
     for (int j = 0; j < 12; ++j)
       setting->sendTimes[j] = (j * 2) * 100 + (i * 3) % 60;
-    store.snapshot[i] = std::move(setting);
+    store.setSlot(i, std::move(setting));
   }
+  // The scheduler reads the saved records.
+  store.saveAll();
 }
 
 void BM_CheckScheduleTenYearCatchUp(benchmark::State& state) {
   MemoryFileSystem files;
   ScriptedMessageBoxes boxes;
-  SettingsStore store(files, boxes);
-  store.applyProfileDefaults();
-  store.saveFilePath = "zendrik.dat";
-  fillSettings(store);
   const LocalTime last = {2005, 6, 3, 1, 8, 0, 0, 0};  // Wednesday 1 June 2005, 08:00
   const LocalTime now = {2015, 6, 1, 1, 10, 0, 0, 0};  // Monday 1 June 2015, 10:00
   ManualClock clock(now);
+  ActivityLog log(clock);
+  SettingsStore store(files, boxes, log);
+  store.applyProfileDefaults();
+  store.setSaveFilePath("zendrik.dat");
+  fillSettings(store);
   CountingSender sender;
 
   for (auto _ : state) {
     // A new program run each time: a scheduler that has already examined
     // up to now would not walk the ten years again.
-    Scheduler scheduler(clock, store, sender);
-    store.profile.lastCheck = last;
+    Scheduler scheduler(clock, store, sender, log);
+    store.profile().lastCheck = last;
     scheduler.checkSchedule(true);
   }
   state.counters["sends_per_run"] =

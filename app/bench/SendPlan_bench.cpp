@@ -6,7 +6,9 @@
 #include <memory>
 #include <string>
 
+#include "ActivityLog.h"
 #include "MailSetting.h"
+#include "ManualClock.h"
 #include "MemoryFileSystem.h"
 #include "ScriptedMessageBoxes.h"
 #include "SendPlan.h"
@@ -44,16 +46,21 @@ void fillSettings(SettingsStore& store, bool allNever) {
         break;
     }
     std::snprintf(s->name, sizeof s->name, "設定%d", i + 1);
-    store.snapshot[i] = std::move(s);
+    store.setSlot(i, std::move(s));
   }
+  // The plan reads the saved records.
+  store.saveAll();
 }
 
 void run(benchmark::State& state, bool allNever) {
   MemoryFileSystem files;
   ScriptedMessageBoxes boxes;
-  SettingsStore store(files, boxes);
-  fillSettings(store, allNever);
   const LocalTime now = {2026, 12, 6, 12, 10, 0, 0, 0};  // Saturday 12 December 2026
+  ManualClock clock(now);
+  ActivityLog log(clock);
+  SettingsStore store(files, boxes, log);
+  store.setSaveFilePath("zendrik.dat");
+  fillSettings(store, allNever);
   for (auto _ : state) {
     SendPlan plan(store, now);
     std::string text = plan.listText();

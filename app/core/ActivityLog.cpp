@@ -2,7 +2,6 @@
 
 #include "Clock.h"
 #include "ShiftJis.h"
-#include "SystemClock.h"
 
 #include <cstdio>
 
@@ -15,11 +14,13 @@
 
 namespace {
 
-const Clock* logClock = nullptr;
+#ifdef _WIN32
+ActivityLog::Handle const kClosed = INVALID_HANDLE_VALUE;
+#else
+constexpr ActivityLog::Handle kClosed = -1;
+#endif
 
 }  // namespace
-
-void setLogClock(const Clock* clock) { logClock = clock; }
 
 std::string formatLogLineV(const LocalTime& time, const char* format, va_list args) {
   char buffer[LogLineLimit];
@@ -37,7 +38,6 @@ std::string formatLogLineV(const LocalTime& time, const char* format, va_list ar
   line += "\r\n";
   return line;
 }
-
 std::string formatLogLine(const LocalTime& time, const char* format, ...) {
   va_list args;
   va_start(args, format);
@@ -46,42 +46,58 @@ std::string formatLogLine(const LocalTime& time, const char* format, ...) {
   return line;
 }
 
-void writeLog(LogHandle handle, int configuredLevel, int messageLevel, const char* format, ...) {
-  if (configuredLevel < messageLevel) return;
-  const SystemClock systemClock;
-  const LocalTime time = (logClock ? logClock : &systemClock)->now();
-  va_list args;
-  va_start(args, format);
-  const std::string line = formatLogLineV(time, format, args);
-  va_end(args);
-  if (handle == InvalidLogHandle) return;
-#ifdef _WIN32
-  SetFilePointer(handle, 0, nullptr, FILE_END);
-  DWORD written = 0;
-  WriteFile(handle, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-#else
-  const ssize_t written = ::write(handle, line.data(), line.size());
-  (void)written;
-#endif
-}
+ActivityLog::ActivityLog(const Clock& clock) : clock_(clock), handle_(kClosed) {}
 
-LogHandle openLog(const char* path) {
+ActivityLog::~ActivityLog() { close(); }
+
+bool ActivityLog::open(const char* path) {
+  close();
 #ifdef _WIN32
-  HANDLE handle = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle != INVALID_HANDLE_VALUE) SetFilePointer(handle, 0, nullptr, FILE_END);
-  return handle;
+  handle_ = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle_ != INVALID_HANDLE_VALUE) SetFilePointer(handle_, 0, nullptr, FILE_END);
 #else
   const int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  return fd < 0 ? InvalidLogHandle : fd;
+  handle_ = fd < 0 ? kClosed : fd;
 #endif
+  return isOpen();
 }
 
-void closeLog(LogHandle handle) {
-  if (handle == InvalidLogHandle) return;
+void ActivityLog::close() {
+  if (!isOpen()) return;
 #ifdef _WIN32
-  CloseHandle(handle);
+  CloseHandle(handle_);
 #else
-  ::close(handle);
+  ::close(handle_);
+#endif
+  handle_ = kClosed;
+}
+
+bool ActivityLog::isOpen() const { return handle_ != kClosed; }
+
+void ActivityLog::write(int messageLevel, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  writeV(level(), messageLevel, format, args);
+  va_end(args);
+}
+
+void ActivityLog::writeAt(int configuredLevel, int messageLevel, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  writeV(configuredLevel, messageLevel, format, args);
+  va_end(args);
+}
+
+void ActivityLog::writeV(int configuredLevel, int messageLevel, const char* format, va_list args) {
+  if (configuredLevel < messageLevel || !isOpen()) return;
+  const std::string line = formatLogLineV(clock_.now(), format, args);
+#ifdef _WIN32
+  SetFilePointer(handle_, 0, nullptr, FILE_END);
+  DWORD written = 0;
+  WriteFile(handle_, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+#else
+  const ssize_t written = ::write(handle_, line.data(), line.size());
+  (void)written;
 #endif
 }

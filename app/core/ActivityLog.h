@@ -9,30 +9,53 @@
 
 class Clock;
 
-#ifdef _WIN32
-using LogHandle = void*;  // HANDLE
-inline void* const InvalidLogHandle = reinterpret_cast<void*>(static_cast<intptr_t>(-1));
-#else
-using LogHandle = int;  // file descriptor
-inline constexpr int InvalidLogHandle = -1;
-#endif
-
 // Longest line the log writes, CR LF included; longer messages are cut.
 constexpr size_t LogLineLimit = 2000;
 
-// Opens the log for appending (created when missing, shared for reading);
-// InvalidLogHandle when it cannot be opened.
-LogHandle openLog(const char* path);
-void closeLog(LogHandle handle);
+// The program's log file "zendrik.log": one handle, the level lines are
+// judged against and the clock that stamps them. Failures are silent: a log
+// that cannot be opened or written never stops the program.
+class ActivityLog {
+ public:
+#ifdef _WIN32
+  using Handle = void*;  // HANDLE
+#else
+  using Handle = int;  // file descriptor
+#endif
 
-// Appends one line when configuredLevel >= messageLevel (signed: -1 writes
-// nothing). The format takes wsprintf-style arguments. Failures are silent.
-void writeLog(LogHandle handle, int configuredLevel, int messageLevel, const char* format, ...);
+  explicit ActivityLog(const Clock& clock);
+  ~ActivityLog();
+  ActivityLog(const ActivityLog&) = delete;
+  ActivityLog& operator=(const ActivityLog&) = delete;
 
-// The line writeLog writes: "YYYY/MM/DD hh:mm:ss message\r\n", at most
+  // Opens the file for appending (created when missing, shared for
+  // reading); false when it cannot be opened. Closes an earlier one first.
+  bool open(const char* path);
+  void close();
+  bool isOpen() const;
+
+  // The configured level lives in the server settings; the log reads it at
+  // every write, so a changed setting counts from the next line on. Null: 0.
+  void followLevel(const int* level) { level_ = level; }
+  bool follows(const int* level) const { return level_ == level; }
+  int level() const { return level_ ? *level_ : 0; }
+
+  // Appends one line when the configured level >= messageLevel. The format
+  // takes wsprintf-style arguments.
+  void write(int messageLevel, const char* format, ...);
+  // The same against a level the caller gives (a test send logs at 1
+  // whatever the settings say); signed, so -1 writes nothing.
+  void writeAt(int configuredLevel, int messageLevel, const char* format, ...);
+
+ private:
+  void writeV(int configuredLevel, int messageLevel, const char* format, va_list args);
+
+  const Clock& clock_;
+  Handle handle_;
+  const int* level_ = nullptr;
+};
+
+// The line the log writes: "YYYY/MM/DD hh:mm:ss message\r\n", at most
 // LogLineLimit bytes.
 std::string formatLogLine(const LocalTime& time, const char* format, ...);
 std::string formatLogLineV(const LocalTime& time, const char* format, va_list args);
-
-// The clock writeLog reads; null restores the system clock.
-void setLogClock(const Clock* clock);

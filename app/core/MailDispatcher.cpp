@@ -1,14 +1,15 @@
 #include "MailDispatcher.h"
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "KatakanaWidener.h"
 #include "MailSetting.h"
-#include "NetworkSmtpClientFactory.h"
 #include "QorSmtpSocket.h"
-#include "SettingsStore.h"
+#include "Profile.h"
 #include "ShiftJis.h"
+#include "SmtpClientFactory.h"
 #include "brannet.h"
 
 namespace {
@@ -41,13 +42,7 @@ std::string convertToJis(const std::string& sjis) {
 
 }  // namespace
 
-MailDispatcher::MailDispatcher(const SettingsStore& store)
-    : store_(store),
-      ownClients_(std::make_unique<NetworkSmtpClientFactory>()),
-      clients_(*ownClients_) {}
-
-MailDispatcher::MailDispatcher(const SettingsStore& store, SmtpClientFactory& clients)
-    : store_(store), clients_(clients) {}
+MailDispatcher::MailDispatcher(SmtpClientFactory& clients) : clients_(clients) {}
 
 MailDispatcher::~MailDispatcher() = default;
 
@@ -130,18 +125,15 @@ bool MailDispatcher::mailHasUnsendableCharacter(const Profile& profile, const Ma
          hasUnsendableCharacter(subject.c_str()) || hasUnsendableCharacter(setting.bodyText());
 }
 
-int MailDispatcher::sendSetting(const MailSetting& setting, int configuredLevel,
-                                const char* reason) {
-  if (store_.logHandle == InvalidLogHandle)
-    configuredLevel = -1;
-  writeLog(store_.logHandle, configuredLevel, 1, "%s", reason);
-  const Profile& profile = store_.profile;
-  return dispatchMail(setting, profile.smtpServer, profile.smtpPort, profile.userName,
-                      profile.mailAddress, store_.logHandle, configuredLevel);
+int MailDispatcher::sendSetting(const MailSetting& setting, const Profile& server,
+                                ActivityLog& log, int configuredLevel, const char* reason) {
+  log.writeAt(configuredLevel, 1, "%s", reason);
+  return dispatchMail(setting, server.smtpServer, server.smtpPort, server.userName,
+                      server.mailAddress, log, configuredLevel);
 }
 
 int MailDispatcher::dispatchMail(const MailSetting& setting, const char* host, int port,
-                                 const char* userName, const char* mailAddress, LogHandle logHandle,
+                                 const char* userName, const char* mailAddress, ActivityLog& log,
                                  int configuredLevel) {
   bool sent = false;
   try {
@@ -158,18 +150,18 @@ int MailDispatcher::dispatchMail(const MailSetting& setting, const char* host, i
       client->setTimeout(exchangeTimeout_);
       client->open();
     } catch (int code) {
-      writeLog(logHandle, configuredLevel, 1, "socket open failed [%d: %s]", code,
+      log.writeAt(configuredLevel, 1, "socket open failed [%d: %s]", code,
                connectReason(code));
       client.reset();
     } catch (decltype(QorSocket::ERR_STARTUP) code) {
       // The network layer did not start: this attempt fails, the program goes on.
-      writeLog(logHandle, configuredLevel, 1, "socket open failed [%d: %s]", static_cast<int>(code),
+      log.writeAt(configuredLevel, 1, "socket open failed [%d: %s]", static_cast<int>(code),
                kUnexpected);
       client.reset();
     } catch (...) {
       // Out of memory, or a start-up failure whose type did not match across
       // the DLL border: still only this attempt fails.
-      writeLog(logHandle, configuredLevel, 1, "socket open failed [%d: %s]", kNoCode, kUnexpected);
+      log.writeAt(configuredLevel, 1, "socket open failed [%d: %s]", kNoCode, kUnexpected);
       client.reset();
     }
 
@@ -180,7 +172,7 @@ int MailDispatcher::dispatchMail(const MailSetting& setting, const char* host, i
                          setting.ccText(), setting.extraTextText());
         sent = true;
       } catch (int code) {
-        writeLog(logHandle, configuredLevel, 1, "send message failed [%d: %s]", code,
+        log.writeAt(configuredLevel, 1, "send message failed [%d: %s]", code,
                  sendReason(code));
       }
       client->setTimeout(quitTimeout_);
@@ -191,9 +183,9 @@ int MailDispatcher::dispatchMail(const MailSetting& setting, const char* host, i
     }
   } catch (...) {
     // Anything else (out of memory, a foreign throw) fails this attempt only.
-    writeLog(logHandle, configuredLevel, 1, "send message failed [%d: %s]", kNoCode, kUnexpected);
+    log.writeAt(configuredLevel, 1, "send message failed [%d: %s]", kNoCode, kUnexpected);
     sent = false;
   }
-  writeLog(logHandle, configuredLevel, 2, sent ? "send mail success" : "send mail failed");
+  log.writeAt(configuredLevel, 2, sent ? "send mail success" : "send mail failed");
   return sent ? 0 : 1;
 }

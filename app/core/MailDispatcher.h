@@ -1,13 +1,12 @@
 #pragma once
 
-#include <memory>
 #include <string>
 
 #include "ActivityLog.h"
 #include "MailSender.h"
+#include "ZendrikVersion.h"
 
 class MailSetting;
-class SettingsStore;
 class SmtpClientFactory;
 struct Profile;
 
@@ -16,24 +15,23 @@ struct Profile;
 // logs the outcome with a Japanese reason. No queue, no retry.
 class MailDispatcher : public MailSender {
  public:
-  static constexpr const char* MailerName = "Zendrik ver.1.03";
+  static constexpr const char* MailerName = ZENDRIK_TITLE;
   static constexpr int ExchangeTimeout = 30000;  // ms, the whole SMTP exchange
   static constexpr int QuitTimeout = 1000;       // ms, the closing QUIT
 
-  // Sends with the Profile and log handle of `store`, through real clients.
-  explicit MailDispatcher(const SettingsStore& store);
-  MailDispatcher(const SettingsStore& store, SmtpClientFactory& clients);
+  explicit MailDispatcher(SmtpClientFactory& clients);
   ~MailDispatcher() override;
   MailDispatcher(const MailDispatcher&) = delete;
   MailDispatcher& operator=(const MailDispatcher&) = delete;
 
   // Logs the reason line at level 1, then sends with the server settings of
   // the Profile. 0 on success, 1 on failure.
-  int sendSetting(const MailSetting& setting, int configuredLevel, const char* reason) override;
+  int sendSetting(const MailSetting& setting, const Profile& server, ActivityLog& log,
+                  int configuredLevel, const char* reason) override;
 
   // One attempt; 0 on success, 1 on failure. Never throws.
   int dispatchMail(const MailSetting& setting, const char* host, int port, const char* userName,
-                   const char* mailAddress, LogHandle logHandle, int configuredLevel);
+                   const char* mailAddress, ActivityLog& log, int configuredLevel);
 
   // Header text for mail: unchanged when plain ASCII, else one
   // "=?ISO-2022-JP?B?...?=" word over the whole text, never split.
@@ -55,8 +53,6 @@ class MailDispatcher : public MailSender {
   void setTimeouts(int exchangeMilliseconds, int quitMilliseconds);
 
  private:
-  const SettingsStore& store_;
-  std::unique_ptr<SmtpClientFactory> ownClients_;
   SmtpClientFactory& clients_;
   int exchangeTimeout_ = ExchangeTimeout;
   int quitTimeout_ = QuitTimeout;

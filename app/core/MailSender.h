@@ -1,6 +1,8 @@
 #pragma once
 
+class ActivityLog;
 class MailSetting;
+struct Profile;
 
 // The scheduler's way out: one delivery attempt for one due occurrence.
 // The real one is MailDispatcher; tests record the calls.
@@ -8,7 +10,9 @@ class MailSender {
  public:
   virtual ~MailSender() = default;
 
-  // Logs the reason line, then tries to deliver the setting's mail.
+  // Logs the reason line, then tries to deliver the setting's mail through
+  // the server of `server`, logging against configuredLevel.
   // Returns 0 on success, 1 on failure.
-  virtual int sendSetting(const MailSetting& setting, int configuredLevel, const char* reason) = 0;
+  virtual int sendSetting(const MailSetting& setting, const Profile& server, ActivityLog& log,
+                          int configuredLevel, const char* reason) = 0;
 };

@@ -74,8 +74,9 @@ void formatReason(char (&out)[128], const LocalTime& date, int32_t sendTime, int
 
 }  // namespace
 
-Scheduler::Scheduler(const Clock& clock, SettingsStore& store, MailSender& sender)
-    : clock_(clock), store_(store), sender_(sender) {}
+Scheduler::Scheduler(const Clock& clock, SettingsStore& store, MailSender& sender,
+                     ActivityLog& log)
+    : clock_(clock), store_(store), sender_(sender), log_(log) {}
 
 uint32_t Scheduler::dayMinutes(const LocalTime& time) {
   // Unsigned on purpose: a year before 2000 wraps instead of being undefined.
@@ -166,7 +167,7 @@ void Scheduler::scanRange(const LocalTime& date, uint32_t upper, uint32_t lower,
         continue;
       char reason[128];
       formatReason(reason, date, t, i + 1, j);
-      sender_.sendSetting(*setting, store_.profile.logLevel, reason);
+      sender_.sendSetting(*setting, store_.profile(), log_, log_.level(), reason);
     }
   }
 }
@@ -203,7 +204,7 @@ void Scheduler::catchUp(const LocalTime& from, const LocalTime& now, unsigned mo
 
 int Scheduler::checkSchedule(bool startUp) {
   const LocalTime now = clock_.now();
-  writeLog(store_.logHandle, store_.profile.logLevel, 9, "timer start");
+  log_.write(9, "timer start");
 
   // A clock outside the range dayMinutes orders cannot be compared with
   // anything. Storing it would make the next run, once the clock is right
@@ -213,7 +214,7 @@ int Scheduler::checkSchedule(bool startUp) {
     return 0;
 
   const unsigned mode = startUp ? StartUp : 0u;
-  const LocalTime stored = store_.profile.lastCheck;
+  const LocalTime stored = store_.profile().lastCheck;
   const bool storedIsValid = isValidTime(stored);
   if (!haveExamined_ && storedIsValid) {
     examined_ = stored;
@@ -256,7 +257,7 @@ int Scheduler::checkSchedule(bool startUp) {
     examined_ = now;
     haveExamined_ = true;
   }
-  store_.profile.lastCheck = now;
+  store_.profile().lastCheck = now;
   store_.saveProfile();
   return 0;
 }

@@ -4,6 +4,7 @@
 
 #include "LocalTime.h"
 
+class ActivityLog;
 class Clock;
 class MailSender;
 class MailSetting;
@@ -19,7 +20,7 @@ class Scheduler {
   static constexpr unsigned StartUp = 1u << 0;         // only SendUnsent settings send
   static constexpr unsigned LowerInclusive = 1u << 1;  // a send time equal to lower counts
 
-  Scheduler(const Clock& clock, SettingsStore& store, MailSender& sender);
+  Scheduler(const Clock& clock, SettingsStore& store, MailSender& sender, ActivityLog& log);
   Scheduler(const Scheduler&) = delete;
   Scheduler& operator=(const Scheduler&) = delete;
 
@@ -66,6 +67,7 @@ class Scheduler {
   const Clock& clock_;
   SettingsStore& store_;
   MailSender& sender_;
+  ActivityLog& log_;
   // The latest minute examined since this object was made, starting from
   // the first valid `lastCheck` it saw; only ever moves forward.
   bool haveExamined_ = false;

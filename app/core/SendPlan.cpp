@@ -8,12 +8,13 @@
 #include "Scheduler.h"
 #include "SettingsStore.h"
 #include "ShiftJis.h"
+#include "ZendrikVersion.h"
 
 static_assert(SendPlan::SlotCount == SettingsStore::SlotCount, "one entry per slot");
 
 namespace {
 
-const char kProduct[] = "Zendrik";
+const char kProduct[] = ZENDRIK_PRODUCT;
 
 bool sameDate(const LocalTime& a, const LocalTime& b) {
   return a.year == b.year && a.month == b.month && a.day == b.day;

@@ -3,11 +3,13 @@
 #include "ActivityLog.h"
 #include "MailSetting.h"
 #include "Profile.h"
+#include "ZendrikVersion.h"
 
 #include <array>
 #include <memory>
 #include <string>
 
+class ActivityLog;
 class FileSystem;
 class MessageBoxes;
 class OpenedFile;
@@ -17,16 +19,18 @@ class OpenedFile;
 class SettingsStore {
  public:
   static constexpr int SlotCount = 20;
-  static constexpr const char* Caption = "Zendrik";
+  static constexpr const char* Caption = ZENDRIK_PRODUCT;
 
-  SettingsStore(FileSystem& files, MessageBoxes& boxes);
+  // The log follows the level of this store's Profile while the store lives.
+  SettingsStore(FileSystem& files, MessageBoxes& boxes, ActivityLog& log);
   ~SettingsStore();
   SettingsStore(const SettingsStore&) = delete;
   SettingsStore& operator=(const SettingsStore&) = delete;
 
   // Reads the save file: 0, -1 (read error) or -2 (not a save file).
   int loadSaveFile(OpenedFile& file);
-  // Header and all twenty slots; refreshes `snapshot`. 0 or -1.
+  // Header and all twenty slots; refreshes the snapshot and clears
+  // `modified`. 0, or -1 with `modified` set.
   int saveAll();
   // Rewrites the header; the records behind it are those of `snapshot`, the
   // ones last saved or loaded. Refuses (-1, previous file untouched) when
@@ -36,21 +40,32 @@ class SettingsStore {
   // The save file opened for reading, or null when there is none.
   std::unique_ptr<OpenedFile> openSaveFileForRead();
 
-  void applyProfileDefaults() { profile.applyDefaults(); }
-  // Puts a new default record in every slot.
+  void applyProfileDefaults() { profile_.applyDefaults(); }
+  // Puts a new default record in every slot: a new list, nothing unsaved.
   void fillDefaultSlots();
+  // Every slot back to a copy of what was last loaded or saved.
+  void revertToSnapshot();
   MailSetting* slot(int index) const;
   MailSetting* snapshotSlot(int index) const;
+  // Puts the record in the slot as it is; `modified` stays.
+  void setSlot(int index, std::unique_ptr<MailSetting> setting);
+  // Puts the record in the slot and marks the list modified unless the slot
+  // held an equal record; answers `modified`.
+  bool commitSlot(int index, std::unique_ptr<MailSetting> setting);
 
-  Profile profile;
-  std::array<std::unique_ptr<MailSetting>, SlotCount> slots;
-  std::array<std::unique_ptr<MailSetting>, SlotCount> snapshot;
-  bool modified = false;
-  std::string saveFilePath;
-  LogHandle logHandle = InvalidLogHandle;  // closed with the store
-  void* owner = nullptr;  // window that owns the message boxes
+  Profile& profile() { return profile_; }
+  const Profile& profile() const { return profile_; }
+  ActivityLog& log() const { return log_; }
+  // Whether the slots hold edits that the save file does not.
+  bool modified() const { return modified_; }
+  const std::string& saveFilePath() const { return saveFilePath_; }
+  void setSaveFilePath(const std::string& path) { saveFilePath_ = path; }
+  // Window that owns the message boxes.
+  void setOwner(void* owner) { owner_ = owner; }
 
  private:
+  // The file part of saveAll. 0 or -1.
+  int writeAll();
   std::string replacementPath() const;
   void showError(const char* text);
   // Null (after the error box) when the replacement cannot be created.
@@ -67,4 +82,11 @@ class SettingsStore {
 
   FileSystem& files_;
   MessageBoxes& boxes_;
+  ActivityLog& log_;
+  Profile profile_;
+  std::array<std::unique_ptr<MailSetting>, SlotCount> slots_;
+  std::array<std::unique_ptr<MailSetting>, SlotCount> snapshot_;
+  bool modified_ = false;
+  std::string saveFilePath_;
+  void* owner_ = nullptr;
 };

@@ -1,10 +1,12 @@
 // Any bytes either load as records or are rejected, without touching memory
 // outside the input; a whole save file likewise loads or fails with -1/-2.
+#include "ActivityLog.h"
 #include "MailSetting.h"
 #include "MemoryFileSystem.h"
 #include "OpenedFile.h"
 #include "ScriptedMessageBoxes.h"
 #include "SettingsStore.h"
+#include "SystemClock.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -40,8 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   saveFile.insert(saveFile.end(), data, data + size);
   {
     ScriptedMessageBoxes boxes;
-    SettingsStore store(files, boxes);
-    store.saveFilePath = "zendrik.dat";
+    SystemClock logClock;
+    ActivityLog log(logClock);
+    SettingsStore store(files, boxes, log);
+    store.setSaveFilePath("zendrik.dat");
     auto in = store.openSaveFileForRead();
     const int result = store.loadSaveFile(*in);
     if (result != 0 && result != -1) std::abort();

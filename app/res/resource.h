@@ -2,9 +2,43 @@
 // Resource ids of zendrik.exe. The icon "IDI_ICON" and the menu
 // "PALLOX_IDR_PMENU" are named resources, so they have no number here.
 
-// Tray menu, the first submenu of "PALLOX_IDR_PMENU".
-#define IDM_RESTORE 1271
+// Main window: its timer and the message the tray icon sends it.
+#define IDT_SCHEDULE 1030
+#define WM_TRAY_ICON 1270
+
+// Menu bar of the main window; IDM_EXIT and IDM_RESTORE are also the tray
+// menu's, the first submenu of "PALLOX_IDR_PMENU".
+#define IDM_NEW_LIST 1231
+#define IDM_RESTORE_SAVED 1232
+#define IDM_SAVE 1233
+#define IDM_VERSION 1235
+#define IDM_OPTIONS 1236
 #define IDM_EXIT 1240
+#define IDM_OPEN_LOG 1254
+#define IDM_RESTORE 1271
+
+// Form of the main window.
+#define IDC_ENABLE 1000
+#define IDC_TO 1201
+#define IDC_CC 1202
+#define IDC_SUBJECT 1203
+#define IDC_CLEAR_BUTTON 1204
+#define IDC_BODY 1205
+#define IDC_OK_BUTTON 1206
+#define IDC_CANCEL_BUTTON 1207
+#define IDC_SUBMIT_BUTTON 1208
+#define IDC_START_YEAR 1211  // month and day follow
+#define IDC_END_YEAR 1215    // month and day follow
+#define IDC_SETTING_NAME 1218
+#define IDC_SELECTOR 1219
+#define IDC_SEND_HOUR 1220
+#define IDC_SEND_MINUTE 1221
+#define IDC_EXEC_SEND 1222
+#define IDC_OPERATION 1223
+#define IDC_LABEL 1025        // every label of the form
+#define IDC_WEEK_FIRST 1400   // Sunday; the other six follow
+#define IDC_DAY_FIRST 1410    // day 1; the other thirty follow
+#define IDC_MONTH_FIRST 1450  // January; the other eleven follow
 
 // Server settings dialog.
 #define IDD_SERVER_SETTINGS 1241

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ActivityLog.h"
 #include "MessageBoxes.h"
 #include "RealFileSystem.h"
 #include "SettingsStore.h"
@@ -38,11 +39,13 @@ int main(int argc, char** argv) {
   }
   RealFileSystem files;
   StderrMessageBoxes boxes;
-  SettingsStore store(files, boxes);
-  store.saveFilePath = argv[1];
+  SystemClock logClock;
+  ActivityLog log(logClock);
+  SettingsStore store(files, boxes, log);
+  store.setSaveFilePath(argv[1]);
 
   LocalTime now = SystemClock().now();
-  Profile& profile = store.profile;
+  Profile& profile = store.profile();
   profile.applyDefaults();
   profile.version = Profile::DialogVersion;
   profile.settingCount = SettingsStore::SlotCount;

@@ -21,10 +21,10 @@
 #include "QorTextField.h"
 #include "QorWindow.h"
 #include "ShiftJis.h"
+#include "resource.h"
 
 namespace {
 
-const int kLabelId = 1025;
 const DWORD kLabelLeft = 0;
 const DWORD kLabelCentre = 1;
 
@@ -125,12 +125,12 @@ QorPanel* MainForm::buildTopPanel(QorWindow* window) {
   grid->setLayout(freeLayout(QorGridLayout::create(7, 3, 8, 1), 0, 0, 0, 0));
   HWND gridHwnd = grid->getHwnd();
 
-  enableBox = QorCheckBox::create(gridHwnd, "この設定を有効にする", 1000, 0, 0);
+  enableBox = QorCheckBox::create(gridHwnd, "この設定を有効にする", IDC_ENABLE, 0, 0);
   enableBox->setFree(true);
   enableBox->setFont(normalFont_);
   grid->add(enableBox, nullptr, -1);
 
-  nameCombo = newCombo(gridHwnd, 1219, "namecombo", 150, normalFont_);
+  nameCombo = newCombo(gridHwnd, IDC_SELECTOR, "namecombo", 150, normalFont_);
   for (int i = 0; i < 20; ++i) {
     char item[8];
     std::snprintf(item, sizeof item, "%d.", i + 1);
@@ -140,35 +140,35 @@ QorPanel* MainForm::buildTopPanel(QorWindow* window) {
   grid->add(nameCombo, nullptr, -1);
 
   addLabel(grid, "設定の名前", kLabelLeft, 0, 0);
-  nameField = addField(grid, 1218, 29, 0, 0, false);
+  nameField = addField(grid, IDC_SETTING_NAME, 29, 0, 0, false);
 
   addLabel(grid, "開始年月日", kLabelLeft, 0, 0);
-  grid->add(buildDatePanel(grid, 1211, startDateFields), nullptr, -1);
+  grid->add(buildDatePanel(grid, IDC_START_YEAR, startDateFields), nullptr, -1);
   addLabel(grid, "終了年月日", kLabelLeft, 0, 0);
-  grid->add(buildDatePanel(grid, 1215, endDateFields), nullptr, -1);
+  grid->add(buildDatePanel(grid, IDC_END_YEAR, endDateFields), nullptr, -1);
   addLabel(grid, "送信時間", kLabelLeft, 0, 0);
   grid->add(buildSendTimePanel(grid), nullptr, -1);
 
   addLabel(grid, "起動時の動作", kLabelLeft, 0, 0);
-  execSendCombo = newCombo(gridHwnd, 1222, "ExecSend", 90, normalFont_);
+  execSendCombo = newCombo(gridHwnd, IDC_EXEC_SEND, "ExecSend", 90, normalFont_);
   fillCombo(execSendCombo, kExecSendItems, 2);
   grid->add(execSendCombo, nullptr, -1);
 
   addLabel(grid, "Week,Day間の演算", kLabelLeft, 0, 0);
-  operationCombo = newCombo(gridHwnd, 1223, "Operation", 130, normalFont_);
+  operationCombo = newCombo(gridHwnd, IDC_OPERATION, "Operation", 130, normalFont_);
   fillCombo(operationCombo, kOperationItems, 3);
   grid->add(operationCombo, nullptr, -1);
 
   QorPanel* boxes = newPanel(top, "chkbttonpanel");
   boxes->setLayout(freeLayout(QorBorderLayout::create(0, 0), 0, 0, 0, 0));
   QorButtonGroup* month =
-      buildGroup(boxes, "Month", 1450, kNumberLabels, 12, 28, 16, smallFont_, monthBoxes);
+      buildGroup(boxes, "Month", IDC_MONTH_FIRST, kNumberLabels, 12, 28, 16, smallFont_, monthBoxes);
   month->setPreferredSize(100, 41);
   QorButtonGroup* week =
-      buildGroup(boxes, "Week", 1400, kWeekLabels, 7, 40, 18, normalFont_, weekBoxes);
+      buildGroup(boxes, "Week", IDC_WEEK_FIRST, kWeekLabels, 7, 40, 18, normalFont_, weekBoxes);
   week->setPreferredSize(100, 42);
   QorButtonGroup* day =
-      buildGroup(boxes, "Day", 1410, kNumberLabels, 31, 28, 16, smallFont_, dayBoxes);
+      buildGroup(boxes, "Day", IDC_DAY_FIRST, kNumberLabels, 31, 28, 16, smallFont_, dayBoxes);
   day->setPreferredSize(100, 87);
   boxes->add(month, QorBorderLayout::NORTH, -1);
   boxes->add(week, QorBorderLayout::CENTER, -1);
@@ -188,12 +188,12 @@ QorPanel* MainForm::buildMailPanel(QorWindow* window) {
   headPanel->setLayout(freeLayout(QorGridLayout::create(3, 1, 2, 1), 0, 0, 0, 0));
 
   static const char* const kHeaderLabels[3] = {"宛先", "CC", "件名"};
-  static const int kHeaderIds[3] = {1201, 1202, 1203};
+  static const int kHeaderIds[3] = {IDC_TO, IDC_CC, IDC_SUBJECT};
   static const int kHeaderLimits[3] = {127, 127, 49};
   for (int i = 0; i < 3; ++i) {
     QorPanel* row = newPanel(headPanel, "headpanel2");
     row->setLayout(freeLayout(QorBorderLayout::create(), 0, 0, 0, 0));
-    QorLabel* label = QorLabel::create(row->getHwnd(), kHeaderLabels[i], kLabelCentre, kLabelId);
+    QorLabel* label = QorLabel::create(row->getHwnd(), kHeaderLabels[i], kLabelCentre, IDC_LABEL);
     label->setFree(true);
     label->setPreferredSize(50, 30);
     label->setFont(normalFont_);
@@ -206,7 +206,7 @@ QorPanel* MainForm::buildMailPanel(QorWindow* window) {
     headPanel->add(row, nullptr, -1);
   }
 
-  bodyArea = new QorTextArea(mail->getHwnd(), "", 1205, 0, WS_VSCROLL, 1024);
+  bodyArea = new QorTextArea(mail->getHwnd(), "", IDC_BODY, 0, WS_VSCROLL, 1024);
   bodyArea->setFree(true);
   bodyArea->setFont(normalFont_);
 
@@ -224,10 +224,10 @@ QorPanel* MainForm::buildBottomPanel(QorWindow* window) {
     int id;
     QorPushButton** slot;
   };
-  const ButtonEntry buttons[4] = {{"OK", 1206, &okButton},
-                                 {"CANCEL", 1207, &cancelButton},
-                                 {"CLEAR", 1204, &clearButton},
-                                 {"SUBMIT", 1208, &submitButton}};
+  const ButtonEntry buttons[4] = {{"OK", IDC_OK_BUTTON, &okButton},
+                                 {"CANCEL", IDC_CANCEL_BUTTON, &cancelButton},
+                                 {"CLEAR", IDC_CLEAR_BUTTON, &clearButton},
+                                 {"SUBMIT", IDC_SUBMIT_BUTTON, &submitButton}};
   for (const ButtonEntry& entry : buttons) {
     QorPushButton* button = QorPushButton::create(bottom->getHwnd(), entry.text, entry.id);
     button->setFree(true);
@@ -255,9 +255,9 @@ QorPanel* MainForm::buildDatePanel(QorWindow* parent, int firstId, QorTextField*
 QorPanel* MainForm::buildSendTimePanel(QorWindow* parent) {
   QorPanel* panel = newPanel(parent, "sendt panel");
   setRowLayout(panel);
-  sendTimeFields[0] = addField(panel, 1220, 2, 25, 20, true);
+  sendTimeFields[0] = addField(panel, IDC_SEND_HOUR, 2, 25, 20, true);
   addLabel(panel, "時", kLabelCentre, 20, 20);
-  sendTimeFields[1] = addField(panel, 1221, 2, 25, 20, true);
+  sendTimeFields[1] = addField(panel, IDC_SEND_MINUTE, 2, 25, 20, true);
   addLabel(panel, "分", kLabelCentre, 20, 20);
   return panel;
 }
@@ -296,7 +296,7 @@ QorTextField* MainForm::addField(QorWindow* parent, int id, int limit, int width
 
 void MainForm::addLabel(QorWindow* parent, const char* text, int style, int width,
                         int height) {
-  QorLabel* label = QorLabel::create(parent->getHwnd(), text, style, kLabelId);
+  QorLabel* label = QorLabel::create(parent->getHwnd(), text, style, IDC_LABEL);
   label->setFree(true);
   if (width > 0) label->setPreferredSize(width, height);
   label->setFont(normalFont_);
@@ -399,6 +399,20 @@ void MainForm::linkFocusChain(QorWindow* window) {
   }
   window->setNextComponent(enableBox);
   window->setPrevComponent(enableBox);
+}
+
+FormEntries MainForm::entries() const {
+  FormEntries entries;
+  entries.nameEmpty = fieldEmpty(nameField);
+  for (int i = 0; i < 3; ++i) {
+    entries.startDate[i] = fieldValue(startDateFields[i]);
+    entries.endDate[i] = fieldValue(endDateFields[i]);
+  }
+  entries.sendHour = fieldValue(sendTimeFields[0]);
+  entries.sendMinute = fieldValue(sendTimeFields[1]);
+  entries.toEmpty = fieldEmpty(headerFields[0]);
+  entries.subjectEmpty = fieldEmpty(headerFields[2]);
+  return entries;
 }
 
 int MainForm::fieldValue(QorTextField* field) {

@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "FormEntries.h"
+
 class MailSetting;
 class QorButtonGroup;
 class QorCheckBox;
@@ -38,6 +40,8 @@ class MainForm {
   void settingToForm(const MailSetting* setting);
   // A new record from the controls; the caller owns it.
   MailSetting* formToSetting() const;
+  // What the checks of the form look at, from the controls.
+  FormEntries entries() const;
   // The editors follow enableBox; enableBox, the selector, OK and CANCEL
   // always stay usable.
   void enableEditors(bool enabled);

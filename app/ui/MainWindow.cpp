@@ -8,50 +8,32 @@
 #include <string>
 
 #include "AboutBox.h"
-#include "ActivityLog.h"
 #include "Autostart.h"
 #include "Clock.h"
 #include "MailDispatcher.h"
+#include "MailSender.h"
 #include "MailSetting.h"
 #include "MessageBoxes.h"
-#include "PimbrelAboutBox.h"
+#include "OpenedFile.h"
 #include "ProgramPaths.h"
 #include "QorComboBox.h"
 #include "QorPushButton.h"
 #include "QorCheckBox.h"
 #include "QorTextArea.h"
 #include "QorTextField.h"
-#include "RealFileSystem.h"
 #include "Scheduler.h"
 #include "ServerSettingsDialog.h"
 #include "ShellLauncher.h"
-#include "SystemClock.h"
-#include "Win32DialogRunner.h"
-#include "Win32MessageBoxes.h"
-#include "Win32RunKey.h"
-#include "Win32ShellLauncher.h"
+#include "ZendrikVersion.h"
 #include "pimbrel.h"
+#include "resource.h"
 
 namespace {
 
-const char* const kCaption = "Zendrik";
-const char* const kTitle = "Zendrik ver.1.03";
+const char* const kCaption = ZENDRIK_PRODUCT;
+const char* const kTitle = ZENDRIK_TITLE;
 const DWORD kWindowStyle = 0x06CF0000;
 const char* const kCopyright = "Copyright (C) Zendrik developers";
-
-template <class T, class Real>
-T* pick(T* given, std::unique_ptr<T>& own) {
-  if (given) return given;
-  own.reset(new Real());
-  return own.get();
-}
-
-std::string ownProgramPath(const std::string& given) {
-  if (!given.empty()) return given;
-  char path[1004 + 1] = {};
-  GetModuleFileNameA(nullptr, path, 1004);
-  return path;
-}
 
 HFONT createFont(int height) {
   return CreateFontA(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
@@ -76,21 +58,13 @@ std::string systemReason(long code) {
 
 }  // namespace
 
-HWND MainWindow::handle = nullptr;
-
 MainWindow::MainWindow(HWND owner, HINSTANCE instance, const MainWindowServices& services)
     : QorTasktrayOwner(owner, "pxclass", kTitle, 0, kWindowStyle, nullptr, 1, instance),
-      messageBoxes_(pick<MessageBoxes, Win32MessageBoxes>(services.messageBoxes,
-                                                          ownMessageBoxes_)),
-      files_(pick<FileSystem, RealFileSystem>(services.files, ownFiles_)),
-      clock_(pick<Clock, SystemClock>(services.clock, ownClock_)),
-      shell_(pick<ShellLauncher, Win32ShellLauncher>(services.shell, ownShell_)),
-      aboutBox_(pick<AboutBox, PimbrelAboutBox>(services.aboutBox, ownAboutBox_)),
-      dialogs_(pick<DialogRunner, Win32DialogRunner>(services.dialogs, ownDialogs_)),
-      runKey_(pick<RunKey, Win32RunKey>(services.runKey, ownRunKey_)),
-      store_(*files_, *messageBoxes_) {
-  handle = getHwnd();
-  store_.owner = getHwnd();
+      services_(services),
+      log_(services.clock),
+      store_(services.files, services.messageBoxes, log_),
+      scheduler_(new Scheduler(services.clock, store_, services.sender, log_)) {
+  store_.setOwner(getHwnd());
 
   normalFont_ = createFont(15);
   smallFont_ = createFont(10);
@@ -99,31 +73,20 @@ MainWindow::MainWindow(HWND owner, HINSTANCE instance, const MainWindowServices&
   QorSendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
   QorSendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
 
-  const std::string programPath = ownProgramPath(services.programPath);
-  ProgramPaths paths = ProgramPaths::fromProgramPath(programPath.c_str());
+  ProgramPaths paths = ProgramPaths::fromProgramPath(services.programPath.c_str());
   logFilePath_ = paths.logFilePath;
-  store_.logHandle = ::openLog(logFilePath_.c_str());
-  store_.saveFilePath = paths.saveFilePath;
-
-  if (services.sender) {
-    sender_ = services.sender;
-  } else {
-    ownSender_.reset(new MailDispatcher(store_));
-    sender_ = ownSender_.get();
-  }
-  scheduler_.reset(new Scheduler(*clock_, store_, *sender_));
-  autostart_.reset(new Autostart(*runKey_, programPath));
-  sendPlan_.reset(new SendPlanPresenter(*this, store_, *clock_, *messageBoxes_));
+  log_.open(logFilePath_.c_str());
+  store_.setSaveFilePath(paths.saveFilePath);
+  autostart_.reset(new Autostart(services.runKey, services.programPath));
+  sendPlan_.reset(new SendPlanPresenter(*this, store_, services.clock, services.messageBoxes));
 }
 
 MainWindow::~MainWindow() {
-  writeLog(store_.logHandle, store_.profile.logLevel, 6, "stopped");
+  log_.write(6, "stopped");
   DeleteObject(normalFont_);
   DeleteObject(smallFont_);
-  if (store_.logHandle != InvalidLogHandle) closeLog(store_.logHandle);
-  store_.logHandle = InvalidLogHandle;
-  KillTimer(getHwnd(), kTimerId);
-  if (handle == getHwnd()) handle = nullptr;
+  // After an exit the window is gone already, and its timer with it.
+  if (getHwnd()) KillTimer(getHwnd(), IDT_SCHEDULE);
 }
 
 // ---------------------------------------------------------------------------
@@ -140,7 +103,7 @@ int MainWindow::buildForm(HINSTANCE instance) {
 
   HICON trayIcon = LoadIconA(instance, "IDI_ICON");
   if (!trayIcon) return -1;
-  setNotifyIcon(1, NIF_MESSAGE | NIF_ICON | NIF_TIP, kTrayMessage, trayIcon, kCaption);
+  setNotifyIcon(1, NIF_MESSAGE | NIF_ICON | NIF_TIP, WM_TRAY_ICON, trayIcon, kCaption);
 
   INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_UPDOWN_CLASS};
   InitCommonControlsEx(&controls);
@@ -162,22 +125,22 @@ int MainWindow::buildForm(HINSTANCE instance) {
 
 HMENU MainWindow::createMenuBar() {
   HMENU file = CreatePopupMenu();
-  AppendMenuA(file, MF_STRING, CmdNewList, "新規作成(&N)");
-  AppendMenuA(file, MF_STRING, CmdRestoreSaved, "開く(&O)");
+  AppendMenuA(file, MF_STRING, IDM_NEW_LIST, "新規作成(&N)");
+  AppendMenuA(file, MF_STRING, IDM_RESTORE_SAVED, "開く(&O)");
   AppendMenuA(file, MF_SEPARATOR, 0, nullptr);
-  AppendMenuA(file, MF_STRING, CmdSave, "上書き保存(&S)");
+  AppendMenuA(file, MF_STRING, IDM_SAVE, "上書き保存(&S)");
   AppendMenuA(file, MF_SEPARATOR, 0, nullptr);
-  AppendMenuA(file, MF_STRING, CmdExit, "終了(&X)");
+  AppendMenuA(file, MF_STRING, IDM_EXIT, "終了(&X)");
 
   HMENU tools = CreatePopupMenu();
-  AppendMenuA(tools, MF_STRING, CmdOpenLog, "ログファイルを開く(&L)");
-  AppendMenuA(tools, MF_STRING, CmdSendPlan, "送信予定(&S)");
+  AppendMenuA(tools, MF_STRING, IDM_OPEN_LOG, "ログファイルを開く(&L)");
+  AppendMenuA(tools, MF_STRING, IDM_SEND_PLAN, "送信予定(&S)");
   AppendMenuA(tools, MF_SEPARATOR, 0, nullptr);
-  AppendMenuA(tools, MF_STRING, CmdOptions, "オプション(&O)");
-  AppendMenuA(tools, MF_STRING, CmdAutostart, "Windows 起動時に実行(&W)");
+  AppendMenuA(tools, MF_STRING, IDM_OPTIONS, "オプション(&O)");
+  AppendMenuA(tools, MF_STRING, IDM_AUTOSTART, "Windows 起動時に実行(&W)");
 
   HMENU help = CreatePopupMenu();
-  AppendMenuA(help, MF_STRING, CmdVersion, "バージョン情報(&V)");
+  AppendMenuA(help, MF_STRING, IDM_VERSION, "バージョン情報(&V)");
 
   HMENU bar = CreateMenu();
   AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "ファイル(&F)");
@@ -192,7 +155,7 @@ HMENU MainWindow::createMenuBar() {
 int MainWindow::startUp(HINSTANCE instance) {
   bool firstStart = true;
   if (std::unique_ptr<OpenedFile> file = store_.openSaveFileForRead()) {
-    int result = loadSaveFile(*file);
+    int result = store_.loadSaveFile(*file);
     file.reset();
     if (result >= 0) {
       firstStart = false;
@@ -200,30 +163,30 @@ int MainWindow::startUp(HINSTANCE instance) {
     } else if (result == -2) {
       store_.applyProfileDefaults();
     } else {
-      messageBoxes_->show(getHwnd(), "ファイル読み込み中にエラーが発生しました", kCaption,
+      services_.messageBoxes.show(getHwnd(), "ファイル読み込み中にエラーが発生しました", kCaption,
                           MessageBoxes::IconError);
       return -1;
     }
   }
 
   if (firstStart) {
-    messageBoxes_->show(getHwnd(), "はじめての起動ですね。\n最初に初期設定をしてください。",
+    services_.messageBoxes.show(getHwnd(), "はじめての起動ですね。\n最初に初期設定をしてください。",
                         kCaption, MessageBoxes::IconInformation);
     if (runServerSettings(instance) != 1) {
-      messageBoxes_->show(getHwnd(), "初期設定を行わなければ起動できません", kCaption,
+      services_.messageBoxes.show(getHwnd(), "初期設定を行わなければ起動できません", kCaption,
                           MessageBoxes::IconError);
       return -1;
     }
     store_.fillDefaultSlots();
-    store_.profile.lastCheck = clock_->now();
+    store_.profile().lastCheck = services_.clock.now();
     // Without a save file the next start would be a first start again and
     // the scheduler would have no saved records: stop here (saveAll has
     // shown its message).
-    if (saveAll() != 0) return -1;
+    if (store_.saveAll() != 0) return -1;
   }
 
   refreshAllNames();
-  writeLog(store_.logHandle, store_.profile.logLevel, 6, "Zendrik start -----------------");
+  log_.write(6, "Zendrik start -----------------");
   armTimer();
   showSetting(0);
   return 0;
@@ -233,9 +196,9 @@ void MainWindow::armTimer() {
   // The dialog keeps the interval within 20..999 seconds; a save file
   // written by other means could hold 0 (a timer firing without pause) or a
   // value whose milliseconds overflow.
-  int seconds = std::min(std::max(store_.profile.checkInterval, 20), 999);
-  KillTimer(getHwnd(), kTimerId);
-  SetTimer(getHwnd(), kTimerId, UINT(seconds) * 1000u, nullptr);
+  int seconds = std::min(std::max(store_.profile().checkInterval, 20), 999);
+  KillTimer(getHwnd(), IDT_SCHEDULE);
+  SetTimer(getHwnd(), IDT_SCHEDULE, UINT(seconds) * 1000u, nullptr);
   sendPlan_->refresh();
 }
 
@@ -245,27 +208,15 @@ int MainWindow::checkSchedule(bool startUp) {
   return result;
 }
 
-int MainWindow::sendSetting(const MailSetting& setting, int configuredLevel, const char* reason) {
-  return sender_->sendSetting(setting, configuredLevel, reason);
-}
-
 // ---------------------------------------------------------------------------
 // Form and slots
 
 void MainWindow::showSetting(int index) {
-  settingToForm(store_.slot(index));
+  form_.settingToForm(store_.slot(index));
   currentIndex = index;
   showSettingName(index);
   form_.nameCombo->setSelectedIndex(index);
   form_.bodyArea->resetCurPos();
-}
-
-void MainWindow::settingToForm(const MailSetting* setting) {
-  form_.settingToForm(setting);
-}
-
-MailSetting* MainWindow::formToSetting() const {
-  return form_.formToSetting();
 }
 
 void MainWindow::showSettingName(int index) {
@@ -281,66 +232,24 @@ void MainWindow::refreshAllNames() {
   for (int i = 0; i < SettingsStore::SlotCount; ++i) showSettingName(i);
 }
 
-void MainWindow::replaceSlot(int index, std::unique_ptr<MailSetting> setting) {
-  store_.slots[index] = std::move(setting);
-}
-
-void MainWindow::revertToSnapshot() {
-  for (int i = 0; i < SettingsStore::SlotCount; ++i) {
-    const MailSetting* saved = store_.snapshotSlot(i);
-    replaceSlot(i, saved ? saved->clone() : std::unique_ptr<MailSetting>(new MailSetting()));
-  }
-}
-
 bool MainWindow::commitForm() {
-  std::unique_ptr<MailSetting> fromForm(formToSetting());
-  const MailSetting* current = store_.slot(currentIndex);
-  if (!store_.modified && !(current && current->equals(fromForm.get()))) store_.modified = true;
-  replaceSlot(currentIndex, std::move(fromForm));
-  return store_.modified;
+  return store_.commitSlot(currentIndex, std::unique_ptr<MailSetting>(form_.formToSetting()));
 }
 
 bool MainWindow::validateSchedule() {
-  const unsigned type = MessageBoxes::Ok | MessageBoxes::IconExclamation;
-  if (MainForm::fieldEmpty(form_.nameField)) {
-    messageBoxes_->show(getHwnd(), "設定名を入力してください", kCaption, type);
-    return false;
-  }
-  struct DateCheck {
-    QorTextField* const* fields;
-    const char* message;
-  };
-  const DateCheck dates[2] = {{form_.startDateFields, "開始年月日の入力値に誤りがあります"},
-                              {form_.endDateFields, "終了年月日の入力値に誤りがあります"}};
-  for (const DateCheck& date : dates) {
-    int year = MainForm::fieldValue(date.fields[0]);
-    int month = MainForm::fieldValue(date.fields[1]);
-    int day = MainForm::fieldValue(date.fields[2]);
-    if (year < 0 || month < 1 || month > 12 || day < 0 || day > qorDayNumOfMonth(year, month)) {
-      messageBoxes_->show(getHwnd(), date.message, kCaption, type);
-      return false;
-    }
-  }
-  int hour = MainForm::fieldValue(form_.sendTimeFields[0]);
-  int minute = MainForm::fieldValue(form_.sendTimeFields[1]);
-  if (hour < 0 || hour > 23 || minute < 0 || minute > 59) {
-    messageBoxes_->show(getHwnd(), "送信時間の入力値に誤りがあります", kCaption, type);
-    return false;
-  }
-  return true;
+  return passes(form_.entries().scheduleError());
 }
 
 bool MainWindow::validateAddressing() {
-  const unsigned type = MessageBoxes::Ok | MessageBoxes::IconExclamation;
-  if (MainForm::fieldEmpty(form_.headerFields[0])) {
-    messageBoxes_->show(getHwnd(), "宛先を入力してください", kCaption, type);
-    return false;
+  return passes(form_.entries().addressingError());
+}
+
+bool MainWindow::passes(const char* error) {
+  if (error) {
+    services_.messageBoxes.show(getHwnd(), error, kCaption,
+                                MessageBoxes::Ok | MessageBoxes::IconExclamation);
   }
-  if (MainForm::fieldEmpty(form_.headerFields[2])) {
-    messageBoxes_->show(getHwnd(), "件名を入力してください", kCaption, type);
-    return false;
-  }
-  return true;
+  return error == nullptr;
 }
 
 bool MainWindow::formPassesChecks() {
@@ -349,18 +258,15 @@ bool MainWindow::formPassesChecks() {
 
 bool MainWindow::saveFromForm(bool hide) {
   if (!formPassesChecks()) return false;
-  replaceSlot(currentIndex, std::unique_ptr<MailSetting>(formToSetting()));
-  LocalTime now = clock_->now();
-  store_.profile.lastSaveTime = now.hour * 100 + now.minute;
-  if (saveAll() != 0) {
-    // The save failed (and said so): the edits are only in memory, so the
-    // exit question must still come up and an exit must not go ahead.
-    store_.modified = true;
-    return false;
-  }
-  if (MailDispatcher::mailHasUnsendableCharacter(store_.profile, *store_.slots[currentIndex])) {
-    messageBoxes_->show(getHwnd(), "送信できない文字が含まれています（〓として送られます）", kCaption,
-                        MessageBoxes::Ok | MessageBoxes::IconExclamation);
+  store_.setSlot(currentIndex, std::unique_ptr<MailSetting>(form_.formToSetting()));
+  LocalTime now = services_.clock.now();
+  store_.profile().lastSaveTime = now.hour * 100 + now.minute;
+  // A failed save said so and keeps the list modified; an exit must not go
+  // ahead.
+  if (store_.saveAll() != 0) return false;
+  if (MailDispatcher::mailHasUnsendableCharacter(store_.profile(), *store_.slot(currentIndex))) {
+    services_.messageBoxes.show(getHwnd(), "送信できない文字が含まれています（〓として送られます）",
+                                kCaption, MessageBoxes::Ok | MessageBoxes::IconExclamation);
   }
   if (hide) {
     setVisible(SW_HIDE);
@@ -370,7 +276,6 @@ bool MainWindow::saveFromForm(bool hide) {
     showSettingName(currentIndex);
     form_.nameCombo->setSelectedIndex(currentIndex);
   }
-  store_.modified = false;
   sendPlan_->refresh();
   return true;
 }
@@ -390,7 +295,7 @@ bool MainWindow::confirmExit(bool askFirst) {
 }
 
 int MainWindow::ask(const char* text, unsigned buttons) {
-  return messageBoxes_->show(getHwnd(), text, kCaption, buttons | MessageBoxes::IconQuestion);
+  return services_.messageBoxes.show(getHwnd(), text, kCaption, buttons | MessageBoxes::IconQuestion);
 }
 
 // ---------------------------------------------------------------------------
@@ -408,10 +313,6 @@ void MainWindow::selectSetting(int index) {
   showSetting(index);
 }
 
-void MainWindow::toggleEnabled() {
-  form_.enableEditors(form_.enableBox->getState());
-}
-
 void MainWindow::okCommand() {
   if (saveFromForm(true)) sendPlan_->warnIfNeverSends(getHwnd(), currentIndex);
 }
@@ -426,15 +327,14 @@ void MainWindow::sendPlanCommand() {
 
 void MainWindow::cancelCommand() {
   setVisible(SW_HIDE);
-  revertToSnapshot();
+  store_.revertToSnapshot();
   refreshAllNames();
   showSetting(0);
-  store_.modified = false;
 }
 
 void MainWindow::clearCommand() {
   if (ask("本当に初期化しますか？", MessageBoxes::YesNo) != MessageBoxes::IdYes) return;
-  replaceSlot(currentIndex, std::unique_ptr<MailSetting>(new MailSetting()));
+  store_.setSlot(currentIndex, std::unique_ptr<MailSetting>(new MailSetting()));
   showSettingName(currentIndex);
   showSetting(currentIndex);
 }
@@ -442,14 +342,14 @@ void MainWindow::clearCommand() {
 void MainWindow::submitCommand() {
   if (!validateAddressing()) return;
   if (ask("本当にテスト送信しますか？", MessageBoxes::YesNo) != MessageBoxes::IdYes) return;
-  std::unique_ptr<MailSetting> mail(formToSetting());
+  std::unique_ptr<MailSetting> mail(form_.formToSetting());
   char reason[64];
   std::snprintf(reason, sizeof reason, "TEST SEND: idx=%d", currentIndex + 1);
   // Level 1 whatever the profile says: a test send always leaves its trace.
-  int result = sendSetting(*mail, 1, reason);
+  int result = services_.sender.sendSetting(*mail, store_.profile(), log_, 1, reason);
   mail.reset();
   if (result != 0) {
-    messageBoxes_->show(getHwnd(), "テスト送信に失敗しました。詳細はログを参照してください",
+    services_.messageBoxes.show(getHwnd(), "テスト送信に失敗しました。詳細はログを参照してください",
                         kCaption, MessageBoxes::Ok | MessageBoxes::IconError);
   }
 }
@@ -460,7 +360,6 @@ void MainWindow::newList() {
   }
   store_.fillDefaultSlots();
   refreshAllNames();
-  store_.modified = false;
   showSetting(0);
 }
 
@@ -469,22 +368,17 @@ void MainWindow::restoreSavedList() {
                           MessageBoxes::IdYes) {
     return;
   }
-  revertToSnapshot();
+  store_.revertToSnapshot();
   refreshAllNames();
-  store_.modified = false;
   showSetting(0);
 }
 
 void MainWindow::exitCommand() {
-  if (confirmExit(false)) destroyWindow();
-}
-
-void MainWindow::destroyWindow() {
-  DestroyWindow(getHwnd());
+  if (confirmExit(false)) DestroyWindow(getHwnd());
 }
 
 void MainWindow::openLog() {
-  shell_->open(getHwnd(), logFilePath_.c_str());
+  services_.shell.open(getHwnd(), logFilePath_.c_str());
 }
 
 void MainWindow::serverSettings() {
@@ -492,16 +386,16 @@ void MainWindow::serverSettings() {
 }
 
 int MainWindow::runServerSettings(HINSTANCE instance) {
-  return int(ServerSettingsDialog::run(*dialogs_, instance, getHwnd(), *this));
+  return int(ServerSettingsDialog::run(services_.dialogs, instance, getHwnd(), *this));
 }
 
 void MainWindow::logMessage(int level, const char* text) {
-  writeLog(store_.logHandle, store_.profile.logLevel, level, "%s", text);
+  log_.write(level, "%s", text);
 }
 
 void MainWindow::versionInfo() {
   HINSTANCE module = reinterpret_cast<HINSTANCE>(getWindowLong(GWLP_HINSTANCE));
-  aboutBox_->show(module, getHwnd(), "Zendrik", "1.03", kCopyright, icon_);
+  services_.aboutBox.show(module, getHwnd(), ZENDRIK_PRODUCT, ZENDRIK_VERSION, kCopyright, icon_);
 }
 
 void MainWindow::restoreWindow() {
@@ -537,18 +431,18 @@ void MainWindow::autostartCommand() {
     std::string text = on ? "Windows 起動時に実行するよう設定できませんでした。\n"
                           : "Windows 起動時に実行する設定を解除できませんでした。\n";
     text += systemReason(error);
-    messageBoxes_->show(getHwnd(), text.c_str(), kCaption,
-                        MessageBoxes::Ok | MessageBoxes::IconError);
+    services_.messageBoxes.show(getHwnd(), text.c_str(), kCaption,
+                                MessageBoxes::Ok | MessageBoxes::IconError);
     return;
   }
-  writeLog(store_.logHandle, store_.profile.logLevel, 6, on ? "autostart on" : "autostart off");
+  log_.write(6, on ? "autostart on" : "autostart off");
 }
 
 void MainWindow::showAutostartState(HMENU menu) {
   // Read on every opening, so a change made elsewhere shows; menus without
   // the item cost no registry read.
-  if (GetMenuState(menu, CmdAutostart, MF_BYCOMMAND) == UINT(-1)) return;
-  CheckMenuItem(menu, CmdAutostart,
+  if (GetMenuState(menu, IDM_AUTOSTART, MF_BYCOMMAND) == UINT(-1)) return;
+  CheckMenuItem(menu, IDM_AUTOSTART,
                 MF_BYCOMMAND | (autostart_->isOn() ? MF_CHECKED : MF_UNCHECKED));
 }
 
@@ -565,109 +459,78 @@ LRESULT MainWindow::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM
   }
   // The menu bar's and the tray menu's popups both come here before showing.
   if (message == WM_INITMENUPOPUP && !HIWORD(lParam)) {
-    try {
-      showAutostartState(reinterpret_cast<HMENU>(wParam));
-    } catch (...) {
-    }
+    showAutostartState(reinterpret_cast<HMENU>(wParam));
   }
   return result;
 }
 
 LRESULT MainWindow::wm_close(HWND hwnd, WPARAM wParam, LPARAM lParam) {
-  try {
-    if (confirmExit(true)) destroyWindow();
-  } catch (...) {
-  }
+  if (confirmExit(true)) DestroyWindow(getHwnd());
   return 0;
 }
 
 LRESULT MainWindow::wm_timer(HWND hwnd, WPARAM wParam, LPARAM lParam) {
-  if (wParam != kTimerId) return callWndPrc(hwnd, WM_TIMER, wParam, lParam);
-  try {
-    return checkSchedule(false);
-  } catch (...) {
-    return 0;
+  if (wParam != IDT_SCHEDULE) return callWndPrc(hwnd, WM_TIMER, wParam, lParam);
+  return checkSchedule(false);
+}
+
+void MainWindow::runMenuCommand(int id) {
+  switch (id) {
+    case IDM_NEW_LIST: newList(); break;
+    case IDM_RESTORE_SAVED: restoreSavedList(); break;
+    case IDM_SAVE: saveCommand(); break;
+    case IDM_EXIT: exitCommand(); break;
+    case IDM_OPEN_LOG: openLog(); break;
+    case IDM_OPTIONS: serverSettings(); break;
+    case IDM_VERSION: versionInfo(); break;
+    case IDM_RESTORE: restoreWindow(); break;
+    case IDM_AUTOSTART: autostartCommand(); break;
+    case IDM_SEND_PLAN: sendPlanCommand(); break;
+    default: break;
   }
 }
 
-LRESULT MainWindow::dispatchCommand(int id) {
-  try {
-    switch (id) {
-      case CmdNewList: newList(); break;
-      case CmdRestoreSaved: restoreSavedList(); break;
-      case CmdSave: saveCommand(); break;
-      case CmdExit: exitCommand(); break;
-      case CmdOpenLog: openLog(); break;
-      case CmdOptions: serverSettings(); break;
-      case CmdVersion: versionInfo(); break;
-      case CmdRestoreWindow: restoreWindow(); break;
-      case CmdOk: okCommand(); break;
-      case CmdCancel: cancelCommand(); break;
-      case CmdClear: clearCommand(); break;
-      case CmdSubmit: submitCommand(); break;
-      case CmdAutostart: autostartCommand(); break;
-      case CmdSendPlan: sendPlanCommand(); break;
-      default: break;
-    }
-  } catch (...) {
-    // A command that failed half-way leaves the form as it is; the window
-    // procedure must not unwind.
+void MainWindow::runButtonCommand(int id) {
+  switch (id) {
+    case IDC_OK_BUTTON: okCommand(); break;
+    case IDC_CANCEL_BUTTON: cancelCommand(); break;
+    case IDC_CLEAR_BUTTON: clearCommand(); break;
+    case IDC_SUBMIT_BUTTON: submitCommand(); break;
+    default: break;
   }
-  return 0;
 }
 
 LRESULT MainWindow::onCommand(HWND hwnd, WPARAM wParam, LPARAM lParam, void* self) {
   // Every command reaches the window's own handler after its children had
-  // their turn; the buttons' ids are theirs, only menu ids are taken here.
-  switch (LOWORD(wParam)) {
-    case CmdNewList:
-    case CmdRestoreSaved:
-    case CmdSave:
-    case CmdExit:
-    case CmdOpenLog:
-    case CmdOptions:
-    case CmdVersion:
-    case CmdRestoreWindow:
-    case CmdAutostart:
-    case CmdSendPlan:
-      return static_cast<MainWindow*>(self)->dispatchCommand(LOWORD(wParam));
-    default:
-      return 0;
-  }
+  // their turn; the buttons' ids are theirs, so only menu ids are run here.
+  static_cast<MainWindow*>(self)->runMenuCommand(LOWORD(wParam));
+  return 0;
 }
 
 LRESULT MainWindow::onButton(HWND hwnd, WPARAM wParam, LPARAM lParam, void* self) {
-  if (HIWORD(wParam) != BN_CLICKED) return 0;
-  return static_cast<MainWindow*>(self)->dispatchCommand(LOWORD(wParam));
+  if (HIWORD(wParam) == BN_CLICKED) static_cast<MainWindow*>(self)->runButtonCommand(LOWORD(wParam));
+  return 0;
 }
 
 LRESULT MainWindow::onEnableBox(HWND hwnd, WPARAM wParam, LPARAM lParam, void* self) {
-  if (HIWORD(wParam) == BN_CLICKED) static_cast<MainWindow*>(self)->toggleEnabled();
+  MainForm& form = static_cast<MainWindow*>(self)->form_;
+  if (HIWORD(wParam) == BN_CLICKED) form.enableEditors(form.enableBox->getState());
   return 0;
 }
 
 LRESULT MainWindow::onSelector(HWND hwnd, WPARAM wParam, LPARAM lParam, void* self) {
   if (HIWORD(wParam) != CBN_SELENDOK) return 0;
   MainWindow* window = static_cast<MainWindow*>(self);
-  try {
-    window->selectSetting(window->form_.nameCombo->getSelectedIndex());
-  } catch (...) {
-  }
+  window->selectSetting(window->form_.nameCombo->getSelectedIndex());
   return 0;
 }
 
 LRESULT MainWindow::onTrayRightButton(QorWindow* owner, void* self) {
-  try {
-    static_cast<MainWindow*>(self)->trayMenu();
-  } catch (...) {
-  }
+  static_cast<MainWindow*>(self)->trayMenu();
   return 0;
 }
 
 LRESULT MainWindow::onTrayDoubleClick(QorWindow* owner, void* self) {
-  try {
-    static_cast<MainWindow*>(self)->restoreWindow();
-  } catch (...) {
-  }
+  static_cast<MainWindow*>(self)->restoreWindow();
   return 0;
 }

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "ActivityLog.h"
 #include "MainForm.h"
 #include "MainWindowServices.h"
 #include "QorTasktrayOwner.h"
@@ -16,43 +17,11 @@
 #include "resource.h"
 
 class Autostart;
-class OpenedFile;
-
-class Clock;
-class DialogRunner;
-class FileSystem;
-class MailSender;
-class MessageBoxes;
-class RunKey;
 class Scheduler;
-class ShellLauncher;
-class AboutBox;
 
 class MainWindow : public QorTasktrayOwner, public SettingsDialogHost {
  public:
-  static const UINT_PTR kTimerId = 1030;
-  static const UINT kTrayMessage = 1270;
-
-  // Command identifiers of the menus, the tray menu and the buttons.
-  enum Command {
-    CmdNewList = 1231,
-    CmdRestoreSaved = 1232,
-    CmdSave = 1233,
-    CmdExit = 1240,
-    CmdOpenLog = 1254,
-    CmdOptions = 1236,
-    CmdVersion = 1235,
-    CmdRestoreWindow = 1271,
-    CmdOk = 1206,
-    CmdCancel = 1207,
-    CmdClear = 1204,
-    CmdSubmit = 1208,
-    CmdAutostart = IDM_AUTOSTART,
-    CmdSendPlan = IDM_SEND_PLAN,
-  };
-
-  MainWindow(HWND owner, HINSTANCE instance,
-             const MainWindowServices& services = MainWindowServices());
+  MainWindow(HWND owner, HINSTANCE instance, const MainWindowServices& services);
   ~MainWindow() override;
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
@@ -68,8 +37,6 @@ class MainWindow : public QorTasktrayOwner, public SettingsDialogHost {
 
   // Form and slots.
   void showSetting(int index);
-  void settingToForm(const MailSetting* setting);
-  MailSetting* formToSetting() const;
   bool commitForm();
   bool validateSchedule();
   bool validateAddressing();
@@ -79,7 +46,6 @@ class MainWindow : public QorTasktrayOwner, public SettingsDialogHost {
 
   // Commands.
   void selectSetting(int index);
-  void toggleEnabled();
   void okCommand();
   void saveCommand();
   void cancelCommand();
@@ -99,28 +65,20 @@ class MainWindow : public QorTasktrayOwner, public SettingsDialogHost {
   void showAutostartState(HMENU menu);
   void sendPlanCommand();
 
-  // Forwarded to the store, the scheduler and the dispatcher.
-  int loadSaveFile(OpenedFile& file) { return store_.loadSaveFile(file); }
-  int saveAll() { return store_.saveAll(); }
   int saveProfile() override { return store_.saveProfile(); }
-  int checkSchedule(bool startUp);
-  int sendSetting(const MailSetting& setting, int configuredLevel, const char* reason);
   // Stops timer 1030 and arms it again with the profile's check interval.
   void armTimer() override;
 
   int currentIndex = 0;
   SettingsStore& store() { return store_; }
-  Profile& profile() override { return store_.profile; }
+  Profile& profile() override { return store_.profile(); }
   void logMessage(int level, const char* text) override;
-  MessageBoxes& messageBoxes() override { return *messageBoxes_; }
+  MessageBoxes& messageBoxes() override { return services_.messageBoxes; }
   HWND dialogOwner() override { return getHwnd(); }
   MainForm& form() { return form_; }
   const std::string& logFilePath() const { return logFilePath_; }
-  const std::string& saveFilePath() const { return store_.saveFilePath; }
+  const std::string& saveFilePath() const { return store_.saveFilePath(); }
   HICON icon() const { return icon_; }
-
-  // The handle of the one main window, for the settings dialog.
-  static HWND handle;
 
  protected:
   LRESULT wm_close(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
@@ -134,38 +92,26 @@ class MainWindow : public QorTasktrayOwner, public SettingsDialogHost {
   static LRESULT onTrayRightButton(QorWindow* owner, void* self);
   static LRESULT onTrayDoubleClick(QorWindow* owner, void* self);
 
-  // Runs one command; no exception leaves a window procedure.
-  LRESULT dispatchCommand(int id);
+  // Menu and tray commands arrive at the window, button clicks at the
+  // buttons' own handlers: two sets of ids, one switch each.
+  void runMenuCommand(int id);
+  void runButtonCommand(int id);
   int ask(const char* text, unsigned type);
-  void destroyWindow();
+  // One scheduler run; the next sends shown follow it.
+  int checkSchedule(bool startUp);
+  // Shows a check's message, if any; true when there is none.
+  bool passes(const char* error);
   // A disabled setting is kept as typed; an enabled one must pass both checks.
   bool formPassesChecks();
   void refreshAllNames();
-  void replaceSlot(int index, std::unique_ptr<MailSetting> setting);
-  // Every slot back to a copy of what was last loaded or saved.
-  void revertToSnapshot();
   HMENU createMenuBar();
   // Runs the server settings dialog modally; its result (1 after OK).
   int runServerSettings(HINSTANCE instance);
 
-  std::unique_ptr<MessageBoxes> ownMessageBoxes_;
-  std::unique_ptr<FileSystem> ownFiles_;
-  std::unique_ptr<Clock> ownClock_;
-  std::unique_ptr<ShellLauncher> ownShell_;
-  std::unique_ptr<AboutBox> ownAboutBox_;
-  std::unique_ptr<DialogRunner> ownDialogs_;
-  std::unique_ptr<MailSender> ownSender_;
-  std::unique_ptr<RunKey> ownRunKey_;
-
-  MessageBoxes* messageBoxes_;
-  FileSystem* files_;
-  Clock* clock_;
-  ShellLauncher* shell_;
-  AboutBox* aboutBox_;
-  DialogRunner* dialogs_;
-  MailSender* sender_ = nullptr;
-  RunKey* runKey_;
-
+  MainWindowServices services_;
+  // Open from construction to destruction; the store, the scheduler and the
+  // sender write through it.
+  ActivityLog log_;
   SettingsStore store_;
   std::unique_ptr<Scheduler> scheduler_;
   std::unique_ptr<Autostart> autostart_;

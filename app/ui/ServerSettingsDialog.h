@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include "ZendrikVersion.h"
+
 class DialogRunner;
 class SettingsDialogHost;
 struct Profile;
@@ -12,8 +14,8 @@ struct Profile;
 class ServerSettingsDialog {
  public:
   enum : int { templateId = 1241 };
-  static constexpr const char* Caption = "Zendrik ver.1.03";
-  static constexpr const char* MessageCaption = "Zendrik";
+  static constexpr const char* Caption = ZENDRIK_TITLE;
+  static constexpr const char* MessageCaption = ZENDRIK_PRODUCT;
   static constexpr const char* NoMailAddress = "メールアドレスを入力してください";
   static constexpr const char* NoSmtpServer = "SMTP サーバー名を入力してください";
   static constexpr int MinCheckInterval = 20;

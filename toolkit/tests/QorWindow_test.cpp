@@ -373,6 +373,49 @@ TEST_F(QorWindowTest, CloseDestroysOnlyWithFlagAndDestroyPostsQuit) {
     EXPECT_EQ(0, pumpMessages());
 }
 
+// A parent destroyed first takes its children's windows along; the objects
+// deleted afterwards must not reach for handles that may name other windows
+// by then.
+TEST_F(QorWindowTest, ParentDestroyedBeforeTheObjectsLeavesThemWithoutHandles) {
+    QorWindow* parent = newTopWindow();
+    Probe* child = new Probe(parent->getHwnd(), kToolkitClass);
+    Probe* control = new Probe(parent->getHwnd(), kRecordingClass);
+    control->setFlag(QOR_FLAG_SUBCLASS);
+    const HWND childWindow = child->getHwnd();
+    defaultPathMessages.clear();
+
+    ASSERT_TRUE(DestroyWindow(parent->getHwnd()));
+    EXPECT_FALSE(IsWindow(childWindow));
+    EXPECT_EQ(nullptr, parent->getHwnd());
+    EXPECT_EQ(nullptr, child->getHwnd());
+    EXPECT_EQ(nullptr, control->getHwnd());
+    // The control's own procedure still saw its last message.
+    EXPECT_TRUE(reachedDefaultPath(WM_NCDESTROY));
+    EXPECT_EQ(0, pumpMessages());
+
+    delete control;
+    delete child;
+    delete parent;
+    // Nothing was left to destroy, so nothing posted another quit.
+    EXPECT_EQ(-1, pumpMessages());
+}
+
+TEST_F(QorWindowTest, LastMessageRemovesPropertyAndRestoresTheProcedure) {
+    Probe* control = new Probe(top->getHwnd(), kRecordingClass);
+    const HWND window = control->getHwnd();
+    const LONG original = GetWindowLongA(window, GWL_WNDPROC);
+    control->setFlag(QOR_FLAG_SUBCLASS);
+    ASSERT_NE(original, GetWindowLongA(window, GWL_WNDPROC));
+
+    SendMessageA(window, WM_NCDESTROY, 0, 0);
+    EXPECT_EQ(nullptr, control->getHwnd());
+    EXPECT_EQ(nullptr, GetPropA(window, "prop_window_ptr"));
+    EXPECT_EQ(original, GetWindowLongA(window, GWL_WNDPROC));
+
+    DestroyWindow(window);
+    delete control;
+}
+
 class CountingLayout : public QorFlowLayout {
 public:
     explicit CountingLayout(int* destroyed) : destroyed(destroyed) {}

@@ -1,6 +1,7 @@
 #include "ActivityLog.h"
 
 #include "ManualClock.h"
+#include "SystemClock.h"
 
 #include <gtest/gtest.h>
 
@@ -64,9 +65,8 @@ TEST(ActivityLog, AppendsLinesAtTheLevelsThatAllowThem) {
     earlier << "earlier\r\n";
   }
   ManualClock clock(June1st);
-  setLogClock(&clock);
-  LogHandle log = openLog(path);
-  ASSERT_NE(log, InvalidLogHandle);
+  ActivityLog log(clock);
+  ASSERT_TRUE(log.open(path));
 
   const struct {
     int configured, message;
@@ -75,27 +75,60 @@ TEST(ActivityLog, AppendsLinesAtTheLevelsThatAllowThem) {
                 {5, 6, false}, {-1, 1, false}, {-1, 0, false}, {-2, -3, true}};
   std::string expected = "earlier\r\n";
   for (const auto& l : levels) {
-    writeLog(log, l.configured, l.message, "level %d of %d", l.message, l.configured);
+    log.writeAt(l.configured, l.message, "level %d of %d", l.message, l.configured);
     if (l.written) expected += formatLogLine(June1st, "level %d of %d", l.message, l.configured);
   }
   // Readers may open the log while it is held for writing.
   EXPECT_EQ(contents(path), expected);
-  closeLog(log);
-  setLogClock(nullptr);
+  log.close();
+  EXPECT_FALSE(log.isOpen());
 
   // No log: nothing happens, whatever the level.
-  writeLog(InvalidLogHandle, 9, 1, "lost %s", "line");
-  closeLog(InvalidLogHandle);
+  log.writeAt(9, 1, "lost %s", "line");
+  log.close();
+  EXPECT_EQ(contents(path), expected);
   std::remove(path);
 }
 
-TEST(ActivityLog, UsesTheSystemClockByDefault) {
+// The level is read at every write, so a changed setting counts at once;
+// without a level to follow the log writes nothing above 0.
+TEST(ActivityLog, WritesAgainstTheLevelItFollows) {
+  const char* path = "activitylog_level_test.log";
+  std::remove(path);
+  ManualClock clock(June1st);
+  ActivityLog log(clock);
+  ASSERT_TRUE(log.open(path));
+  log.write(1, "unfollowed");
+  int configured = 1;
+  log.followLevel(&configured);
+  const struct {
+    int configured, message;
+    bool written;
+  } cases[] = {{1, 1, true}, {1, 2, false}, {0, 1, false}, {9, 9, true}, {6, 6, true}, {6, 7, false}};
+  std::string expected;
+  for (const auto& c : cases) {
+    configured = c.configured;
+    EXPECT_EQ(log.level(), c.configured);
+    log.write(c.message, "message %d at %d", c.message, c.configured);
+    if (c.written) expected += formatLogLine(June1st, "message %d at %d", c.message, c.configured);
+  }
+  log.followLevel(nullptr);
+  EXPECT_EQ(log.level(), 0);
+  log.write(1, "unfollowed");
+  log.close();
+  EXPECT_EQ(contents(path), expected);
+  std::remove(path);
+}
+
+TEST(ActivityLog, StampsLinesWithTheClockItIsGiven) {
   const std::string line = formatLogLine(June1st, "x");
   const char* path = "activitylog_clock_test.log";
   std::remove(path);
-  LogHandle log = openLog(path);
-  writeLog(log, 1, 1, "x");
-  closeLog(log);
+  SystemClock system;
+  ActivityLog log(system);
+  ASSERT_TRUE(log.open(path));
+  log.writeAt(1, 1, "x");
+  log.close();
   const std::string written = contents(path);
   ASSERT_EQ(written.size(), line.size());
   EXPECT_NE(written.substr(0, 4), "2005");
@@ -111,10 +144,11 @@ TEST(ActivityLog, LogHeldByAnotherWriterIsSilentlyUnavailable) {
   HANDLE holder = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-  LogHandle log = openLog(path);
-  EXPECT_EQ(log, InvalidLogHandle);
-  writeLog(log, 9, 1, "lost");
-  closeLog(log);
+  ManualClock clock(June1st);
+  ActivityLog log(clock);
+  EXPECT_FALSE(log.open(path));
+  log.writeAt(9, 1, "lost");
+  log.close();
   CloseHandle(holder);
   EXPECT_EQ(contents(path), "");
   DeleteFileA(path);

@@ -1,4 +1,5 @@
 #include "MailDispatcher.h"
+#include "NetworkSmtpClientFactory.h"
 
 #include <gtest/gtest.h>
 
@@ -67,40 +68,35 @@ class MailDispatcherTest : public ::testing::Test {
  protected:
   static constexpr const char* kLogPath = "MailDispatcher_test.log";
 
-  MailDispatcherTest() : store(files, boxes), dispatcher(store) {}
+  MailDispatcherTest() : log(clock), store(files, boxes, log), dispatcher(sockets) {}
 
   void SetUp() override {
     store.applyProfileDefaults();
-    std::strcpy(store.profile.smtpServer, "127.0.0.1");
-    store.profile.smtpPort = kDeliveringPort;
-    std::strcpy(store.profile.mailAddress, "sender@example.com");
-    std::strcpy(store.profile.userName, "Sender");
+    std::strcpy(store.profile().smtpServer, "127.0.0.1");
+    store.profile().smtpPort = kDeliveringPort;
+    std::strcpy(store.profile().mailAddress, "sender@example.com");
+    std::strcpy(store.profile().userName, "Sender");
     std::strcpy(setting.subject, "Report");
     setting.body = std::string("Hello.\r\n");
     setting.to = std::string("ok@example.com");
     setting.cc = std::string();
     clock.set({2005, 6, 3, 1, 9, 30, 0, 0});
-    setLogClock(&clock);
     openFreshLog();
   }
 
   void TearDown() override {
     closeTheLog();
-    setLogClock(nullptr);
     std::remove(kLogPath);
   }
 
   void openFreshLog() {
     closeTheLog();
     std::remove(kLogPath);
-    store.logHandle = openLog(kLogPath);
-    ASSERT_NE(InvalidLogHandle, store.logHandle);
+    ASSERT_TRUE(log.open(kLogPath));
   }
 
   void closeTheLog() {
-    if (store.logHandle != InvalidLogHandle)
-      closeLog(store.logHandle);
-    store.logHandle = InvalidLogHandle;
+    log.close();
   }
 
   std::vector<std::string> logMessages() {
@@ -117,9 +113,11 @@ class MailDispatcherTest : public ::testing::Test {
   }
 
   ManualClock clock;
+  ActivityLog log;
   MemoryFileSystem files;
   ScriptedMessageBoxes boxes;
   SettingsStore store;
+  NetworkSmtpClientFactory sockets;
   MailDispatcher dispatcher;
   MailSetting setting;
 };
@@ -177,15 +175,15 @@ TEST_F(MailDispatcherTest, FailuresAreLoggedWithTheirReasonAtEachLevel) {
     for (int level : kLevels) {
       SCOPED_TRACE(testing::Message() << c.name << ", level " << level);
       openFreshLog();
-      std::strcpy(store.profile.smtpServer, c.host);
-      store.profile.smtpPort = c.port;
-      std::strcpy(store.profile.mailAddress, c.sender);
+      std::strcpy(store.profile().smtpServer, c.host);
+      store.profile().smtpPort = c.port;
+      std::strcpy(store.profile().mailAddress, c.sender);
       setting.to = std::string(c.to);
       if (level == kInvalidHandle)
         closeTheLog();
 
-      EXPECT_EQ(1,
-                dispatcher.sendSetting(setting, level == kInvalidHandle ? 9 : level, kReasonLine));
+      EXPECT_EQ(1, dispatcher.sendSetting(setting, store.profile(), log,
+                                          level == kInvalidHandle ? 9 : level, kReasonLine));
 
       EXPECT_EQ(expectedLines(level, c.failureLine), logMessages());
     }
@@ -202,7 +200,8 @@ TEST_F(MailDispatcherTest, SuccessIsLoggedAtEachLevelAndAlwaysSent) {
     if (level == kInvalidHandle)
       closeTheLog();
 
-    EXPECT_EQ(0, dispatcher.sendSetting(setting, level == kInvalidHandle ? 9 : level, kReasonLine));
+    EXPECT_EQ(0, dispatcher.sendSetting(setting, store.profile(), log,
+                                        level == kInvalidHandle ? 9 : level, kReasonLine));
 
     EXPECT_EQ(expectedLines(level, nullptr), logMessages());
     Received mail;
@@ -217,14 +216,14 @@ TEST_F(MailDispatcherTest, SuccessIsLoggedAtEachLevelAndAlwaysSent) {
 TEST_F(MailDispatcherTest, JapaneseTextsArriveIntact) {
   const std::string rcpt = "japanese@example.com";
   forgetMail(rcpt);
-  std::strcpy(store.profile.userName, "ｻﾞｲﾀｸ送信者");
+  std::strcpy(store.profile().userName, "ｻﾞｲﾀｸ送信者");
   std::strcpy(setting.subject, "週報ﾃﾞｰﾀ 第3回 ﾊﾟｽ");
   setting.body = std::string(
       "お疲れさまです。\r\nﾊﾝｶｸｶﾅの行 ｶﾞｷﾞｸﾞ ﾊﾟﾋﾟﾌﾟ ｳﾞ\r\n.dot line\r\nASCII line\r\n表示・漢字");
   setting.to = rcpt;
   setting.cc = std::string("japanese-cc@example.com");
 
-  ASSERT_EQ(0, dispatcher.sendSetting(setting, 9, kReasonLine));
+  ASSERT_EQ(0, dispatcher.sendSetting(setting, store.profile(), log, 9, kReasonLine));
 
   Received mail;
   ASSERT_TRUE(readReceived(rcpt, mail));
@@ -247,11 +246,11 @@ TEST_F(MailDispatcherTest, JapaneseTextsArriveIntact) {
 TEST_F(MailDispatcherTest, EmptyDisplayNameAndAsciiSubjectGoOutPlain) {
   const std::string rcpt = "plain@example.com";
   forgetMail(rcpt);
-  store.profile.userName[0] = '\0';
+  store.profile().userName[0] = '\0';
   std::strcpy(setting.subject, "Plain subject");
   setting.to = rcpt;
 
-  ASSERT_EQ(0, dispatcher.sendSetting(setting, 0, kReasonLine));
+  ASSERT_EQ(0, dispatcher.sendSetting(setting, store.profile(), log, 0, kReasonLine));
 
   const std::string raw = readFile(mailDirectory() + rcpt + ".eml");
   EXPECT_NE(std::string::npos, raw.find("From: <sender@example.com>\r\n")) << raw;
@@ -268,8 +267,8 @@ class NoNetwork : public SmtpClientFactory {
 
 TEST_F(MailDispatcherTest, NetworkThatCannotStartFailsTheAttempt) {
   NoNetwork network;
-  MailDispatcher withoutNetwork(store, network);
-  EXPECT_EQ(1, withoutNetwork.sendSetting(setting, 2, kReasonLine));
+  MailDispatcher withoutNetwork(network);
+  EXPECT_EQ(1, withoutNetwork.sendSetting(setting, store.profile(), log, 2, kReasonLine));
   EXPECT_EQ((std::vector<std::string>{kReasonLine,
                                       "socket open failed [1: 予期しないエラーが発生しました]",
                                       "send mail failed"}),

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ActivityLog.h"
 #include "MailSender.h"
 #include "MailSetting.h"
 #include "ManualClock.h"
@@ -227,7 +228,8 @@ TEST_P(NextSendTest, FindsTheNextOccurrenceOrTheReason) {
 // that very occurrence, and nothing before it.
 class RecordingSender : public MailSender {
  public:
-  int sendSetting(const MailSetting&, int, const char* reason) override {
+  int sendSetting(const MailSetting&, const Profile&, ActivityLog&, int,
+                  const char* reason) override {
     reasons.push_back(reason);
     return 0;
   }
@@ -241,15 +243,17 @@ TEST_P(NextSendTest, TheSchedulerSendsFirstWhatWasFound) {
   if (!next.sends()) return;
   MemoryFileSystem files;
   ScriptedMessageBoxes boxes;
-  SettingsStore store(files, boxes);
-  store.applyProfileDefaults();
-  store.saveFilePath = "zendrik.dat";
-  for (auto& s : store.snapshot) s = std::make_unique<MailSetting>();
-  *store.snapshot[0] = setting;
-  store.profile.lastCheck = c.now;
   ManualClock clock(next.when);
+  ActivityLog log(clock);
+  SettingsStore store(files, boxes, log);
+  store.applyProfileDefaults();
+  store.setSaveFilePath("zendrik.dat");
+  store.fillDefaultSlots();
+  store.setSlot(0, setting.clone());
+  ASSERT_EQ(store.saveAll(), 0);
+  store.profile().lastCheck = c.now;
   RecordingSender sender;
-  Scheduler scheduler(clock, store, sender);
+  Scheduler scheduler(clock, store, sender, log);
   scheduler.checkSchedule(false);
   ASSERT_FALSE(sender.reasons.empty());
   char expected[96];

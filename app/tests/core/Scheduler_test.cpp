@@ -85,8 +85,9 @@ class RecordingSender : public MailSender {
  public:
   explicit RecordingSender(const SettingsStore& store) : store_(store) {}
 
-  int sendSetting(const MailSetting& setting, int configuredLevel, const char* reason) override {
-    writeLog(store_.logHandle, configuredLevel, 1, "%s", reason);
+  int sendSetting(const MailSetting& setting, const Profile&, ActivityLog& log, int configuredLevel,
+                  const char* reason) override {
+    log.writeAt(configuredLevel, 1, "%s", reason);
     int slot = -1;
     for (int i = 0; i < SettingsStore::SlotCount; ++i)
       if (store_.snapshotSlot(i) == &setting)
@@ -107,32 +108,29 @@ class SchedulerTest : public ::testing::Test {
  protected:
   static constexpr const char* kLogPath = "Scheduler_test.log";
 
-  SchedulerTest() : store(files, boxes), sender(store) {}
+  SchedulerTest() : log(clock), store(files, boxes, log), sender(store) {}
 
   void SetUp() override {
     // A new program run: nothing examined yet.
-    scheduler = std::make_unique<Scheduler>(clock, store, sender);
+    scheduler = std::make_unique<Scheduler>(clock, store, sender, log);
     std::remove(kLogPath);
     store.applyProfileDefaults();
-    store.profile.logLevel = 9;
-    store.saveFilePath = "zendrik.dat";
-    for (auto& s : store.snapshot)
-      s = std::make_unique<MailSetting>();
-    store.logHandle = openLog(kLogPath);
-    ASSERT_NE(InvalidLogHandle, store.logHandle);
-    setLogClock(&clock);
+    store.profile().logLevel = 9;
+    store.setSaveFilePath("zendrik.dat");
+    // Twenty default records in the snapshot, as after a save; no file yet.
+    store.fillDefaultSlots();
+    ASSERT_EQ(store.saveAll(), 0);
+    files.files.clear();
+    ASSERT_TRUE(log.open(kLogPath));
   }
 
   void TearDown() override {
-    setLogClock(nullptr);
-    if (store.logHandle != InvalidLogHandle)
-      closeLog(store.logHandle);
-    store.logHandle = InvalidLogHandle;
+    log.close();
     std::remove(kLogPath);
   }
 
   void apply(const SettingRow& row) {
-    MailSetting& s = *store.snapshot[row.slot];
+    MailSetting& s = *store.snapshotSlot(row.slot);
     s.flags = row.flags;
     s.operation = row.operation;
     s.weekMask = row.weekMask;
@@ -173,6 +171,7 @@ class SchedulerTest : public ::testing::Test {
   }
 
   ManualClock clock;
+  ActivityLog log;
   MemoryFileSystem files;
   ScriptedMessageBoxes boxes;
   SettingsStore store;
@@ -328,7 +327,7 @@ TEST_F(SchedulerTest, SendsEachDueOccurrenceOnceInOrder) {
     sender.reasons.clear();
     for (const SettingRow& row : c.settings)
       apply(row);
-    store.profile.lastCheck = c.lastCheck;
+    store.profile().lastCheck = c.lastCheck;
 
     runAll(c.runs);
 
@@ -363,7 +362,7 @@ TEST_F(SchedulerTest, UnusableLastCheckCatchesUpFromYesterday) {
     TearDown();
     SetUp();
     apply({0, MailSetting::Enabled, MailSetting::Or, kAllWeekdays, 0, {0, 900}});
-    store.profile.lastCheck = value;
+    store.profile().lastCheck = value;
     runAll({{at(2005, 6, 1, 10, 0), false}});
     EXPECT_EQ((std::vector<std::string>{kTick, sendLine("2005/05/31 00:00", 1, 0),
                                         sendLine("2005/05/31 09:00", 1, 1),
@@ -378,7 +377,7 @@ TEST_F(SchedulerTest, WeekdaysOfACatchUpFollowTheDate) {
   apply({0, MailSetting::Enabled, MailSetting::Or, kMonday, 0, {900}});
   LocalTime last = at(2005, 6, 5, 8, 0);  // Sunday
   last.dayOfWeek = 9;
-  store.profile.lastCheck = last;
+  store.profile().lastCheck = last;
   runAll({{at(2005, 6, 14, 10, 0), false}});
   EXPECT_EQ((std::vector<std::string>{kTick, sendLine("2005/06/06 09:00", 1, 0),
                                       sendLine("2005/06/13 09:00", 1, 0)}),
@@ -386,12 +385,12 @@ TEST_F(SchedulerTest, WeekdaysOfACatchUpFollowTheDate) {
 }
 
 TEST_F(SchedulerTest, StoresTheStartOfEveryRunInTheSaveFile) {
-  store.profile.lastCheck = at(2005, 6, 2, 10, 0);
+  store.profile().lastCheck = at(2005, 6, 2, 10, 0);
   const LocalTime runs[] = {at(2005, 6, 2, 10, 1, 7), at(2005, 6, 1, 9, 0, 30)};
   for (const LocalTime& now : runs) {
     clock.set(now);
     scheduler->checkSchedule(false);
-    EXPECT_EQ(0, std::memcmp(&now, &store.profile.lastCheck, sizeof now));
+    EXPECT_EQ(0, std::memcmp(&now, &store.profile().lastCheck, sizeof now));
     ASSERT_TRUE(files.exists("zendrik.dat"));
     const std::vector<uint8_t>& bytes = files.files["zendrik.dat"];
     ASSERT_GE(bytes.size(), Profile::RecordSize);
@@ -406,13 +405,13 @@ TEST_F(SchedulerTest, StoresTheStartOfEveryRunInTheSaveFile) {
 TEST_F(SchedulerTest, ClockOutOfRangeLeavesLastCheckAndTheSaveFileAlone) {
   apply({0, MailSetting::Enabled, MailSetting::Or, kAllWeekdays, 0, {0, 900}});
   const LocalTime last = at(2026, 12, 12, 8, 0);
-  store.profile.lastCheck = last;
+  store.profile().lastCheck = last;
   LocalTime badMonth = at(2026, 12, 12, 9, 0);
   badMonth.month = 0;
   for (const LocalTime& now : {at(1999, 12, 31, 9, 0), at(1980, 1, 1, 0, 0), at(10000, 1, 1, 9, 0), badMonth}) {
     clock.set(now);
     EXPECT_EQ(0, scheduler->checkSchedule(false));
-    EXPECT_EQ(0, std::memcmp(&last, &store.profile.lastCheck, sizeof last));
+    EXPECT_EQ(0, std::memcmp(&last, &store.profile().lastCheck, sizeof last));
   }
   EXPECT_FALSE(files.exists("zendrik.dat"));
   EXPECT_TRUE(sender.reasons.empty());
@@ -420,17 +419,17 @@ TEST_F(SchedulerTest, ClockOutOfRangeLeavesLastCheckAndTheSaveFileAlone) {
 
 TEST_F(SchedulerTest, FailedHeaderWriteShowsTheMessageAndKeepsTheRunInMemory) {
   files.failOpenForWrite = true;
-  store.profile.lastCheck = at(2005, 6, 1, 9, 0);
+  store.profile().lastCheck = at(2005, 6, 1, 9, 0);
   clock.set(at(2005, 6, 1, 9, 5));
   EXPECT_EQ(0, scheduler->checkSchedule(false));
   ASSERT_EQ(1u, boxes.shown.size());
   EXPECT_EQ("ファイルオープン中にエラーが発生しました", boxes.shown[0].text);
-  EXPECT_EQ(5, store.profile.lastCheck.minute);
+  EXPECT_EQ(5, store.profile().lastCheck.minute);
 }
 
 TEST_F(SchedulerTest, LogLevelBelowNineWritesNoTimerLine) {
-  store.profile.logLevel = 8;
-  store.profile.lastCheck = at(2005, 6, 1, 9, 0);
+  store.profile().logLevel = 8;
+  store.profile().lastCheck = at(2005, 6, 1, 9, 0);
   runAll({{at(2005, 6, 1, 9, 5), false}});
   EXPECT_TRUE(logMessages().empty());
 }
@@ -448,7 +447,7 @@ TEST_F(SchedulerTest, ReasonLinesOfTheLastSlots) {
                       Scheduler::LowerInclusive);
   std::vector<std::string> expected;
   for (int j = 0; j < 12; ++j) {
-    const int t = store.snapshot[19]->sendTimes[j];
+    const int t = store.snapshotSlot(19)->sendTimes[j];
     char when[32];
     std::snprintf(when, sizeof when, "%4d/%02d/%02d %02d:%02d", 2099, 12, 31, t / 100, t % 100);
     expected.push_back(sendLine(when, 20, j));

@@ -7,7 +7,9 @@
 #include <memory>
 #include <string>
 
+#include "ActivityLog.h"
 #include "MailSetting.h"
+#include "ManualClock.h"
 #include "MemoryFileSystem.h"
 #include "ScriptedMessageBoxes.h"
 #include "SettingsStore.h"
@@ -21,12 +23,14 @@ LocalTime saturday(int h, int mi, int s = 0, int ms = 0) {
 
 class SendPlanTest : public ::testing::Test {
  protected:
-  SendPlanTest() : store(files, boxes) {
-    for (auto& s : store.snapshot) s = std::make_unique<MailSetting>();
+  // Twenty empty saved records, as after a save.
+  SendPlanTest() : log(clock), store(files, boxes, log) {
+    store.fillDefaultSlots();
+    store.saveAll();
   }
 
   MailSetting& daily(int slot, const char* name, int time) {
-    MailSetting& s = *store.snapshot[slot];
+    MailSetting& s = *store.snapshotSlot(slot);
     s.flags = MailSetting::Enabled;
     std::snprintf(s.name, sizeof s.name, "%s", name);
     s.sendTimes[0] = time;
@@ -37,16 +41,16 @@ class SendPlanTest : public ::testing::Test {
 
   MemoryFileSystem files;
   ScriptedMessageBoxes boxes;
+  ManualClock clock;
+  ActivityLog log;
   SettingsStore store;
 };
 
 TEST_F(SendPlanTest, ListsEveryEnabledOrNamedSettingInSlotOrder) {
   daily(0, "朝の連絡", 930);
   daily(2, "月なし", 800).monthMask = 0;
-  std::snprintf(store.snapshot[4]->name, 32, "%s", "休止中");
+  std::snprintf(store.snapshotSlot(4)->name, 32, "%s", "休止中");
   daily(6, "週明け", 1000).weekMask = 1u << 1;
-  // A slot the save file did not hold counts as an empty setting.
-  store.snapshot[7].reset();
   const SendPlan plan(store, saturday(10, 0));
   EXPECT_EQ(plan.listText(),
             "1. 朝の連絡  次回 2026/12/13(日) 09:30\n"
@@ -58,11 +62,22 @@ TEST_F(SendPlanTest, ListsEveryEnabledOrNamedSettingInSlotOrder) {
 }
 
 TEST_F(SendPlanTest, NoEnabledSettingSaysSo) {
-  std::snprintf(store.snapshot[4]->name, 32, "%s", "休止中");
+  std::snprintf(store.snapshotSlot(4)->name, 32, "%s", "休止中");
   const SendPlan plan(store, saturday(10, 0));
   EXPECT_EQ(plan.listText(), "有効な設定はありません");
   EXPECT_EQ(plan.earliestSlot(), -1);
   EXPECT_EQ(plan.tipText(), "Zendrik");
+}
+
+// Slots no save file filled (a store that never loaded) count as empty
+// settings.
+TEST_F(SendPlanTest, SlotsWithoutARecordCountAsEmptySettings) {
+  SettingsStore unloaded(files, boxes, log);
+  ASSERT_EQ(unloaded.snapshotSlot(7), nullptr);
+  const SendPlan plan(unloaded, saturday(10, 0));
+  EXPECT_EQ(plan.listText(), "有効な設定はありません");
+  EXPECT_EQ(plan.earliestSlot(), -1);
+  EXPECT_EQ(plan.next(7).reason, SendPlan(store, saturday(10, 0)).next(7).reason);
 }
 
 TEST_F(SendPlanTest, TipShowsTheFirstMailOfAllSettings) {
@@ -80,12 +95,12 @@ TEST_F(SendPlanTest, TipTakesTheWholeNameAndFitsTheTipField) {
   std::string name;
   for (int i = 0; i < 16; ++i) name += "名";
   daily(0, "", 1030);
-  std::memcpy(store.snapshot[0]->name, name.data(), 32);
+  std::memcpy(store.snapshotSlot(0)->name, name.data(), 32);
   const std::string tip = SendPlan(store, saturday(10, 0)).tipText();
   EXPECT_EQ(tip, "Zendrik\n次回 12/12 10:30 " + name);
   EXPECT_LE(tip.size(), SendPlan::TipLimit);
 
-  std::memset(store.snapshot[0]->name, 0, 32);
+  std::memset(store.snapshotSlot(0)->name, 0, 32);
   EXPECT_EQ(SendPlan(store, saturday(10, 0)).tipText(), "Zendrik\n次回 12/12 10:30");
 }
 

@@ -1,5 +1,7 @@
 #include "SettingsStore.h"
 
+#include "ActivityLog.h"
+#include "ManualClock.h"
 #include "MemoryFileSystem.h"
 #include "MessageBoxes.h"
 #include "OpenedFile.h"
@@ -58,9 +60,9 @@ std::vector<uint8_t> saveFile(int32_t settingCount, int records) {
 
 class SettingsStoreTest : public ::testing::Test {
  protected:
-  SettingsStoreTest() : store(files, boxes) {
-    store.saveFilePath = SavePath;
-    store.owner = reinterpret_cast<void*>(0x1234);
+  SettingsStoreTest() : log(clock), store(files, boxes, log) {
+    store.setSaveFilePath(SavePath);
+    store.setOwner(reinterpret_cast<void*>(0x1234));
   }
 
   int load(const std::vector<uint8_t>& bytes) {
@@ -72,25 +74,27 @@ class SettingsStoreTest : public ::testing::Test {
   // Twenty named slots, saved once.
   void saveNamedSlots() {
     for (int i = 0; i < SettingsStore::SlotCount; ++i) {
-      store.slots[i] = named(("slot" + std::to_string(i)).c_str()).clone();
+      store.setSlot(i, named(("slot" + std::to_string(i)).c_str()).clone());
     }
-    store.profile.settingCount = 20;
+    store.profile().settingCount = 20;
     ASSERT_EQ(store.saveAll(), 0);
     files.writeCount = 0;
   }
 
   MemoryFileSystem files;
   ScriptedMessageBoxes boxes;
+  ManualClock clock;
+  ActivityLog log;
   SettingsStore store;
 };
 
 }  // namespace
 
 TEST_F(SettingsStoreTest, LoadsThreeRecordsAndFillsTheRestWithDefaults) {
-  store.modified = true;
+  ASSERT_TRUE(store.commitSlot(0, named("edited").clone()));
   ASSERT_EQ(load(saveFile(3, 3)), 0);
-  EXPECT_EQ(store.profile.checkInterval, 120);
-  EXPECT_FALSE(store.modified);
+  EXPECT_EQ(store.profile().checkInterval, 120);
+  EXPECT_FALSE(store.modified());
   for (int i = 0; i < SettingsStore::SlotCount; ++i) {
     ASSERT_TRUE(store.slot(i) && store.snapshotSlot(i)) << i;
     EXPECT_NE(store.slot(i), store.snapshotSlot(i));
@@ -155,18 +159,19 @@ TEST_F(SettingsStoreTest, LoadTerminatesHeaderTexts) {
   std::memset(profile.smtpServer, 'h', sizeof profile.smtpServer);
   std::memset(profile.popPassword, 'p', sizeof profile.popPassword);
   ASSERT_EQ(load(scrambled(profile)), 0);
-  EXPECT_EQ(std::strlen(store.profile.smtpServer), 127u);
-  EXPECT_EQ(std::strlen(store.profile.popPassword), 19u);
+  EXPECT_EQ(std::strlen(store.profile().smtpServer), 127u);
+  EXPECT_EQ(std::strlen(store.profile().popPassword), 19u);
 }
 
 TEST_F(SettingsStoreTest, SaveAllWritesHeaderAndTwentyRecordsAndRefreshesSnapshot) {
   store.fillDefaultSlots();
-  std::strcpy(store.slots[7]->name, "seven");
-  store.profile.settingCount = 20;
-  store.profile.lastCheck = LocalTime{2005, 6, 3, 1, 9, 30, 0, 0};
-  store.modified = true;
+  std::unique_ptr<MailSetting> seven = store.slot(7)->clone();
+  std::strcpy(seven->name, "seven");
+  ASSERT_TRUE(store.commitSlot(7, std::move(seven)));
+  store.profile().settingCount = 20;
+  store.profile().lastCheck = LocalTime{2005, 6, 3, 1, 9, 30, 0, 0};
   ASSERT_EQ(store.saveAll(), 0);
-  EXPECT_FALSE(store.modified);
+  EXPECT_FALSE(store.modified());
   EXPECT_TRUE(boxes.shown.empty());
   EXPECT_FALSE(files.exists(std::string(SavePath) + ".new"));
   EXPECT_EQ(files.files[SavePath].size(), Profile::RecordSize + 20 * (290 + 4 * 5));
@@ -174,27 +179,27 @@ TEST_F(SettingsStoreTest, SaveAllWritesHeaderAndTwentyRecordsAndRefreshesSnapsho
   EXPECT_STREQ(store.snapshotSlot(7)->name, "seven");
   EXPECT_NE(store.snapshotSlot(7), store.slot(7));
 
-  SettingsStore other(files, boxes);
-  other.saveFilePath = SavePath;
+  SettingsStore other(files, boxes, log);
+  other.setSaveFilePath(SavePath);
   auto in = other.openSaveFileForRead();
   ASSERT_EQ(other.loadSaveFile(*in), 0);
   EXPECT_STREQ(other.slot(7)->name, "seven");
-  EXPECT_EQ(other.profile.lastCheck.minute, 30);
-  EXPECT_EQ(std::memcmp(&other.profile, &store.profile, sizeof(Profile)), 0);
+  EXPECT_EQ(other.profile().lastCheck.minute, 30);
+  EXPECT_EQ(std::memcmp(&other.profile(), &store.profile(), sizeof(Profile)), 0);
 }
 
 // Writes of saveAll: the header, then six pieces for each of the twenty records.
 TEST_F(SettingsStoreTest, SaveAllAfterLoadingAShortListKeepsEveryEditedSlot) {
   ASSERT_EQ(load(saveFile(3, 3)), 0);
-  store.slots[10] = named("late").clone();
+  store.setSlot(10, named("late").clone());
   ASSERT_EQ(store.saveAll(), 0);
 
   ScriptedMessageBoxes otherBoxes;
-  SettingsStore reloaded(files, otherBoxes);
-  reloaded.saveFilePath = SavePath;
+  SettingsStore reloaded(files, otherBoxes, log);
+  reloaded.setSaveFilePath(SavePath);
   auto in = reloaded.openSaveFileForRead();
   ASSERT_EQ(reloaded.loadSaveFile(*in), 0);
-  EXPECT_EQ(reloaded.profile.settingCount, 20);
+  EXPECT_EQ(reloaded.profile().settingCount, 20);
   EXPECT_STREQ(reloaded.slot(10)->name, "late");
   EXPECT_STREQ(reloaded.slot(2)->name, "s2");
 }
@@ -207,8 +212,7 @@ TEST_F(SettingsStoreTest, FailedSaveAllLeavesThePreviousFileAsItWas) {
     bool message;
   } cases[] = {{1, true}, {2, false}, {61, false}, {121, false}};
   for (const auto& c : cases) {
-    std::strcpy(store.slots[0]->name, "changed");
-    store.modified = true;
+    ASSERT_TRUE(store.commitSlot(0, named("changed").clone()));
     boxes.shown.clear();
     files.writeCount = 0;
     files.failWriteAt = c.failingWrite;
@@ -216,7 +220,7 @@ TEST_F(SettingsStoreTest, FailedSaveAllLeavesThePreviousFileAsItWas) {
     EXPECT_EQ(files.files[SavePath], before) << c.failingWrite;
     EXPECT_FALSE(files.exists(std::string(SavePath) + ".new"));
     EXPECT_STREQ(store.snapshotSlot(0)->name, "slot0");
-    EXPECT_TRUE(store.modified);
+    EXPECT_TRUE(store.modified());
     ASSERT_EQ(boxes.shown.size(), c.message ? 1u : 0u) << c.failingWrite;
     if (c.message) {
       EXPECT_EQ(boxes.shown[0].text, "ファイル書き込み中にエラーが発生しました");
@@ -236,7 +240,7 @@ TEST_F(SettingsStoreTest, SaveOpenAndReplaceFailuresShowTheOpenMessage) {
     files.failReplace = !openFails;
     for (int (SettingsStore::*save)() : {&SettingsStore::saveAll, &SettingsStore::saveProfile}) {
       boxes.shown.clear();
-      store.profile.checkInterval = 999;
+      store.profile().checkInterval = 999;
       EXPECT_EQ((store.*save)(), -1);
       EXPECT_EQ(files.files[SavePath], before);
       EXPECT_FALSE(files.exists(std::string(SavePath) + ".new"));
@@ -244,7 +248,7 @@ TEST_F(SettingsStoreTest, SaveOpenAndReplaceFailuresShowTheOpenMessage) {
       EXPECT_EQ(boxes.shown[0].text, "ファイルオープン中にエラーが発生しました");
       EXPECT_EQ(boxes.shown[0].caption, "Zendrik");
       EXPECT_EQ(boxes.shown[0].type, MessageBoxes::Ok | MessageBoxes::IconHand);
-      EXPECT_EQ(boxes.shown[0].owner, store.owner);
+      EXPECT_EQ(boxes.shown[0].owner, reinterpret_cast<void*>(0x1234));
     }
   }
 }
@@ -253,27 +257,27 @@ TEST_F(SettingsStoreTest, SaveProfileRewritesTheHeaderBeforeTheSavedRecords) {
   saveNamedSlots();
   const std::vector<uint8_t> saved = files.files[SavePath];
   files.files[SavePath].insert(files.files[SavePath].end(), 33, 0x42);  // a tail behind the records
-  std::strcpy(store.slots[0]->name, "unsaved edit");
-  store.profile.lastCheck = LocalTime{2026, 12, 6, 12, 14, 5, 0, 0};
+  std::strcpy(store.slot(0)->name, "unsaved edit");
+  store.profile().lastCheck = LocalTime{2026, 12, 6, 12, 14, 5, 0, 0};
   ASSERT_EQ(store.saveProfile(), 0);
   const std::vector<uint8_t>& after = files.files[SavePath];
   ASSERT_EQ(after.size(), saved.size());
   EXPECT_EQ(std::vector<uint8_t>(after.begin(), after.begin() + Profile::RecordSize),
-            scrambled(store.profile));
+            scrambled(store.profile()));
   EXPECT_TRUE(std::equal(after.begin() + Profile::RecordSize, after.end(),
                          saved.begin() + Profile::RecordSize));
   EXPECT_FALSE(files.exists(std::string(SavePath) + ".new"));
 }
 
 TEST_F(SettingsStoreTest, SaveProfileWithoutAFileWritesALoadableFile) {
-  store.profile.checkInterval = 321;
+  store.profile().checkInterval = 321;
   ASSERT_EQ(store.saveProfile(), 0);
-  SettingsStore reloaded(files, boxes);
-  reloaded.saveFilePath = SavePath;
+  SettingsStore reloaded(files, boxes, log);
+  reloaded.setSaveFilePath(SavePath);
   auto in = reloaded.openSaveFileForRead();
   ASSERT_TRUE(in);
   ASSERT_EQ(reloaded.loadSaveFile(*in), 0);
-  EXPECT_EQ(reloaded.profile.checkInterval, 321);
+  EXPECT_EQ(reloaded.profile().checkInterval, 321);
   for (int i = 0; i < SettingsStore::SlotCount; ++i) EXPECT_TRUE(reloaded.slot(i)->equals()) << i;
   EXPECT_TRUE(boxes.shown.empty());
 }
@@ -282,19 +286,19 @@ TEST_F(SettingsStoreTest, SaveProfileWithoutAFileWritesALoadableFile) {
 // the header it saves must not announce records that are not there.
 TEST_F(SettingsStoreTest, SaveProfileAfterTheDialogOverAShortFileKeepsItLoadable) {
   ASSERT_EQ(load(saveFile(3, 3)), 0);
-  store.profile.settingCount = 20;
-  std::strcpy(store.slots[1]->name, "unsaved edit");
+  store.profile().settingCount = 20;
+  std::strcpy(store.slot(1)->name, "unsaved edit");
   ASSERT_EQ(store.saveProfile(), 0);
-  store.profile.lastCheck = LocalTime{2026, 12, 6, 12, 14, 5, 0, 0};  // the scheduler's save
+  store.profile().lastCheck = LocalTime{2026, 12, 6, 12, 14, 5, 0, 0};  // the scheduler's save
   ASSERT_EQ(store.saveProfile(), 0);
 
-  SettingsStore reloaded(files, boxes);
-  reloaded.saveFilePath = SavePath;
+  SettingsStore reloaded(files, boxes, log);
+  reloaded.setSaveFilePath(SavePath);
   auto in = reloaded.openSaveFileForRead();
   ASSERT_EQ(reloaded.loadSaveFile(*in), 0);
-  EXPECT_EQ(reloaded.profile.settingCount, 20);
-  EXPECT_EQ(reloaded.profile.checkInterval, 120);
-  EXPECT_EQ(reloaded.profile.lastCheck.hour, 14);
+  EXPECT_EQ(reloaded.profile().settingCount, 20);
+  EXPECT_EQ(reloaded.profile().checkInterval, 120);
+  EXPECT_EQ(reloaded.profile().lastCheck.hour, 14);
   for (int i = 0; i < SettingsStore::SlotCount; ++i) {
     if (i < 3) {
       EXPECT_EQ(std::string(reloaded.slot(i)->name), "s" + std::to_string(i));
@@ -326,8 +330,8 @@ TEST_F(SettingsStoreTest, SaveProfileOverAnUnreadableFileFailsAndKeepsIt) {
     files.failOpenForRead = c.openFails;
     files.writeCount = 0;
     boxes.shown.clear();
-    store.profile.settingCount = 20;
-    store.profile.checkInterval = 999;
+    store.profile().settingCount = 20;
+    store.profile().checkInterval = 999;
     EXPECT_EQ(store.saveProfile(), -1) << c.what;
     EXPECT_EQ(files.files[SavePath], c.bytes) << c.what;
     EXPECT_EQ(files.files.size(), 1u) << c.what;
@@ -343,18 +347,17 @@ TEST_F(SettingsStoreTest, SaveProfileOverAnUnreadableFileFailsAndKeepsIt) {
 // settings last saved and not the unsaved edit.
 TEST_F(SettingsStoreTest, FailedSaveAllThenSaveProfileLeavesTheLastSavedSettings) {
   ASSERT_EQ(load(saveFile(3, 3)), 0);
-  store.slots[5] = named("unsaved").clone();
-  store.modified = true;
+  ASSERT_TRUE(store.commitSlot(5, named("unsaved").clone()));
   files.writeCount = 0;
   files.failWriteAt = 2;  // the first record
   ASSERT_EQ(store.saveAll(), -1);
   EXPECT_TRUE(store.snapshotSlot(5)->equals());
-  EXPECT_TRUE(store.modified);
+  EXPECT_TRUE(store.modified());
   files.failWriteAt = 0;
   ASSERT_EQ(store.saveProfile(), 0);
 
-  SettingsStore reloaded(files, boxes);
-  reloaded.saveFilePath = SavePath;
+  SettingsStore reloaded(files, boxes, log);
+  reloaded.setSaveFilePath(SavePath);
   auto in = reloaded.openSaveFileForRead();
   ASSERT_EQ(reloaded.loadSaveFile(*in), 0);
   EXPECT_STREQ(reloaded.slot(2)->name, "s2");
@@ -373,7 +376,7 @@ TEST_F(SettingsStoreTest, FailedSaveProfileLeavesThePreviousFileAsItWas) {
     boxes.shown.clear();
     files.writeCount = 0;
     files.failWriteAt = failing;
-    store.profile.checkInterval = 500 + failing;
+    store.profile().checkInterval = 500 + failing;
     EXPECT_EQ(store.saveProfile(), -1) << failing;
     EXPECT_EQ(files.files[SavePath], before) << failing;
     EXPECT_FALSE(files.exists(std::string(SavePath) + ".new"));
@@ -406,23 +409,25 @@ TEST(SettingsStoreOnDisk, SaveLoadAndReplaceARealFile) {
   std::remove(path.c_str());
   RealFileSystem files;
   ScriptedMessageBoxes boxes;
-  SettingsStore store(files, boxes);
-  store.saveFilePath = path;
+  ManualClock clock;
+  ActivityLog log(clock);
+  SettingsStore store(files, boxes, log);
+  store.setSaveFilePath(path);
   ASSERT_EQ(store.saveProfile(), 0);  // no file yet
-  store.profile.settingCount = 20;
+  store.profile().settingCount = 20;
   store.fillDefaultSlots();
-  store.slots[19]->body = "本文\r\n";
+  store.slot(19)->body = "本文\r\n";
   ASSERT_EQ(store.saveAll(), 0);
-  store.profile.checkInterval = 77;
+  store.profile().checkInterval = 77;
   ASSERT_EQ(store.saveProfile(), 0);  // replaces an existing file
   EXPECT_FALSE(files.openForRead(path + ".new"));
 
-  SettingsStore loaded(files, boxes);
-  loaded.saveFilePath = path;
+  SettingsStore loaded(files, boxes, log);
+  loaded.setSaveFilePath(path);
   auto in = loaded.openSaveFileForRead();
   ASSERT_TRUE(in);
   ASSERT_EQ(loaded.loadSaveFile(*in), 0);
-  EXPECT_EQ(loaded.profile.checkInterval, 77);
+  EXPECT_EQ(loaded.profile().checkInterval, 77);
   EXPECT_STREQ(loaded.slot(19)->bodyText(), "本文\r\n");
   in.reset();
   EXPECT_TRUE(boxes.shown.empty());
@@ -437,27 +442,48 @@ TEST(SettingsStoreOnDisk, SaveProfileLeavesAFileHeldByAnotherProgram) {
   std::remove(path.c_str());
   RealFileSystem files;
   ScriptedMessageBoxes boxes;
-  SettingsStore store(files, boxes);
-  store.saveFilePath = path;
+  ManualClock clock;
+  ActivityLog log(clock);
+  SettingsStore store(files, boxes, log);
+  store.setSaveFilePath(path);
   store.fillDefaultSlots();
   ASSERT_EQ(store.saveAll(), 0);
   HANDLE held = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   EXPECT_TRUE(files.exists(path));
-  store.profile.checkInterval = 77;
+  store.profile().checkInterval = 77;
   EXPECT_EQ(store.saveProfile(), -1);
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown[0].text, "ファイルオープン中にエラーが発生しました");
   CloseHandle(held);
 
-  SettingsStore loaded(files, boxes);
-  loaded.saveFilePath = path;
+  SettingsStore loaded(files, boxes, log);
+  loaded.setSaveFilePath(path);
   auto in = loaded.openSaveFileForRead();
   ASSERT_TRUE(in);
   ASSERT_EQ(loaded.loadSaveFile(*in), 0);
-  EXPECT_EQ(loaded.profile.checkInterval, 50);
+  EXPECT_EQ(loaded.profile().checkInterval, 50);
   in.reset();
   std::remove(path.c_str());
 }
 #endif
+
+// The store alone decides `modified`: an equal record leaves it clear, a
+// different one sets it, a revert or a new list clears it again.
+TEST_F(SettingsStoreTest, CommitMarksModifiedOnlyForADifferentRecord) {
+  saveNamedSlots();
+  ASSERT_FALSE(store.modified());
+  EXPECT_FALSE(store.commitSlot(3, store.snapshotSlot(3)->clone()));
+  EXPECT_TRUE(store.commitSlot(3, named("other").clone()));
+  EXPECT_TRUE(store.commitSlot(3, store.snapshotSlot(3)->clone()));  // stays until saved
+  store.revertToSnapshot();
+  EXPECT_FALSE(store.modified());
+  EXPECT_TRUE(store.slot(3)->equals(store.snapshotSlot(3)));
+  EXPECT_NE(store.slot(3), store.snapshotSlot(3));
+  store.setSlot(4, named("quiet").clone());
+  EXPECT_FALSE(store.modified());
+  EXPECT_TRUE(store.commitSlot(5, named("x").clone()));
+  store.fillDefaultSlots();
+  EXPECT_FALSE(store.modified());
+}

@@ -3,10 +3,12 @@
 //   savefile_tool dump <file>            print what loading gives
 //   savefile_tool resave <in> <out>      load <in>, saveAll into <out>
 //   savefile_tool saveprofile <file> <n> load <file>, set checkInterval n, saveProfile
+#include "ActivityLog.h"
 #include "MailSetting.h"
 #include "RealFileSystem.h"
 #include "ScriptedMessageBoxes.h"
 #include "SettingsStore.h"
+#include "SystemClock.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -32,7 +34,7 @@ std::string hexOptional(const std::optional<std::string>& text) {
 }
 
 void dump(const SettingsStore& store) {
-  const Profile& p = store.profile;
+  const Profile& p = store.profile();
   std::printf("profile size=%d version=%d settingCount=%d checkInterval=%d smtpPort=%d logLevel=%d "
               "popBeforeSmtp=%d popPort=%d lastSaveTime=%d\n",
               p.size, p.version, p.settingCount, p.checkInterval, p.smtpPort, p.logLevel, p.popBeforeSmtp,
@@ -44,7 +46,7 @@ void dump(const SettingsStore& store) {
   std::printf("lastCheck %d %d %d %d %d %d %d %d\n", t.year, t.month, t.dayOfWeek, t.day, t.hour, t.minute,
               t.second, t.milliseconds);
   for (int i = 0; i < SettingsStore::SlotCount; ++i) {
-    const MailSetting& s = *store.slots[i];
+    const MailSetting& s = *store.slot(i);
     std::printf("slot %d %u %d %d %d %u", i, s.flags, s.operation, s.startDate, s.endDate, s.timeMask);
     for (int32_t time : s.sendTimes) std::printf(" %d", time);
     std::printf(" %u %u %u %s %s %s %s %s %s\n", s.monthMask, s.weekMask, s.dayMask, hexText(s.name).c_str(),
@@ -54,7 +56,7 @@ void dump(const SettingsStore& store) {
 }
 
 int load(SettingsStore& store, const char* path) {
-  store.saveFilePath = path;
+  store.setSaveFilePath(path);
   auto file = store.openSaveFileForRead();
   if (!file) {
     std::printf("load cannot open\n");
@@ -71,7 +73,9 @@ int main(int argc, char** argv) {
   if (argc < 3) return 2;
   RealFileSystem files;
   ScriptedMessageBoxes boxes;
-  SettingsStore store(files, boxes);
+  SystemClock logClock;
+  ActivityLog log(logClock);
+  SettingsStore store(files, boxes, log);
   const std::string command = argv[1];
   int status = 0;
   if (command == "dump") {
@@ -79,12 +83,12 @@ int main(int argc, char** argv) {
     if (status == 0) dump(store);
   } else if (command == "resave" && argc == 4) {
     status = load(store, argv[2]);
-    store.saveFilePath = argv[3];
+    store.setSaveFilePath(argv[3]);
     if (status == 0) status = store.saveAll() == 0 ? 0 : 1;
   } else if (command == "saveprofile" && argc == 4) {
     // As in the program: the header is saved after the file was loaded.
     status = load(store, argv[2]);
-    store.profile.checkInterval = std::atoi(argv[3]);
+    store.profile().checkInterval = std::atoi(argv[3]);
     if (status == 0) status = store.saveProfile() == 0 ? 0 : 1;
   } else {
     return 2;

@@ -2,6 +2,7 @@
 // layout on resizing, and a screenshot of the filled form.
 
 #include "MainWindowFixture.h"
+#include "resource.h"
 #include "PngFile.h"
 
 namespace {
@@ -20,7 +21,7 @@ class MainFormTest : public MainWindowFixture {};
 
 TEST_F(MainFormTest, TabWalksAllSeventyOneControlsAndWraps) {
   build();
-  command(MainWindow::CmdRestoreWindow);
+  command(IDM_RESTORE);
   ASSERT_TRUE(visible());
 
   // Tab from SUBMIT reaches enableBox; Shift+Tab from enableBox goes back.
@@ -138,12 +139,12 @@ TEST_F(MainFormTest, ResizingChangesWidthsAndOnlyTheBodyHeight) {
 
 TEST_F(MainFormTest, ScreenshotOfTheFilledForm) {
   start([](SettingsStore& store) {
-    store.slots[0]->dayMask = 0x40000001;
-    store.slots[0]->operation = MailSetting::Xor;
-    store.slots[0]->flags |= MailSetting::SendUnsent;
-    store.slots[2] = validSetting("月末の報告", "今月の報告書");
+    store.slot(0)->dayMask = 0x40000001;
+    store.slot(0)->operation = MailSetting::Xor;
+    store.slot(0)->flags |= MailSetting::SendUnsent;
+    store.setSlot(2, validSetting("月末の報告", "今月の報告書"));
   });
-  command(MainWindow::CmdRestoreWindow);
+  command(IDM_RESTORE);
   HWND hwnd = window->getHwnd();
   RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
   for (int i = 0; i < 10; ++i) {

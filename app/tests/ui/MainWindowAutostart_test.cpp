@@ -3,6 +3,7 @@
 // marks, and a forced failure.
 
 #include "MainWindowFixture.h"
+#include "resource.h"
 
 #include "RunKey.h"
 #include "Win32RunKey.h"
@@ -126,14 +127,14 @@ class MainWindowAutostartTest : public MainWindowFixture {
   // -1 when the menu showed no such item.
   static int checked(const std::vector<ShownItem>& items) {
     for (const ShownItem& item : items) {
-      if (item.id == UINT(MainWindow::CmdAutostart)) return (item.state & MF_CHECKED) ? 1 : 0;
+      if (item.id == UINT(IDM_AUTOSTART)) return (item.state & MF_CHECKED) ? 1 : 0;
     }
     return -1;
   }
   // The ツール menu of the menu bar, opened by its mnemonic as Alt+T does.
   int toolsMenuChecked() { return checked(openMenu(WM_SYSCOMMAND, SC_KEYMENU, 't')); }
   int trayMenuChecked() {
-    return checked(openMenu(MainWindow::kTrayMessage, 1, WM_RBUTTONDOWN));
+    return checked(openMenu(WM_TRAY_ICON, 1, WM_RBUTTONDOWN));
   }
 
   std::string log() { return readWholeFile(directory + "\\zendrik.log"); }
@@ -142,12 +143,12 @@ class MainWindowAutostartTest : public MainWindowFixture {
 };
 
 TEST_F(MainWindowAutostartTest, ChoosingWritesThenDeletesTheValueAndBothMenusFollow) {
-  start([](SettingsStore& store) { store.profile.logLevel = 6; });
+  start([](SettingsStore& store) { store.profile().logLevel = 6; });
   ASSERT_EQ(readRunValue().result, ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(toolsMenuChecked(), 0);
   EXPECT_EQ(trayMenuChecked(), 0);
 
-  command(MainWindow::CmdAutostart);
+  command(IDM_AUTOSTART);
   RegValue value = readRunValue();
   ASSERT_EQ(value.result, ERROR_SUCCESS);
   EXPECT_EQ(value.type, DWORD(REG_SZ));
@@ -156,7 +157,7 @@ TEST_F(MainWindowAutostartTest, ChoosingWritesThenDeletesTheValueAndBothMenusFol
   EXPECT_EQ(trayMenuChecked(), 1);
   EXPECT_NE(log().find(" autostart on\r\n"), std::string::npos) << log();
 
-  command(MainWindow::CmdAutostart);
+  command(IDM_AUTOSTART);
   EXPECT_EQ(readRunValue().result, ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(toolsMenuChecked(), 0);
   EXPECT_EQ(trayMenuChecked(), 0);
@@ -191,7 +192,7 @@ TEST_F(MainWindowAutostartTest, ValuesWrittenElsewhereShowAtTheNextOpening) {
     EXPECT_EQ(trayMenuChecked(), int(c.on));
 
     // Unchecked: replaced by this program's path; checked: deleted.
-    command(MainWindow::CmdAutostart);
+    command(IDM_AUTOSTART);
     RegValue value = readRunValue();
     if (c.on) {
       EXPECT_EQ(value.result, ERROR_FILE_NOT_FOUND);
@@ -217,10 +218,8 @@ std::string systemText(DWORD code) {
 
 TEST_F(MainWindowAutostartTest, FailureShowsTheSystemsReasonAndChangesNothing) {
   FailingRunKey failing(ERROR_ACCESS_DENIED);
-  seedSaveFile([](SettingsStore& store) { store.profile.logLevel = 9; });
-  MainWindowServices s = services();
-  s.runKey = &failing;
-  build(s);
+  seedSaveFile([](SettingsStore& store) { store.profile().logLevel = 9; });
+  build(services(sender, failing));
   ASSERT_EQ(window->startUp(GetModuleHandleA(nullptr)), 0);
   boxes.shown.clear();
   const std::string reason = systemText(ERROR_ACCESS_DENIED);
@@ -238,7 +237,7 @@ TEST_F(MainWindowAutostartTest, FailureShowsTheSystemsReasonAndChangesNothing) {
     if (c.before) writeRunValue(ownCommand());
     const RegValue before = readRunValue();
     boxes.shown.clear();
-    command(MainWindow::CmdAutostart);
+    command(IDM_AUTOSTART);
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, c.message + reason + " (5)");
     EXPECT_EQ(boxes.shown[0].caption, "Zendrik");

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "AboutBox.h"
+#include "ActivityLog.h"
 #include "MailSender.h"
 #include "MailSetting.h"
 #include "MainForm.h"
@@ -33,6 +34,7 @@
 #include "ScriptedMessageBoxes.h"
 #include "SettingsStore.h"
 #include "ShellLauncher.h"
+#include "Win32RunKey.h"
 
 class RecordingSender : public MailSender {
  public:
@@ -42,7 +44,8 @@ class RecordingSender : public MailSender {
     int configuredLevel;
     std::string reason;
   };
-  int sendSetting(const MailSetting& setting, int configuredLevel, const char* reason) override {
+  int sendSetting(const MailSetting& setting, const Profile&, ActivityLog&, int configuredLevel,
+                  const char* reason) override {
     calls.push_back({setting.subject, setting.toText(), configuredLevel, reason});
     return result;
   }
@@ -163,35 +166,32 @@ class MainWindowFixture : public ::testing::Test {
   // Writes a save file whose slot 0 (and, by edit, others) are filled in.
   void seedSaveFile(const std::function<void(SettingsStore&)>& edit = nullptr) {
     ScriptedMessageBoxes quiet;
-    SettingsStore seed(files, quiet);
-    seed.saveFilePath = savePath;
+    ActivityLog noLog(clock);
+    SettingsStore seed(files, quiet, noLog);
+    seed.setSaveFilePath(savePath);
     seed.applyProfileDefaults();
-    seed.profile.settingCount = 20;
-    seed.profile.version = Profile::DialogVersion;
-    std::snprintf(seed.profile.mailAddress, sizeof seed.profile.mailAddress, "me@example.com");
-    std::snprintf(seed.profile.smtpServer, sizeof seed.profile.smtpServer, "127.0.0.1");
-    seed.profile.lastCheck = clock.now();
+    seed.profile().settingCount = 20;
+    seed.profile().version = Profile::DialogVersion;
+    std::snprintf(seed.profile().mailAddress, sizeof seed.profile().mailAddress, "me@example.com");
+    std::snprintf(seed.profile().smtpServer, sizeof seed.profile().smtpServer, "127.0.0.1");
+    seed.profile().lastCheck = clock.now();
     seed.fillDefaultSlots();
-    seed.slots[0] = validSetting("朝の連絡", "おはよう");
+    seed.setSlot(0, validSetting("朝の連絡", "おはよう"));
     if (edit) edit(seed);
     ASSERT_EQ(seed.saveAll(), 0);
   }
 
-  MainWindowServices services() {
-    MainWindowServices s;
-    s.messageBoxes = &boxes;
-    s.files = &files;
-    s.clock = &clock;
-    s.sender = &sender;
-    s.shell = &shell;
-    s.aboutBox = &about;
-    s.dialogs = &dialogs;
-    s.programPath = directory + "\\zendrik.exe";
-    return s;
+  // The fakes, with mails going to `mailSender` and the autostart value
+  // kept by `key`.
+  MainWindowServices services(MailSender& mailSender, RunKey& key) {
+    return MainWindowServices{boxes, files, clock, mailSender, dialogs,
+                              shell, about, key,   directory + "\\zendrik.exe"};
   }
+  MainWindowServices services(MailSender& mailSender) { return services(mailSender, runKey); }
+  MainWindowServices services() { return services(sender); }
 
   // Constructs and builds the window without loading anything.
-  void build(MainWindowServices s) {
+  void build(const MainWindowServices& s) {
     HINSTANCE instance = GetModuleHandleA(nullptr);
     window.reset(new MainWindow(nullptr, instance, s));
     ASSERT_NE(window->getHwnd(), nullptr);
@@ -259,5 +259,6 @@ class MainWindowFixture : public ::testing::Test {
   RecordingShell shell;
   RecordingAboutBox about;
   ScriptedDialogRunner dialogs;
+  Win32RunKey runKey;
   std::unique_ptr<MainWindow> window;
 };

@@ -2,6 +2,7 @@
 // carry, under Wine with the window's real edit controls.
 
 #include "MainWindowFixture.h"
+#include "resource.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ TEST_F(MainWindowSaveWarningTest, NamesInTheIbmExtensionBlockSaveWithoutWarning)
   typeWide(form().headerFields[2], L"髙橋と山﨑");
   typeWide(form().bodyArea, L"髙橋様\r\n山﨑様\r\nⅰ");
   EXPECT_EQ(text(form().headerFields[2]), "\xfb\xfc\x8b\xb4\x82\xc6\x8e\x52\xfa\xb1");
-  command(MainWindow::CmdSave);
+  command(IDM_SAVE);
   EXPECT_TRUE(boxes.shown.empty());
   EXPECT_EQ(savedSubject(), "\xfb\xfc\x8b\xb4\x82\xc6\x8e\x52\xfa\xb1");
   EXPECT_EQ(savedBody(), "\xfb\xfc\x8b\xb4\x97\x6c\r\n\x8e\x52\xfa\xb1\x97\x6c\r\n\xfa\x40");
@@ -53,13 +54,13 @@ TEST_F(MainWindowSaveWarningTest, UnsendableCharacterWarnsOncePerSaveAndKeepsThe
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     start();
-    command(MainWindow::CmdRestoreWindow);
+    command(IDM_RESTORE);
     std::snprintf(window->profile().userName, sizeof window->profile().userName, "%s", c.senderName);
     typeWide(form().headerFields[2], c.subject);
     typeWide(form().bodyArea, c.body);
     const std::string subject = text(form().headerFields[2]);
 
-    command(MainWindow::CmdSave);
+    command(IDM_SAVE);
     if (c.warns) {
       ASSERT_EQ(boxes.shown.size(), 1u);
       EXPECT_EQ(boxes.shown[0].text, kWarning);
@@ -70,7 +71,7 @@ TEST_F(MainWindowSaveWarningTest, UnsendableCharacterWarnsOncePerSaveAndKeepsThe
       EXPECT_TRUE(boxes.shown.empty());
     }
     EXPECT_EQ(savedSubject(), subject);
-    EXPECT_FALSE(window->store().modified);
+    EXPECT_FALSE(window->store().modified());
     EXPECT_TRUE(visible());
 
     // OK saves again: again one box, and the window hides.
@@ -97,7 +98,7 @@ TEST_F(MainWindowSaveWarningTest, SaveAtExitWarnsAndEnds) {
   start();
   typeWide(form().headerFields[2], L"件名\xE000");
   boxes.answer(Boxes::IdYes);
-  command(MainWindow::CmdExit);
+  command(IDM_EXIT);
   EXPECT_EQ(shownTexts(), (std::vector<std::string>{"変更を保存しますか？", kWarning}));
   EXPECT_FALSE(alive());
   EXPECT_EQ(window->store().snapshotSlot(0)->subject, std::string("\x8c\x8f\x96\xbc\xf0\x40"));
@@ -108,7 +109,7 @@ TEST_F(MainWindowSaveWarningTest, FailedSaveShowsNoWarning) {
   start();
   typeWide(form().headerFields[2], L"件名\xE000");
   files.failOpenForWrite = true;
-  command(MainWindow::CmdSave);
+  command(IDM_SAVE);
   EXPECT_EQ(shownTexts(), std::vector<std::string>{"ファイルオープン中にエラーが発生しました"});
 }
 

@@ -2,6 +2,7 @@
 // tip and the warning after saving a setting that never sends.
 
 #include "MainWindowFixture.h"
+#include "resource.h"
 
 namespace {
 
@@ -22,20 +23,20 @@ class MainWindowSendPlanTest : public MainWindowFixture {
 TEST_F(MainWindowSendPlanTest, MenuCommandListsTheSavedSettings) {
   // 2005/06/01, a Wednesday, 09:00.
   start([](SettingsStore& store) {
-    store.slots[2] = validSetting("月なし", "s");
-    store.slots[2]->monthMask = 0;
-    std::snprintf(store.slots[4]->name, 32, "%s", "休止中");
-    store.slots[6] = validSetting("終了済み", "s");
-    store.slots[6]->endDate = 20050531;
-    store.slots[9] = validSetting("第二月曜", "s");
-    store.slots[9]->operation = MailSetting::And;
-    store.slots[9]->weekMask = 1u << 1;
-    store.slots[9]->dayMask = 0x7Fu << 7;  // days 8 to 14
-    store.slots[9]->sendTimes[0] = 1705;
+    store.setSlot(2, validSetting("月なし", "s"));
+    store.slot(2)->monthMask = 0;
+    std::snprintf(store.slot(4)->name, 32, "%s", "休止中");
+    store.setSlot(6, validSetting("終了済み", "s"));
+    store.slot(6)->endDate = 20050531;
+    store.setSlot(9, validSetting("第二月曜", "s"));
+    store.slot(9)->operation = MailSetting::And;
+    store.slot(9)->weekMask = 1u << 1;
+    store.slot(9)->dayMask = 0x7Fu << 7;  // days 8 to 14
+    store.slot(9)->sendTimes[0] = 1705;
   });
   // Edits not yet saved do not count.
   untickMonths();
-  command(MainWindow::CmdSendPlan);
+  command(IDM_SEND_PLAN);
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown[0].text,
             "1. 朝の連絡  次回 2005/06/01(水) 09:30\n"
@@ -49,8 +50,8 @@ TEST_F(MainWindowSendPlanTest, MenuCommandListsTheSavedSettings) {
 }
 
 TEST_F(MainWindowSendPlanTest, MenuCommandWithNothingEnabled) {
-  start([](SettingsStore& store) { store.slots[0]->flags = 0; });
-  command(MainWindow::CmdSendPlan);
+  start([](SettingsStore& store) { store.slot(0)->flags = 0; });
+  command(IDM_SEND_PLAN);
   EXPECT_EQ(shownTexts(), std::vector<std::string>{"有効な設定はありません"});
 }
 
@@ -73,19 +74,19 @@ TEST_F(MainWindowSendPlanTest, TipFollowsSavesAndSchedulerRuns) {
   type(form().nameField, "昼の連絡");
   type(form().sendTimeFields[0], "12");
   type(form().sendTimeFields[1], "5");
-  command(MainWindow::CmdSave);
+  command(IDM_SAVE);
   EXPECT_STREQ(tip(), "Zendrik\n次回 06/01 12:05 昼の連絡");
   EXPECT_EQ(trayCalls().back().tip, "Zendrik\n次回 06/01 12:05 昼の連絡");
 
   // The run that sends the 12:05 mail moves the tip to the next day.
   clock.set(LocalTime{2005, 6, 3, 1, 12, 5, 30, 0});
-  timerTick(MainWindow::kTimerId);
+  timerTick(IDT_SCHEDULE);
   EXPECT_EQ(sender.calls.size(), 1u);
   EXPECT_STREQ(tip(), "Zendrik\n次回 06/02 12:05 昼の連絡");
 
   // Nothing left that will send: the product name alone.
   form().enableBox->setState(false);
-  command(MainWindow::CmdSave);
+  command(IDM_SAVE);
   EXPECT_STREQ(tip(), "Zendrik");
   EXPECT_EQ(trayCalls().back().tip, "Zendrik");
   EXPECT_TRUE(boxes.shown.empty());
@@ -93,8 +94,8 @@ TEST_F(MainWindowSendPlanTest, TipFollowsSavesAndSchedulerRuns) {
 
 TEST_F(MainWindowSendPlanTest, TipShowsTheEarliestOfAllSettings) {
   start([](SettingsStore& store) {
-    store.slots[5] = validSetting("早い便", "s");
-    store.slots[5]->sendTimes[0] = 915;
+    store.setSlot(5, validSetting("早い便", "s"));
+    store.slot(5)->sendTimes[0] = 915;
   });
   EXPECT_STREQ(tip(), "Zendrik\n次回 06/01 09:15 早い便");
 }
@@ -102,19 +103,19 @@ TEST_F(MainWindowSendPlanTest, TipShowsTheEarliestOfAllSettings) {
 TEST_F(MainWindowSendPlanTest, WarningAfterSavingASettingWithNoMonth) {
   start();
   untickMonths();
-  command(MainWindow::CmdSave);
+  command(IDM_SAVE);
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown[0].text, "この設定は送信されません（月が選ばれていません）");
   EXPECT_EQ(boxes.shown[0].caption, "Zendrik");
   EXPECT_EQ(boxes.shown[0].type, Boxes::Ok | Boxes::IconExclamation);
   // The save itself stands.
   EXPECT_EQ(window->store().snapshotSlot(0)->monthMask, 0u);
-  EXPECT_FALSE(window->store().modified);
+  EXPECT_FALSE(window->store().modified());
   EXPECT_STREQ(tip(), "Zendrik");
 
   // OK warns the same way, once.
   boxes.shown.clear();
-  command(MainWindow::CmdRestoreWindow);
+  command(IDM_RESTORE);
   click(form().okButton);
   EXPECT_EQ(shownTexts(), std::vector<std::string>{"この設定は送信されません（月が選ばれていません）"});
   EXPECT_FALSE(visible());
@@ -151,7 +152,7 @@ TEST_F(MainWindowSendPlanTest, NoWarningWhenTheSavedSettingSendsOrIsOff) {
   for (const Case& c : cases) {
     start();
     c.edit(*this);
-    command(MainWindow::CmdSave);
+    command(IDM_SAVE);
     EXPECT_EQ(shownTexts(), c.boxes) << c.what;
     window.reset();
     pumpMessages();

@@ -1,7 +1,9 @@
 // SUBMIT from the form through the real dispatcher: against the loopback
 // SMTP server the test command starts, and against a port nobody listens on.
 
+#include "MailDispatcher.h"
 #include "MainWindowFixture.h"
+#include "NetworkSmtpClientFactory.h"
 
 namespace {
 
@@ -34,16 +36,17 @@ class MainWindowSubmitTest : public MainWindowFixture {
   // The real dispatcher, server on 127.0.0.1 at port, log level 0.
   void startWithServerAt(int port) {
     seedSaveFile([port](SettingsStore& store) {
-      store.profile.smtpPort = port;
-      store.profile.logLevel = 0;
+      store.profile().smtpPort = port;
+      store.profile().logLevel = 0;
     });
-    MainWindowServices s = services();
-    s.sender = nullptr;
-    build(s);
+    build(services(dispatcher));
     ASSERT_EQ(window->startUp(GetModuleHandleA(nullptr)), 0);
     boxes.shown.clear();
   }
   std::string log() { return readWholeFile(directory + "\\zendrik.log"); }
+
+  NetworkSmtpClientFactory network;
+  MailDispatcher dispatcher{network};
 };
 
 TEST_F(MainWindowSubmitTest, DeliversOneMailToTheLoopbackServer) {

@@ -2,6 +2,7 @@
 // scripted message boxes.
 
 #include "MainWindowFixture.h"
+#include "resource.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ class MainWindowTest : public MainWindowFixture {
 };
 
 TEST_F(MainWindowTest, StartUpShowsSlotZeroAndNamesEverySlot) {
-  start([](SettingsStore& store) { store.slots[4] = validSetting("five", "s"); });
+  start([](SettingsStore& store) { store.setSlot(4, validSetting("five", "s")); });
   EXPECT_EQ(window->currentIndex, 0);
   EXPECT_EQ(comboItem(form().nameCombo, 0), "1. 朝の連絡\n");
   EXPECT_EQ(comboItem(form().nameCombo, 4), "5. five\n");
@@ -41,7 +42,7 @@ TEST_F(MainWindowTest, StartUpShowsSlotZeroAndNamesEverySlot) {
   EXPECT_FALSE(form().weekBoxes[0]->getState());
   EXPECT_TRUE(form().monthBoxes[11]->getState());
   EXPECT_FALSE(visible());
-  EXPECT_FALSE(window->store().modified);
+  EXPECT_FALSE(window->store().modified());
 }
 
 TEST_F(MainWindowTest, ValidationMessagesOnSave) {
@@ -101,7 +102,7 @@ TEST_F(MainWindowTest, ValidationMessagesOnSave) {
     window->showSetting(0);  // back to the saved content
     boxes.shown.clear();
     c.edit(*this);
-    command(MainWindow::CmdSave);
+    command(IDM_SAVE);
     if (c.message) {
       ASSERT_EQ(boxes.shown.size(), 1u);
       EXPECT_EQ(boxes.shown[0].text, c.message);
@@ -119,17 +120,17 @@ TEST_F(MainWindowTest, SaveStoresTheFormAndKeepsTheSelection) {
   clock.set(LocalTime{2005, 6, 3, 1, 14, 7, 0, 0});
   type(form().headerFields[2], "新しい件名");
   type(form().nameField, "改名");
-  command(MainWindow::CmdSave);
+  command(IDM_SAVE);
   EXPECT_TRUE(boxes.shown.empty());
   EXPECT_EQ(savedSubject(0), "新しい件名");
   EXPECT_EQ(window->profile().lastSaveTime, 1407);
   EXPECT_EQ(comboItem(form().nameCombo, 0), "1. 改名\n");
   // The refreshed entry is still the one shown in the selector.
   EXPECT_EQ(selected(form().nameCombo), 0);
-  EXPECT_FALSE(window->store().modified);
+  EXPECT_FALSE(window->store().modified());
 
   // OK saves as well, and hides the window.
-  command(MainWindow::CmdRestoreWindow);
+  command(IDM_RESTORE);
   type(form().headerFields[2], "OKで保存");
   click(form().okButton);
   EXPECT_EQ(savedSubject(0), "OKで保存");
@@ -137,7 +138,7 @@ TEST_F(MainWindowTest, SaveStoresTheFormAndKeepsTheSelection) {
 }
 
 TEST_F(MainWindowTest, SelectorMovesOnlyOnSelEndOkAndJumpsBackOnBadInput) {
-  start([](SettingsStore& store) { store.slots[3] = validSetting("four", "s4"); });
+  start([](SettingsStore& store) { store.setSlot(3, validSetting("four", "s4")); });
 
   // A selection change alone is not a move.
   SendMessageA(form().nameCombo->getHwnd(), CB_SETCURSEL, 3, 0);
@@ -165,7 +166,7 @@ TEST_F(MainWindowTest, SelectorMovesOnlyOnSelEndOkAndJumpsBackOnBadInput) {
   EXPECT_STREQ(window->store().slot(0)->subject, "変更した件名");
   EXPECT_EQ(window->store().slot(0)->startDate, 20050201);
   EXPECT_EQ(savedSubject(0), "おはよう");
-  EXPECT_TRUE(window->store().modified);
+  EXPECT_TRUE(window->store().modified());
 }
 
 TEST_F(MainWindowTest, DisabledSettingIsSavedAndLeftWithoutValidation) {
@@ -205,7 +206,7 @@ TEST_F(MainWindowTest, ExitIgnoresOperatorAndStartUpBehaviour) {
   start();
   SendMessageA(form().operationCombo->getHwnd(), CB_SETCURSEL, 2, 0);
   SendMessageA(form().execSendCombo->getHwnd(), CB_SETCURSEL, 1, 0);
-  command(MainWindow::CmdExit);
+  command(IDM_EXIT);
   EXPECT_TRUE(boxes.shown.empty());
   EXPECT_FALSE(alive());
 }
@@ -226,7 +227,7 @@ TEST_F(MainWindowTest, TrayExitAsksNothingAndCloseAsksFirst) {
 TEST_F(MainWindowTest, TrayMenuExitWithoutChanges) {
   start();
   // The tray menu's choice arrives as a plain command.
-  PostMessageA(window->getHwnd(), WM_COMMAND, MAKEWPARAM(MainWindow::CmdExit, 0), 0);
+  PostMessageA(window->getHwnd(), WM_COMMAND, MAKEWPARAM(IDM_EXIT, 0), 0);
   pumpMessages();
   EXPECT_TRUE(boxes.shown.empty());
   EXPECT_FALSE(alive());
@@ -236,19 +237,19 @@ TEST_F(MainWindowTest, TrayMenuExitWithoutChanges) {
   HMENU menu = LoadMenuA(GetModuleHandleA(nullptr), "PALLOX_IDR_PMENU");
   ASSERT_NE(menu, nullptr);
   HMENU popup = GetSubMenu(menu, 0);
-  EXPECT_EQ(GetMenuItemID(popup, 0), UINT(MainWindow::CmdRestoreWindow));
-  EXPECT_EQ(GetMenuItemID(popup, 2), UINT(MainWindow::CmdAutostart));
-  EXPECT_EQ(GetMenuItemID(popup, 4), UINT(MainWindow::CmdExit));
+  EXPECT_EQ(GetMenuItemID(popup, 0), UINT(IDM_RESTORE));
+  EXPECT_EQ(GetMenuItemID(popup, 2), UINT(IDM_AUTOSTART));
+  EXPECT_EQ(GetMenuItemID(popup, 4), UINT(IDM_EXIT));
   DestroyMenu(menu);
 }
 
 TEST_F(MainWindowTest, SaveQuestionAtExit) {
-  start([](SettingsStore& store) { store.slots[1] = validSetting("two", "s2"); });
+  start([](SettingsStore& store) { store.setSlot(1, validSetting("two", "s2")); });
 
   // Cancel: the program goes on with the edit still in the form.
   type(form().headerFields[2], "編集中");
   boxes.answer(Boxes::IdCancel);
-  command(MainWindow::CmdExit);
+  command(IDM_EXIT);
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown[0].text, "変更を保存しますか？");
   EXPECT_EQ(boxes.shown[0].type, Boxes::YesNoCancel | Boxes::IconQuestion);
@@ -259,7 +260,7 @@ TEST_F(MainWindowTest, SaveQuestionAtExit) {
   type(form().headerFields[0], "");
   boxes.shown.clear();
   boxes.answer(Boxes::IdYes);
-  command(MainWindow::CmdExit);
+  command(IDM_EXIT);
   EXPECT_EQ(shownTexts(),
             (std::vector<std::string>{"変更を保存しますか？", "宛先を入力してください"}));
   EXPECT_TRUE(alive());
@@ -269,7 +270,7 @@ TEST_F(MainWindowTest, SaveQuestionAtExit) {
   type(form().headerFields[0], "to@example.com");
   boxes.shown.clear();
   boxes.answer(Boxes::IdYes);
-  command(MainWindow::CmdExit);
+  command(IDM_EXIT);
   EXPECT_EQ(shownTexts(), std::vector<std::string>{"変更を保存しますか？"});
   EXPECT_FALSE(alive());
   EXPECT_EQ(savedSubject(0), "編集中");
@@ -291,17 +292,17 @@ TEST_F(MainWindowTest, FailedSaveKeepsTheProgramRunning) {
   type(form().headerFields[2], "保存できない");
   files.failOpenForWrite = true;
   boxes.answer(Boxes::IdYes);
-  command(MainWindow::CmdExit);
+  command(IDM_EXIT);
   EXPECT_EQ(shownTexts(), (std::vector<std::string>{"変更を保存しますか？",
                                                     "ファイルオープン中にエラーが発生しました"}));
   EXPECT_TRUE(alive());
-  EXPECT_TRUE(window->store().modified);
+  EXPECT_TRUE(window->store().modified());
 
   // The question comes again, since the edit still is not on disk.
   files.failOpenForWrite = false;
   boxes.shown.clear();
   boxes.answer(Boxes::IdYes);
-  command(MainWindow::CmdExit);
+  command(IDM_EXIT);
   EXPECT_EQ(shownTexts(), std::vector<std::string>{"変更を保存しますか？"});
   EXPECT_FALSE(alive());
   EXPECT_EQ(savedSubject(0), "保存できない");
@@ -309,7 +310,7 @@ TEST_F(MainWindowTest, FailedSaveKeepsTheProgramRunning) {
 
 TEST_F(MainWindowTest, NewListLeavesTheSavedListToTheScheduler) {
   start();
-  command(MainWindow::CmdNewList);
+  command(IDM_NEW_LIST);
   EXPECT_TRUE(boxes.shown.empty());
   for (int i = 0; i < 20; ++i) {
     EXPECT_EQ(comboItem(form().nameCombo, i), std::to_string(i + 1) + ". \n");
@@ -320,7 +321,7 @@ TEST_F(MainWindowTest, NewListLeavesTheSavedListToTheScheduler) {
 
   // 09:30 on a Wednesday: slot 0 of the saved list falls due.
   clock.set(LocalTime{2005, 6, 3, 1, 9, 31, 0, 0});
-  SendMessageA(window->getHwnd(), WM_TIMER, MainWindow::kTimerId, 0);
+  SendMessageA(window->getHwnd(), WM_TIMER, IDT_SCHEDULE, 0);
   ASSERT_EQ(sender.calls.size(), 1u);
   EXPECT_EQ(sender.calls[0].subject, "おはよう");
   EXPECT_EQ(sender.calls[0].reason, "send mail timer: 2005/06/01 09:30: i=1,j=0");
@@ -335,27 +336,27 @@ TEST_F(MainWindowTest, NewListAndRestoreAskOnlyAfterChanges) {
   start();
   type(form().headerFields[2], "変更");
   boxes.answer(Boxes::IdNo);
-  command(MainWindow::CmdNewList);
+  command(IDM_NEW_LIST);
   EXPECT_EQ(shownTexts(), std::vector<std::string>{"変更を破棄しますか？"});
   EXPECT_EQ(boxes.shown[0].type, kYesNoQuestion);
   EXPECT_EQ(text(form().nameField), "朝の連絡");
 
   boxes.shown.clear();
   boxes.answer(Boxes::IdYes);
-  command(MainWindow::CmdRestoreSaved);
+  command(IDM_RESTORE_SAVED);
   EXPECT_EQ(shownTexts(), std::vector<std::string>{"変更を破棄して、保存データを読み込みますか？"});
   EXPECT_EQ(text(form().headerFields[2]), "おはよう");
-  EXPECT_FALSE(window->store().modified);
+  EXPECT_FALSE(window->store().modified());
 
   // Unchanged: restoring asks nothing.
   boxes.shown.clear();
-  command(MainWindow::CmdRestoreSaved);
+  command(IDM_RESTORE_SAVED);
   EXPECT_TRUE(boxes.shown.empty());
 }
 
 TEST_F(MainWindowTest, CancelRestoresEverySlotFromTheSavedList) {
-  start([](SettingsStore& store) { store.slots[1] = validSetting("two", "s2"); });
-  command(MainWindow::CmdRestoreWindow);
+  start([](SettingsStore& store) { store.setSlot(1, validSetting("two", "s2")); });
+  command(IDM_RESTORE);
   type(form().headerFields[2], "変更一");
   choose(1);
   type(form().nameField, "変更二");
@@ -368,7 +369,7 @@ TEST_F(MainWindowTest, CancelRestoresEverySlotFromTheSavedList) {
   EXPECT_TRUE(boxes.shown.empty());
   EXPECT_FALSE(visible());
   EXPECT_EQ(window->currentIndex, 0);
-  EXPECT_FALSE(window->store().modified);
+  EXPECT_FALSE(window->store().modified());
   for (int i = 0; i < 20; ++i) {
     EXPECT_TRUE(window->store().slot(i)->equals(window->store().snapshotSlot(i))) << i;
     EXPECT_NE(window->store().slot(i), window->store().snapshotSlot(i));
@@ -434,12 +435,12 @@ TEST_F(MainWindowTest, SubmitSendsTheFormAtLevelOne) {
 
 TEST_F(MainWindowTest, MinimiseHidesAndTrayDoubleClickRestores) {
   start();
-  command(MainWindow::CmdRestoreWindow);
+  command(IDM_RESTORE);
   EXPECT_TRUE(visible());
   SendMessageA(window->getHwnd(), WM_SIZE, SIZE_MINIMIZED, 0);
   EXPECT_FALSE(visible());
 
-  SendMessageA(window->getHwnd(), MainWindow::kTrayMessage, 1, WM_LBUTTONDBLCLK);
+  SendMessageA(window->getHwnd(), WM_TRAY_ICON, 1, WM_LBUTTONDBLCLK);
   EXPECT_TRUE(visible());
   EXPECT_FALSE(IsIconic(window->getHwnd()));
   EXPECT_EQ(GetForegroundWindow(), window->getHwnd());
@@ -467,9 +468,9 @@ TEST_F(MainWindowTest, TrayIconComesAndGoesWithTheWindow) {
 
 TEST_F(MainWindowTest, LogVersionAndMenuBar) {
   start();
-  command(MainWindow::CmdOpenLog);
+  command(IDM_OPEN_LOG);
   EXPECT_EQ(shell.opened, std::vector<std::string>{directory + "\\zendrik.log"});
-  command(MainWindow::CmdVersion);
+  command(IDM_VERSION);
   EXPECT_EQ(about.shown, std::vector<std::string>{"Zendrik 1.03"});
   EXPECT_EQ(about.lastIcon, window->icon());
   EXPECT_NE(window->icon(), nullptr);
@@ -529,14 +530,15 @@ TEST_F(MainWindowTest, FirstStartOverAnotherKindOfFileWritesTwentyEmptySettings)
   EXPECT_EQ(shownTexts(), std::vector<std::string>{"はじめての起動ですね。\n最初に初期設定をしてください。"});
 
   ScriptedMessageBoxes quiet;
-  SettingsStore reread(files, quiet);
-  reread.saveFilePath = savePath;
+  ActivityLog noLog(clock);
+  SettingsStore reread(files, quiet, noLog);
+  reread.setSaveFilePath(savePath);
   std::unique_ptr<OpenedFile> file = reread.openSaveFileForRead();
   ASSERT_TRUE(file);
   ASSERT_EQ(reread.loadSaveFile(*file), 0);
-  EXPECT_STREQ(reread.profile.mailAddress, "me@example.com");
-  EXPECT_EQ(reread.profile.lastCheck.minute, 12);
-  EXPECT_EQ(reread.profile.lastCheck.second, 34);
+  EXPECT_STREQ(reread.profile().mailAddress, "me@example.com");
+  EXPECT_EQ(reread.profile().lastCheck.minute, 12);
+  EXPECT_EQ(reread.profile().lastCheck.second, 34);
   for (int i = 0; i < 20; ++i) EXPECT_TRUE(reread.slot(i)->equals(nullptr)) << i;
   EXPECT_EQ(comboItem(form().nameCombo, 19), "20. \n");
   EXPECT_FALSE(visible());
@@ -557,8 +559,8 @@ TEST_F(MainWindowTest, FirstStartWhoseSaveFailsStops) {
 }
 
 TEST_F(MainWindowTest, OptionsRunTheSettingsDialogAndStartStopAreLogged) {
-  start([](SettingsStore& store) { store.profile.logLevel = 6; });
-  command(MainWindow::CmdOptions);
+  start([](SettingsStore& store) { store.profile().logLevel = 6; });
+  command(IDM_OPTIONS);
   ASSERT_EQ(dialogs.runs.size(), 1u);
   EXPECT_EQ(dialogs.runs[0].templateId, 1241);
   EXPECT_EQ(dialogs.runs[0].owner, window->getHwnd());
@@ -576,17 +578,17 @@ TEST_F(MainWindowTest, LongJapaneseTextIsCutBetweenCharacters) {
   for (int i = 0; i < 15; ++i) name += "名";     // 30 bytes
   type(form().headerFields[2], subject.c_str());
   type(form().nameField, name.c_str());
-  command(MainWindow::CmdSave);
+  command(IDM_SAVE);
   EXPECT_EQ(savedSubject(0), subject.substr(0, 48));
   EXPECT_EQ(std::string(window->store().snapshotSlot(0)->name), name.substr(0, 28));
 
   type(form().headerFields[2], ("x" + subject).c_str());
-  command(MainWindow::CmdSave);
+  command(IDM_SAVE);
   EXPECT_EQ(savedSubject(0), "x" + subject.substr(0, 48));
 }
 
 TEST_F(MainWindowTest, ZeroCheckIntervalDoesNotSpinTheScheduler) {
-  start([](SettingsStore& store) { store.profile.checkInterval = 0; });
+  start([](SettingsStore& store) { store.profile().checkInterval = 0; });
   const int writes = files.writeCount;
   for (int i = 0; i < 10; ++i) {
     Sleep(30);
@@ -610,7 +612,7 @@ TEST_F(MainWindowTest, TrayRightButtonPopsUpTheTrayMenu) {
   start();
   g_menuIds.clear();
   UINT_PTR timer = SetTimer(nullptr, 0, 100, closeMenu);
-  SendMessageA(window->getHwnd(), MainWindow::kTrayMessage, 1, WM_RBUTTONDOWN);
+  SendMessageA(window->getHwnd(), WM_TRAY_ICON, 1, WM_RBUTTONDOWN);
   KillTimer(nullptr, timer);
   pumpMessages();
   EXPECT_EQ(g_menuIds, (std::vector<UINT>{1271, 0, 1280, 0, 1240}));

@@ -12,6 +12,7 @@
 
 #include "../../../util/tests/win/ModalScript.h"
 #include "../../../util/tests/win/WindowShot.h"
+#include "ActivityLog.h"
 #include "MailSetting.h"
 #include "MemoryFileSystem.h"
 #include "OpenedFile.h"
@@ -20,6 +21,7 @@
 #include "ScriptedMessageBoxes.h"
 #include "SettingsDialogHost.h"
 #include "SettingsStore.h"
+#include "SystemClock.h"
 #include "Win32DialogRunner.h"
 #include "resource.h"
 
@@ -30,15 +32,15 @@ const char kSaveFile[] = "zendrik.dat";
 // The main window's side, over a real store on an in-memory save file.
 class TestHost : public SettingsDialogHost {
  public:
-  explicit TestHost(HWND owner) : owner(owner) { store.saveFilePath = kSaveFile; }
+  explicit TestHost(HWND owner) : owner(owner) { store.setSaveFilePath(kSaveFile); }
 
-  Profile& profile() override { return store.profile; }
+  Profile& profile() override { return store.profile(); }
   int saveProfile() override {
     ++saves;
     return store.saveProfile();
   }
   void logMessage(int level, const char* text) override { logged.emplace_back(level, text); }
-  void armTimer() override { timerPeriods.push_back(store.profile.checkInterval * 1000); }
+  void armTimer() override { timerPeriods.push_back(store.profile().checkInterval * 1000); }
   MessageBoxes& messageBoxes() override { return boxes; }
   HWND dialogOwner() override { return owner; }
 
@@ -54,7 +56,9 @@ class TestHost : public SettingsDialogHost {
   HWND owner;
   MemoryFileSystem files;
   ScriptedMessageBoxes boxes;
-  SettingsStore store{files, boxes};
+  SystemClock clock;
+  ActivityLog log{clock};
+  SettingsStore store{files, boxes, log};
   int saves = 0;
   std::vector<std::pair<int, std::string>> logged;
   std::vector<int> timerPeriods;
@@ -95,17 +99,13 @@ class ServerSettingsDialogTest : public ::testing::Test {
     std::strcpy(p.popPassword, "secret");
     p.popPort = 995;
     p.lastCheck = {2026, 12, 6, 12, 14, 30, 0, 0};
-    // An existing save file as a load left it: the header, then the twenty
-    // records that `snapshot` holds.
-    for (auto& setting : host->store.snapshot) setting = std::make_unique<MailSetting>();
-    std::strcpy(host->store.snapshot[0]->name, "朝の連絡");
-    {
-      std::unique_ptr<OpenedFile> out = host->files.openForWrite(kSaveFile);
-      uint8_t header[Profile::RecordSize];
-      p.scramble(header);
-      ASSERT_TRUE(out->write(header, sizeof header));
-      for (const auto& setting : host->store.snapshot) ASSERT_EQ(setting->write(*out), 0);
-    }
+    // An existing save file as the last save left it: the header, then the
+    // twenty records that the snapshot holds.
+    host->store.fillDefaultSlots();
+    auto first = std::make_unique<MailSetting>();
+    std::strcpy(first->name, "朝の連絡");
+    host->store.setSlot(0, std::move(first));
+    ASSERT_EQ(host->store.saveAll(), 0);
     fileBefore = host->files.files[kSaveFile];
     before = p;
   }
