@@ -2,8 +2,9 @@
 // Resource ids of zendrik.exe. The icon "IDI_ICON" and the menu
 // "PALLOX_IDR_PMENU" are named resources, so they have no number here.
 
-// Main window: its timer and the message the tray icon sends it.
+// Main window: its timers and the message the tray icon sends it.
 #define IDT_SCHEDULE 1030
+#define IDT_NEXT_SEND 1031  // one shot, for the minute the next mail is due
 #define WM_TRAY_ICON 1270
 
 // Menu bar of the main window; IDM_EXIT and IDM_RESTORE are also the tray

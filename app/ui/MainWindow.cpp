@@ -78,15 +78,19 @@ MainWindow::MainWindow(HWND owner, HINSTANCE instance, const MainWindowServices&
   log_.open(logFilePath_.c_str());
   store_.setSaveFilePath(paths.saveFilePath);
   autostart_.reset(new Autostart(services.runKey, services.programPath));
-  sendPlan_.reset(new SendPlanPresenter(*this, store_, services.clock, services.messageBoxes));
+  sendPlan_.reset(
+      new SendPlanPresenter(*this, store_, services.clock, services.messageBoxes, log_));
 }
 
 MainWindow::~MainWindow() {
   log_.write(6, "stopped");
   DeleteObject(normalFont_);
   DeleteObject(smallFont_);
-  // After an exit the window is gone already, and its timer with it.
-  if (getHwnd()) KillTimer(getHwnd(), IDT_SCHEDULE);
+  // After an exit the window is gone already, and its timers with it.
+  if (getHwnd()) {
+    KillTimer(getHwnd(), IDT_SCHEDULE);
+    KillTimer(getHwnd(), IDT_NEXT_SEND);
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -470,7 +474,12 @@ LRESULT MainWindow::wm_close(HWND hwnd, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT MainWindow::wm_timer(HWND hwnd, WPARAM wParam, LPARAM lParam) {
-  if (wParam != IDT_SCHEDULE) return callWndPrc(hwnd, WM_TIMER, wParam, lParam);
+  if (wParam == IDT_NEXT_SEND) {
+    // One shot: the run arms it again for the send after this one.
+    KillTimer(hwnd, wParam);
+  } else if (wParam != IDT_SCHEDULE) {
+    return callWndPrc(hwnd, WM_TIMER, wParam, lParam);
+  }
   return checkSchedule(false);
 }
 

@@ -66,8 +66,10 @@ class MainWindow : public QorTasktrayOwner, public SettingsDialogHost {
   void sendPlanCommand();
 
   int saveProfile() override { return store_.saveProfile(); }
-  // Stops timer 1030 and arms it again with the profile's check interval.
+  // Stops timer 1030 and arms it again with the profile's check interval;
+  // timer 1031 is armed anew for the next send.
   void armTimer() override;
+  const SendPlanPresenter& sendPlan() const { return *sendPlan_; }
 
   int currentIndex = 0;
   SettingsStore& store() { return store_; }

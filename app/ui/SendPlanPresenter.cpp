@@ -2,20 +2,40 @@
 
 #include <string>
 
+#include "ActivityLog.h"
 #include "Clock.h"
 #include "MailSetting.h"
 #include "MessageBoxes.h"
 #include "QorTasktrayOwner.h"
 #include "SendPlan.h"
 #include "SettingsStore.h"
+#include "resource.h"
 
 SendPlanPresenter::SendPlanPresenter(QorTasktrayOwner& tray, const SettingsStore& store,
-                                     const Clock& clock, MessageBoxes& boxes)
-    : tray_(tray), store_(store), clock_(clock), boxes_(boxes) {}
+                                     const Clock& clock, MessageBoxes& boxes, ActivityLog& log)
+    : tray_(tray), store_(store), clock_(clock), boxes_(boxes), log_(log) {}
 
 void SendPlanPresenter::refresh() {
-  const SendPlan plan(store_, clock_.now());
+  const LocalTime now = clock_.now();
+  const SendPlan plan(store_, now);
   tray_.setNotifyTip(plan.tipText().c_str());
+
+  const HWND window = tray_.getHwnd();
+  const int slot = plan.earliestSlot();
+  if (slot < 0) {
+    KillTimer(window, IDT_NEXT_SEND);
+    wake_ = Wake();
+    return;
+  }
+  // IDT_SCHEDULE goes on as before: it catches every minute should this wait
+  // go wrong (the clock moved), and the next run arms this one again from
+  // the time it reads.
+  wake_.armed = true;
+  wake_.due = plan.next(slot).when;
+  wake_.waitMs = SendPlan::waitMs(now, wake_.due);
+  SetTimer(window, IDT_NEXT_SEND, wake_.waitMs, nullptr);  // replaces the earlier wait
+  log_.write(9, "next send %4d/%02d/%02d %02d:%02d", wake_.due.year, wake_.due.month,
+             wake_.due.day, wake_.due.hour, wake_.due.minute);
 }
 
 void SendPlanPresenter::showList(HWND owner) {

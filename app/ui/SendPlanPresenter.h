@@ -1,10 +1,17 @@
 #pragma once
-// What the main window tells about the next sends: the tray tip, the list
-// box of the "送信予定" command and the warning after saving a setting that
-// never sends. All of it from the saved settings, as the scheduler sees them.
+// What the main window tells and does about the next sends: the tray tip,
+// the list box of the "送信予定" command, the warning after saving a setting
+// that never sends, and timer 1031 that wakes the scheduler in the minute the
+// next mail is due. All of it from the saved settings, as the scheduler sees
+// them.
 
 #include <windows.h>
 
+#include <cstdint>
+
+#include "LocalTime.h"
+
+class ActivityLog;
 class Clock;
 class MessageBoxes;
 class QorTasktrayOwner;
@@ -12,13 +19,24 @@ class SettingsStore;
 
 class SendPlanPresenter {
  public:
+  // What timer 1031 was last armed for.
+  struct Wake {
+    bool armed = false;
+    LocalTime due{};      // the occurrence waited for
+    uint32_t waitMs = 0;  // the timer's period, at most an hour
+  };
+
   SendPlanPresenter(QorTasktrayOwner& tray, const SettingsStore& store, const Clock& clock,
-                    MessageBoxes& boxes);
+                    MessageBoxes& boxes, ActivityLog& log);
   SendPlanPresenter(const SendPlanPresenter&) = delete;
   SendPlanPresenter& operator=(const SendPlanPresenter&) = delete;
 
-  // After a scheduler run or a save: the tip shows the next mail.
+  // After start-up, a scheduler run or a save: the tip shows the next mail
+  // and the tray owner's one-shot timer IDT_NEXT_SEND is armed for the first
+  // second of its minute (stopped when nothing will send). The owner's timer
+  // handler stops it and runs the scheduler, whose run arms it again.
   void refresh();
+  const Wake& wake() const { return wake_; }
   // One information box listing every enabled or named setting.
   void showList(HWND owner);
   // After `slot` was saved: one warning box when it is enabled but will
@@ -30,4 +48,6 @@ class SendPlanPresenter {
   const SettingsStore& store_;
   const Clock& clock_;
   MessageBoxes& boxes_;
+  ActivityLog& log_;
+  Wake wake_;
 };
