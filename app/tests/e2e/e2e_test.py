@@ -482,10 +482,50 @@ class EndToEnd(unittest.TestCase):
         self.assertNotEqual(poke("box-text", 2000, check=False).returncode, 0)
         self.assertEqual(exit_program(program), 0)
 
+    def test_mail_leaves_in_the_minute_it_is_due(self):
+        mails = tempfile.mkdtemp(prefix="zendrik-e2e-mails-")
+        start_smtpd(mails)
+        try:
+            self._mail_leaves_in_the_minute_it_is_due(mails)
+        finally:
+            stop_smtpd(mails)
 
-def main():
+    def _mail_leaves_in_the_minute_it_is_due(self, mails):
+        # With the longest check interval the regular timer would come up to
+        # 999 s late; only the wake-up for the next send can be on time.
+        now = datetime.datetime.now()
+        due = (now + datetime.timedelta(minutes=2)).replace(second=0, microsecond=0)
+        head = savefile.profile(mail_address="me@example.com", smtp_server="127.0.0.1",
+                                smtp_port=SMTP_PORT, check_interval=999, log_level=9,
+                                last_check=local_time(now))
+        records = [savefile.record(enabled=True, name="定刻", subject="定刻の連絡",
+                                   to="a@example.com", month_mask=0xFFF, week_mask=0x7F,
+                                   send_time=due.hour * 100 + due.minute)]
+        records += [savefile.record() for _ in range(19)]
+        self.write_save_file(savefile.save_file(head, records))
+
+        program = self.program().start()
+        pattern = os.path.join(mails, "message-*.eml")
+        wait_for(lambda: glob.glob(pattern), timeout=(due - now).total_seconds() + 60,
+                 what="the mail")
+        arrived = datetime.datetime.fromtimestamp(os.path.getmtime(glob.glob(pattern)[0]))
+        late = (arrived - due).total_seconds()
+        self.assertGreaterEqual(late, 0)
+        self.assertLess(late, 5)
+        time.sleep(1)
+        self.assertEqual(exit_program(program), 0)
+        messages = program.log_messages()
+        self.assertIn(b"next send %04d/%02d/%02d %02d:%02d"
+                      % (due.year, due.month, due.day, due.hour, due.minute), messages)
+        self.assertIn(b"send mail success", messages)
+        self.assertEqual(len(glob.glob(pattern)), 1)
+
+
+def isolated(bin_folder, body):
+    """Runs body() with BIN and ENV set for a Wine prefix and an Xvfb display
+    of its own, so ending them ends every process body started; its result."""
     global BIN, ENV
-    BIN = os.path.abspath(sys.argv.pop(1))
+    BIN = os.path.abspath(bin_folder)
     # Locale, prefix and Wine settings come from scripts/wine-env.sh (e2e.cmake).
     ENV = dict(os.environ)
     work = tempfile.mkdtemp(prefix="zendrik-e2e-prefix-")
@@ -493,8 +533,7 @@ def main():
     prefix = os.path.join(work, "prefix")
     xvfb = None
     try:
-        # A prefix of its own (a copy of the prepared one) and a display of
-        # its own, so ending them ends every process the tests started.
+        # A copy of the prepared prefix.
         shutil.copytree(source_prefix, prefix, symlinks=True)
         ENV["WINEPREFIX"] = prefix
         display = None
@@ -507,15 +546,22 @@ def main():
                                 stderr=subprocess.DEVNULL)
         wait_for(lambda: os.path.exists("/tmp/.X11-unix/X%d" % display), what="Xvfb")
         ENV["DISPLAY"] = ":%d" % display
-        program = unittest.main(exit=False, verbosity=2)
-        ok = program.result.wasSuccessful()
+        return body()
     finally:
         subprocess.run(["wineserver", "-k"], env=ENV, capture_output=True)
         if xvfb:
             xvfb.send_signal(signal.SIGTERM)
             xvfb.wait()
         shutil.rmtree(work, ignore_errors=True)
-    sys.exit(0 if ok else 1)
+
+
+def main():
+    folder = sys.argv.pop(1)
+
+    def run_tests():
+        return unittest.main(exit=False, verbosity=2).result.wasSuccessful()
+
+    sys.exit(0 if isolated(folder, run_tests) else 1)
 
 
 if __name__ == "__main__":
