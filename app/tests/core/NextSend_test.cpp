@@ -96,6 +96,9 @@ std::string describe(const NextSend& next) {
   return text;
 }
 
+// Daily at 09:30, every month.
+Setting daily() { return Setting(); }
+
 Setting with(std::function<void(Setting&)> edit) {
   Setting s;
   edit(s);
@@ -104,7 +107,7 @@ Setting with(std::function<void(Setting&)> edit) {
 
 // 2026/12/12 is a Saturday.
 const Case kCases[] = {
-    {"DailyAllMonthsLaterToday", {}, at(2026, 12, 12, 8, 0), "2026/12/12(土) 09:30 j=0"},
+    {"DailyAllMonthsLaterToday", daily(), at(2026, 12, 12, 8, 0), "2026/12/12(土) 09:30 j=0"},
     {"WeekdaysSeenFromSaturday", with([](Setting& s) { s.weekMask = kMondayToFriday; }),
      at(2026, 12, 12, 8, 0), "2026/12/14(月) 09:30 j=0"},
     {"AndMondayThe13th",
@@ -202,9 +205,9 @@ const Case kCases[] = {
        s.endDate = 20200101;
      }),
      at(2026, 12, 12, 8, 0), "曜日と日の組み合わせに当てはまる日がありません"},
-    {"SendTimeLaterToday", {}, at(2026, 12, 12, 9, 29, 59), "2026/12/12(土) 09:30 j=0"},
-    {"SendTimeThisMinuteIsTomorrow", {}, at(2026, 12, 12, 9, 30, 0), "2026/12/13(日) 09:30 j=0"},
-    {"SendTimeEarlierTodayIsTomorrow", {}, at(2026, 12, 12, 9, 31), "2026/12/13(日) 09:30 j=0"},
+    {"SendTimeLaterToday", daily(), at(2026, 12, 12, 9, 29, 59), "2026/12/12(土) 09:30 j=0"},
+    {"SendTimeThisMinuteIsTomorrow", daily(), at(2026, 12, 12, 9, 30, 0), "2026/12/13(日) 09:30 j=0"},
+    {"SendTimeEarlierTodayIsTomorrow", daily(), at(2026, 12, 12, 9, 31), "2026/12/13(日) 09:30 j=0"},
     {"At2359TheSameMinuteIsTheNextDayAndYear", with([](Setting& s) { s.times = {2359}; }),
      at(2026, 12, 31, 23, 59, 30), "2027/01/01(金) 23:59 j=0"},
     {"At2359MidnightIsTheNextDay", with([](Setting& s) { s.times = {0}; }),
