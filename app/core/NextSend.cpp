@@ -43,17 +43,13 @@ bool canCombine(const MailSetting& setting) {
   const bool anyWeekday = (setting.weekMask & kAllWeekdays) != 0;
   const bool anyDay = (setting.dayMask & kAllDays) != 0;
   switch (setting.operation) {
-    case MailSetting::Or:
-      return anyWeekday || anyDay;
-    case MailSetting::And:
-      return anyWeekday && anyDay;
+    case MailSetting::Or: return anyWeekday || anyDay;
+    case MailSetting::And: return anyWeekday && anyDay;
     case MailSetting::Xor:
       // Every weekday and every day ticked: both always hit, so never one alone.
-      return (anyWeekday || anyDay) &&
-             !((setting.weekMask & kAllWeekdays) == kAllWeekdays &&
-               (setting.dayMask & kAllDays) == kAllDays);
-    default:
-      return false;
+      return (anyWeekday || anyDay) && !((setting.weekMask & kAllWeekdays) == kAllWeekdays &&
+                                         (setting.dayMask & kAllDays) == kAllDays);
+    default: return false;
   }
 }
 

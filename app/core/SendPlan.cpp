@@ -90,8 +90,8 @@ uint32_t SendPlan::waitMs(const LocalTime& now, const LocalTime& due) {
     if (!sameDate(tomorrow, due)) return MaxWaitMs;
     dayOffset = 1;
   }
-  const int64_t minutes = int64_t(dayOffset) * 1440 + due.hour * 60 + due.minute -
-                          (now.hour * 60 + now.minute);
+  const int64_t minutes =
+      int64_t(dayOffset) * 1440 + due.hour * 60 + due.minute - (now.hour * 60 + now.minute);
   const int64_t wait = minutes * 60000 - now.second * 1000 - now.milliseconds;
   if (wait <= 0) return 0;
   return wait > int64_t(MaxWaitMs) ? MaxWaitMs : uint32_t(wait);

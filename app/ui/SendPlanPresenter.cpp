@@ -34,8 +34,8 @@ void SendPlanPresenter::refresh() {
   wake_.due = plan.next(slot).when;
   wake_.waitMs = SendPlan::waitMs(now, wake_.due);
   SetTimer(window, IDT_NEXT_SEND, wake_.waitMs, nullptr);  // replaces the earlier wait
-  log_.write(9, "next send %4d/%02d/%02d %02d:%02d", wake_.due.year, wake_.due.month,
-             wake_.due.day, wake_.due.hour, wake_.due.minute);
+  log_.write(9, "next send %4d/%02d/%02d %02d:%02d", wake_.due.year, wake_.due.month, wake_.due.day,
+             wake_.due.hour, wake_.due.minute);
 }
 
 void SendPlanPresenter::showList(HWND owner) {

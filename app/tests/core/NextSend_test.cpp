@@ -110,29 +110,25 @@ const Case kCases[] = {
     {"DailyAllMonthsLaterToday", daily(), at(2026, 12, 12, 8, 0), "2026/12/12(土) 09:30 j=0"},
     {"WeekdaysSeenFromSaturday", with([](Setting& s) { s.weekMask = kMondayToFriday; }),
      at(2026, 12, 12, 8, 0), "2026/12/14(月) 09:30 j=0"},
-    {"AndMondayThe13th",
-     with([](Setting& s) {
+    {"AndMondayThe13th", with([](Setting& s) {
        s.operation = MailSetting::And;
        s.weekMask = kMonday;
        s.dayMask = kDay13;
      }),
      at(2026, 12, 12, 8, 0), "2027/09/13(月) 09:30 j=0"},
-    {"XorMondayAndThe1stSkipsMondayThe1st",
-     with([](Setting& s) {
+    {"XorMondayAndThe1stSkipsMondayThe1st", with([](Setting& s) {
        s.operation = MailSetting::Xor;
        s.weekMask = kMonday;
        s.dayMask = kDay1;
      }),
      at(2027, 1, 31, 10, 0), "2027/02/08(月) 09:30 j=0"},
-    {"XorMondayAndThe1stTakesAFridayThe1st",
-     with([](Setting& s) {
+    {"XorMondayAndThe1stTakesAFridayThe1st", with([](Setting& s) {
        s.operation = MailSetting::Xor;
        s.weekMask = kMonday;
        s.dayMask = kDay1;
      }),
      at(2026, 12, 29, 10, 0), "2027/01/01(金) 09:30 j=0"},
-    {"February29InALeapYearOnlyValidity",
-     with([](Setting& s) {
+    {"February29InALeapYearOnlyValidity", with([](Setting& s) {
        s.weekMask = 0;
        s.dayMask = kDay29;
        s.monthMask = kFebruary;
@@ -140,8 +136,7 @@ const Case kCases[] = {
        s.endDate = 20281231;
      }),
      at(2026, 12, 12, 8, 0), "2028/02/29(火) 09:30 j=0"},
-    {"February29WithoutALeapYearInTheValidity",
-     with([](Setting& s) {
+    {"February29WithoutALeapYearInTheValidity", with([](Setting& s) {
        s.weekMask = 0;
        s.dayMask = kDay29;
        s.monthMask = kFebruary;
@@ -161,8 +156,7 @@ const Case kCases[] = {
      at(2026, 12, 12, 8, 0), "2036/12/12(金) 09:30 j=0"},
     {"NoMonth", with([](Setting& s) { s.monthMask = 0; }), at(2026, 12, 12, 8, 0),
      "月が選ばれていません"},
-    {"AndWithNoWeekday",
-     with([](Setting& s) {
+    {"AndWithNoWeekday", with([](Setting& s) {
        s.operation = MailSetting::And;
        s.weekMask = 0;
        s.dayMask = kDay13;
@@ -170,53 +164,56 @@ const Case kCases[] = {
      at(2026, 12, 12, 8, 0), "曜日と日の組み合わせに当てはまる日がありません"},
     {"OrWithNeither", with([](Setting& s) { s.weekMask = 0; }), at(2026, 12, 12, 8, 0),
      "曜日と日の組み合わせに当てはまる日がありません"},
-    {"XorWithEverything",
-     with([](Setting& s) {
+    {"XorWithEverything", with([](Setting& s) {
        s.operation = MailSetting::Xor;
        s.dayMask = 0x7FFFFFFF;
      }),
      at(2026, 12, 12, 8, 0), "曜日と日の組み合わせに当てはまる日がありません"},
     {"UnknownOperator", with([](Setting& s) { s.operation = 3; }), at(2026, 12, 12, 8, 0),
      "曜日と日の組み合わせに当てはまる日がありません"},
-    {"NotEnabledComesFirst",
-     with([](Setting& s) {
+    {"NotEnabledComesFirst", with([](Setting& s) {
        s.flags = MailSetting::SendUnsent;
        s.monthMask = 0;
        s.times = {-930};
      }),
      at(2026, 12, 12, 8, 0), "無効です"},
-    {"NoSendTimeBeforeNoMonth",
-     with([](Setting& s) {
+    {"NoSendTimeBeforeNoMonth", with([](Setting& s) {
        s.times = {-930};
        s.monthMask = 0;
      }),
      at(2026, 12, 12, 8, 0), "送信時刻がありません"},
     {"SendTimeOutOfTheDayIsNone", with([](Setting& s) { s.times = {2400}; }),
      at(2026, 12, 12, 8, 0), "送信時刻がありません"},
-    {"NoMonthBeforeNoCombination",
-     with([](Setting& s) {
+    {"NoMonthBeforeNoCombination", with([](Setting& s) {
        s.monthMask = 0;
        s.weekMask = 0;
      }),
      at(2026, 12, 12, 8, 0), "月が選ばれていません"},
-    {"NoCombinationBeforeValidityOver",
-     with([](Setting& s) {
+    {"NoCombinationBeforeValidityOver", with([](Setting& s) {
        s.weekMask = 0;
        s.endDate = 20200101;
      }),
      at(2026, 12, 12, 8, 0), "曜日と日の組み合わせに当てはまる日がありません"},
     {"SendTimeLaterToday", daily(), at(2026, 12, 12, 9, 29, 59), "2026/12/12(土) 09:30 j=0"},
-    {"SendTimeThisMinuteIsTomorrow", daily(), at(2026, 12, 12, 9, 30, 0), "2026/12/13(日) 09:30 j=0"},
-    {"SendTimeEarlierTodayIsTomorrow", daily(), at(2026, 12, 12, 9, 31), "2026/12/13(日) 09:30 j=0"},
+    {"SendTimeThisMinuteIsTomorrow", daily(), at(2026, 12, 12, 9, 30, 0),
+     "2026/12/13(日) 09:30 j=0"},
+    {"SendTimeEarlierTodayIsTomorrow", daily(), at(2026, 12, 12, 9, 31),
+     "2026/12/13(日) 09:30 j=0"},
     {"At2359TheSameMinuteIsTheNextDayAndYear", with([](Setting& s) { s.times = {2359}; }),
      at(2026, 12, 31, 23, 59, 30), "2027/01/01(金) 23:59 j=0"},
     {"At2359MidnightIsTheNextDay", with([](Setting& s) { s.times = {0}; }),
      at(2026, 12, 31, 23, 59, 30), "2027/01/01(金) 00:00 j=0"},
-    {"EarliestOfSeveralSendTimes", with([](Setting& s) { s.times = {1800, -700, 1200, 1200}; }),
+    {"EarliestOfSeveralSendTimes", with([](Setting& s) {
+       s.times = {1800, -700, 1200, 1200};
+     }),
      at(2026, 12, 12, 8, 0), "2026/12/12(土) 12:00 j=2"},
-    {"UnusedSendTimeIsSkipped", with([](Setting& s) { s.times = {1800, -900}; }),
+    {"UnusedSendTimeIsSkipped", with([](Setting& s) {
+       s.times = {1800, -900};
+     }),
      at(2026, 12, 12, 8, 0), "2026/12/12(土) 18:00 j=0"},
-    {"EarliestSendTimeOnTheNextDay", with([](Setting& s) { s.times = {1800, 700}; }),
+    {"EarliestSendTimeOnTheNextDay", with([](Setting& s) {
+       s.times = {1800, 700};
+     }),
      at(2026, 12, 12, 19, 0), "2026/12/13(日) 07:00 j=1"},
 };
 

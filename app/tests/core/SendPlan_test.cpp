@@ -130,8 +130,8 @@ TEST(SendPlan, WaitReachesTheStartOfTheDueMinuteAndStopsAtAnHour) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SendPlan::waitMs(c.now, c.due), c.wait)
-        << c.now.hour << ":" << c.now.minute << ":" << c.now.second << " to " << c.due.month
-        << "/" << c.due.day << " " << c.due.hour << ":" << c.due.minute;
+        << c.now.hour << ":" << c.now.minute << ":" << c.now.second << " to " << c.due.month << "/"
+        << c.due.day << " " << c.due.hour << ":" << c.due.minute;
   }
 }
 

@@ -110,7 +110,8 @@ TEST_F(MainWindowNextSendTimerTest, BothTimersInTheDueMinuteSendOnce) {
   };
   const Case cases[] = {
       {"1031 then 1030", {{IDT_NEXT_SEND, june1(9, 30, 0, 15)}, {IDT_SCHEDULE, june1(9, 30, 40)}}},
-      {"1030 then 1031", {{IDT_SCHEDULE, june1(9, 30, 0, 5)}, {IDT_NEXT_SEND, june1(9, 30, 0, 20)}}},
+      {"1030 then 1031",
+       {{IDT_SCHEDULE, june1(9, 30, 0, 5)}, {IDT_NEXT_SEND, june1(9, 30, 0, 20)}}},
       {"1031 twice", {{IDT_NEXT_SEND, june1(9, 30, 0, 15)}, {IDT_NEXT_SEND, june1(9, 30, 1)}}},
   };
   for (const Case& c : cases) {

@@ -117,7 +117,8 @@ TEST_F(MainWindowSendPlanTest, WarningAfterSavingASettingWithNoMonth) {
   boxes.shown.clear();
   command(IDM_RESTORE);
   click(form().okButton);
-  EXPECT_EQ(shownTexts(), std::vector<std::string>{"この設定は送信されません（月が選ばれていません）"});
+  EXPECT_EQ(shownTexts(),
+            std::vector<std::string>{"この設定は送信されません（月が選ばれていません）"});
   EXPECT_FALSE(visible());
 }
 
