@@ -6,22 +6,27 @@ namespace {
 
 QorShellNotifyIconFunc shellNotifyIcon = Shell_NotifyIconA;
 
-// Copies at most 63 bytes of a Shift_JIS text, never splitting a
-// double-byte character, and terminates the copy.
-void copyTip(char (&target)[64], const char* tip) {
+// Asked of shells that still honour it; newer ones choose for themselves.
+const UINT kBalloonTimeout = 30000;
+
+// Copies as much of a Shift_JIS text as the field holds with its
+// terminator, never splitting a double-byte character.
+void copyText(char* target, std::size_t size, const char* text) {
     std::size_t length = 0;
-    if (tip != nullptr) {
-        while (tip[length] != '\0') {
-            const bool lead = IsDBCSLeadByteEx(932, static_cast<BYTE>(tip[length])) &&
-                              tip[length + 1] != '\0';
+    if (text != nullptr) {
+        while (text[length] != '\0') {
+            const bool lead = IsDBCSLeadByteEx(932, static_cast<BYTE>(text[length])) &&
+                              text[length + 1] != '\0';
             const std::size_t step = lead ? 2 : 1;
-            if (length + step > sizeof target - 1) break;
+            if (length + step > size - 1) break;
             length += step;
         }
-        std::memcpy(target, tip, length);
+        std::memcpy(target, text, length);
     }
     target[length] = '\0';
 }
+
+void copyTip(char (&target)[64], const char* tip) { copyText(target, sizeof target, tip); }
 
 }  // namespace
 
@@ -79,6 +84,23 @@ int QorTasktrayOwner::setNotifyTip(const char* tip) {
 
 const char* QorTasktrayOwner::getNotifyTip() const { return iconData.szTip; }
 
+int QorTasktrayOwner::showBalloon(const char* title, const char* text, DWORD infoFlags) {
+    if (icon == nullptr || iconData.cbSize == 0) return FALSE;
+    // Built on the spot in the first form that carries a balloon, so the
+    // stored data keeps the first, 88-byte form every shell accepts.
+    NOTIFYICONDATAA balloon;
+    std::memset(&balloon, 0, sizeof balloon);
+    balloon.cbSize = NOTIFYICONDATAA_V2_SIZE;
+    balloon.hWnd = iconData.hWnd;
+    balloon.uID = iconData.uID;
+    balloon.uFlags = NIF_INFO;
+    copyText(balloon.szInfo, sizeof balloon.szInfo, text);
+    copyText(balloon.szInfoTitle, sizeof balloon.szInfoTitle, title);
+    balloon.uTimeout = kBalloonTimeout;
+    balloon.dwInfoFlags = infoFlags;
+    return shellNotifyIcon(NIM_MODIFY, &balloon);
+}
+
 // Before setNotifyIcon the data holds nothing the shell could use.
 int QorTasktrayOwner::notify(DWORD message) {
     if (iconData.cbSize == 0) return FALSE;
@@ -106,8 +128,9 @@ LRESULT QorTasktrayOwner::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, 
     if (icon == nullptr) return 0;
     if (message == iconData.uCallbackMessage) {
         // The shell reports the mouse message in lParam. Presses and double
-        // clicks are claimed even without a callback; moves and releases go
-        // on to the default path.
+        // clicks are claimed even without a callback; moves, releases and the
+        // balloon's notifications (NIN_BALLOONUSERCLICK ...) go on, for a
+        // derived class or the default path.
         QorTrayIconFunc func;
         void* userData;
         switch (lParam) {

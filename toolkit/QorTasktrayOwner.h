@@ -54,6 +54,12 @@ public:
     int setNotifyTip(const char* tip);
     // The tip as the notification data holds it.
     const char* getNotifyTip() const;
+    // Shows a balloon at the icon: title (63 bytes at most) and text (255),
+    // each cut at a whole character; infoFlags is one of the NIIF_ values.
+    // The icon and its tip stay as they are. A click on the balloon comes as
+    // the callback message with NIN_BALLOONUSERCLICK, which is left unclaimed
+    // for the derived class. The shell's result; FALSE before setNotifyIcon.
+    int showBalloon(const char* title, const char* text, DWORD infoFlags);
 
     void addWmIconLbuttonDown(QorTrayIconFunc callback, void* userData);
     void addWmIconRbuttonDown(QorTrayIconFunc callback, void* userData);

@@ -16,14 +16,25 @@ const UINT kFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
 struct ShellCall {
     DWORD message;
     QorTasktrayOwner::NotifyIconData data;
+    // The balloon's fields, when the data is large enough to carry them.
+    std::string info, infoTitle;
+    UINT timeout;
+    DWORD infoFlags;
 };
 
 std::vector<ShellCall> shellCalls;
 
 BOOL WINAPI recordShell(DWORD message, PNOTIFYICONDATAA data) {
-    ShellCall call{message, {}};
-    // Only the first 88 bytes belong to the data the owner hands over.
+    ShellCall call{message, {}, "", "", 0, 0};
+    // Only the first 88 bytes are sure to belong to the data handed over.
     std::memcpy(&call.data, data, sizeof call.data);
+    if (data->cbSize >= NOTIFYICONDATAA_V2_SIZE) {
+        call.info.assign(data->szInfo, strnlen(data->szInfo, sizeof data->szInfo));
+        call.infoTitle.assign(data->szInfoTitle,
+                              strnlen(data->szInfoTitle, sizeof data->szInfoTitle));
+        call.timeout = data->uTimeout;
+        call.infoFlags = data->dwInfoFlags;
+    }
     shellCalls.push_back(call);
     return TRUE;
 }
@@ -229,11 +240,85 @@ TEST_F(QorTasktrayOwnerTest, NewTipModifiesTheIconOnlyWhenItChanges) {
     EXPECT_EQ(cut, std::string(shellCalls[2].data.szTip));
 }
 
+TEST_F(QorTasktrayOwnerTest, BalloonModifiesTheIconWithTheInfoFields) {
+    EXPECT_EQ(FALSE, owner->showBalloon("before", "the icon", NIIF_WARNING));
+    EXPECT_TRUE(shellCalls.empty());
+    owner->setNotifyIcon(4, kFlags, kCallbackMessage, icon, "Zendrik\n次回");
+    EXPECT_EQ(TRUE, owner->showBalloon("送信に失敗しました", "一行目\n二行目", NIIF_WARNING));
+    ASSERT_EQ(2u, shellCalls.size());
+    const ShellCall& call = shellCalls[1];
+    EXPECT_EQ(static_cast<DWORD>(NIM_MODIFY), call.message);
+    EXPECT_EQ(static_cast<DWORD>(NOTIFYICONDATAA_V2_SIZE), call.data.cbSize);
+    EXPECT_EQ(owner->getHwnd(), call.data.hWnd);
+    EXPECT_EQ(4u, call.data.uID);
+    // Only the balloon changes: no icon, tip or message flag goes with it.
+    EXPECT_EQ(static_cast<UINT>(NIF_INFO), call.data.uFlags);
+    EXPECT_EQ("送信に失敗しました", call.infoTitle);
+    EXPECT_EQ("一行目\n二行目", call.info);
+    EXPECT_EQ(static_cast<DWORD>(NIIF_WARNING), call.infoFlags);
+    EXPECT_GE(call.timeout, 10000u);
+    EXPECT_STREQ("Zendrik\n次回", owner->getNotifyTip());
+
+    // The stored data keeps its first form: a new taskbar gets the plain icon.
+    SendMessageA(owner->getHwnd(), taskbarCreated, 0, 0);
+    ASSERT_EQ(3u, shellCalls.size());
+    EXPECT_EQ(static_cast<DWORD>(NIM_ADD), shellCalls[2].message);
+    EXPECT_EQ(88u, shellCalls[2].data.cbSize);
+    EXPECT_EQ(kFlags, shellCalls[2].data.uFlags);
+}
+
+// Regression guard: the fields are 256 and 64 bytes; longer texts are cut
+// at a whole character and never overflow them.
+TEST_F(QorTasktrayOwnerTest, BalloonTextsAreCutToTheirFields) {
+    owner->setNotifyIcon(1, kFlags, kCallbackMessage, icon, "Zendrik");
+    const std::string longText = std::string(254, 'x') + "失敗";  // lead byte would be 255th
+    const std::string longTitle = std::string(100, 't');
+    const std::string plainText = std::string(300, 'y');
+    struct Case {
+        const char* title;
+        const char* text;
+        std::string expectedTitle, expectedText;
+    };
+    const Case cases[] = {
+        {longTitle.c_str(), longText.c_str(), std::string(63, 't'), std::string(254, 'x')},
+        {"t", plainText.c_str(), "t", std::string(255, 'y')},
+        {nullptr, nullptr, "", ""},
+    };
+    for (const Case& c : cases) {
+        shellCalls.clear();
+        EXPECT_EQ(TRUE, owner->showBalloon(c.title, c.text, NIIF_INFO));
+        ASSERT_EQ(1u, shellCalls.size());
+        EXPECT_EQ(c.expectedTitle, shellCalls[0].infoTitle);
+        EXPECT_EQ(c.expectedText, shellCalls[0].info);
+    }
+}
+
+// A click on the balloon is left to the class that owns the icon: it goes
+// through the window's routing like any unclaimed message.
+TEST_F(QorTasktrayOwnerTest, BalloonNotificationsAreLeftUnclaimed) {
+    CallbackLog left, right, twice;
+    owner->addWmIconLbuttonDown(onLeft, &left);
+    owner->addWmIconRbuttonDown(onRight, &right);
+    owner->addWmIconLDblClick(onDouble, &twice);
+    owner->setNotifyIcon(1, kFlags, kCallbackMessage, icon, "Zendrik");
+    const LPARAM notifications[] = {NIN_BALLOONSHOW, NIN_BALLOONHIDE, NIN_BALLOONTIMEOUT,
+                                    NIN_BALLOONUSERCLICK};
+    for (LPARAM notification : notifications) {
+        SCOPED_TRACE(notification);
+        int handled = -1;
+        EXPECT_EQ(0, iconMessage(notification, &handled));
+        EXPECT_EQ(0, handled);
+    }
+    EXPECT_EQ(0, left.calls + right.calls + twice.calls);
+}
+
 TEST_F(QorTasktrayOwnerTest, RealShellAddsAndRemovesTheIcon) {
     QorTasktrayOwner::setShellNotifyIconFunc(nullptr);
     owner->setNotifyIcon(1, kFlags, kCallbackMessage, icon, "Zendrik test");
     EXPECT_TRUE(owner->delNotifyIcon());
     EXPECT_TRUE(owner->addNotifyIcon());
+    // The shell takes the balloon's form of the data.
+    EXPECT_TRUE(owner->showBalloon("送信に失敗しました", "テスト", NIIF_WARNING));
     // The destructor removes it again.
 }
 
