@@ -136,6 +136,7 @@ int MailDispatcher::dispatchMail(const MailSetting& setting, const char* host, i
                                  const char* userName, const char* mailAddress, ActivityLog& log,
                                  int configuredLevel) {
   bool sent = false;
+  lastFailureReason_ = kUnexpected;
   try {
     const std::string name = encodeHeaderWord(userName);
     const std::string subject = encodeHeaderWord(
@@ -150,8 +151,8 @@ int MailDispatcher::dispatchMail(const MailSetting& setting, const char* host, i
       client->setTimeout(exchangeTimeout_);
       client->open();
     } catch (int code) {
-      log.writeAt(configuredLevel, 1, "socket open failed [%d: %s]", code,
-               connectReason(code));
+      lastFailureReason_ = connectReason(code);
+      log.writeAt(configuredLevel, 1, "socket open failed [%d: %s]", code, lastFailureReason_);
       client.reset();
     } catch (decltype(QorSocket::ERR_STARTUP) code) {
       // The network layer did not start: this attempt fails, the program goes on.
@@ -172,8 +173,8 @@ int MailDispatcher::dispatchMail(const MailSetting& setting, const char* host, i
                          setting.ccText(), setting.extraTextText());
         sent = true;
       } catch (int code) {
-        log.writeAt(configuredLevel, 1, "send message failed [%d: %s]", code,
-                 sendReason(code));
+        lastFailureReason_ = sendReason(code);
+        log.writeAt(configuredLevel, 1, "send message failed [%d: %s]", code, lastFailureReason_);
       }
       client->setTimeout(quitTimeout_);
       try {
@@ -184,8 +185,10 @@ int MailDispatcher::dispatchMail(const MailSetting& setting, const char* host, i
   } catch (...) {
     // Anything else (out of memory, a foreign throw) fails this attempt only.
     log.writeAt(configuredLevel, 1, "send message failed [%d: %s]", kNoCode, kUnexpected);
+    lastFailureReason_ = kUnexpected;
     sent = false;
   }
+  if (sent) lastFailureReason_ = "";
   log.writeAt(configuredLevel, 2, sent ? "send mail success" : "send mail failed");
   return sent ? 0 : 1;
 }

@@ -28,6 +28,8 @@ class MailDispatcher : public MailSender {
   // the Profile. 0 on success, 1 on failure.
   int sendSetting(const MailSetting& setting, const Profile& server, ActivityLog& log,
                   int configuredLevel, const char* reason) override;
+  // The reason of the latest failed dispatchMail; empty after a success.
+  std::string lastFailureReason() const override { return lastFailureReason_; }
 
   // One attempt; 0 on success, 1 on failure. Never throws.
   int dispatchMail(const MailSetting& setting, const char* host, int port, const char* userName,
@@ -56,4 +58,5 @@ class MailDispatcher : public MailSender {
   SmtpClientFactory& clients_;
   int exchangeTimeout_ = ExchangeTimeout;
   int quitTimeout_ = QuitTimeout;
+  const char* lastFailureReason_ = "";
 };

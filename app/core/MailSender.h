@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 class ActivityLog;
 class MailSetting;
 struct Profile;
@@ -15,4 +17,8 @@ class MailSender {
   // Returns 0 on success, 1 on failure.
   virtual int sendSetting(const MailSetting& setting, const Profile& server, ActivityLog& log,
                           int configuredLevel, const char* reason) = 0;
+
+  // Why the latest sendSetting failed, in the words of the log, whatever the
+  // log level let through; empty when the sender does not say.
+  virtual std::string lastFailureReason() const { return std::string(); }
 };

@@ -1,6 +1,8 @@
 #include "Scheduler.h"
 
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "ActivityLog.h"
 #include "Clock.h"
@@ -167,7 +169,15 @@ void Scheduler::scanRange(const LocalTime& date, uint32_t upper, uint32_t lower,
         continue;
       char reason[128];
       formatReason(reason, date, t, i + 1, j);
-      sender_.sendSetting(*setting, store_.profile(), log_, log_.level(), reason);
+      if (sender_.sendSetting(*setting, store_.profile(), log_, log_.level(), reason) != 0) {
+        LocalTime due = date;
+        due.hour = static_cast<uint16_t>(t / 100);
+        due.minute = static_cast<uint16_t>(t % 100);
+        due.second = 0;
+        due.milliseconds = 0;
+        failures_.add({std::string(setting->name, strnlen(setting->name, sizeof setting->name)),
+                       due, sender_.lastFailureReason()});
+      }
     }
   }
 }
@@ -204,6 +214,7 @@ void Scheduler::catchUp(const LocalTime& from, const LocalTime& now, unsigned mo
 
 int Scheduler::checkSchedule(bool startUp) {
   const LocalTime now = clock_.now();
+  failures_.clear();
   log_.write(9, "timer start");
 
   // A clock outside the range dayMinutes orders cannot be compared with

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "LocalTime.h"
+#include "SendFailureList.h"
 
 class ActivityLog;
 class Clock;
@@ -33,6 +34,9 @@ class Scheduler {
   // corrected does not walk those days again; within one day a clock set
   // back repeats its minutes. Returns 0.
   int checkSchedule(bool startUp);
+
+  // The sends that failed in the latest run, whatever the log level.
+  const SendFailureList& lastRunFailures() const { return failures_; }
 
   // Sends, in slot order, every occurrence on `date` whose time lies in
   // (lower, upper], or [lower, upper] with LowerInclusive; both in dayMinutes.
@@ -72,4 +76,5 @@ class Scheduler {
   // the first valid `lastCheck` it saw; only ever moves forward.
   bool haveExamined_ = false;
   LocalTime examined_{};
+  SendFailureList failures_;
 };

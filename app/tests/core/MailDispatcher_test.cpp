@@ -186,6 +186,10 @@ TEST_F(MailDispatcherTest, FailuresAreLoggedWithTheirReasonAtEachLevel) {
                                           level == kInvalidHandle ? 9 : level, kReasonLine));
 
       EXPECT_EQ(expectedLines(level, c.failureLine), logMessages());
+      // The reason is kept for the caller whatever the level let through.
+      const std::string line = c.failureLine;
+      const size_t from = line.find(": ") + 2;
+      EXPECT_EQ(line.substr(from, line.size() - 1 - from), dispatcher.lastFailureReason());
     }
   }
 }
@@ -199,10 +203,15 @@ TEST_F(MailDispatcherTest, SuccessIsLoggedAtEachLevelAndAlwaysSent) {
     setting.to = rcpt;
     if (level == kInvalidHandle)
       closeTheLog();
+    // A failure before: its reason must not outlive the next success.
+    EXPECT_EQ(1, dispatcher.dispatchMail(setting, "127.0.0.1", kNobodyListens, "", "a@example.com",
+                                         log, -1));
+    EXPECT_EQ("ホストに接続できませんでした", dispatcher.lastFailureReason());
 
     EXPECT_EQ(0, dispatcher.sendSetting(setting, store.profile(), log,
                                         level == kInvalidHandle ? 9 : level, kReasonLine));
 
+    EXPECT_EQ("", dispatcher.lastFailureReason());
     EXPECT_EQ(expectedLines(level, nullptr), logMessages());
     Received mail;
     ASSERT_TRUE(readReceived(rcpt, mail));
@@ -269,6 +278,7 @@ TEST_F(MailDispatcherTest, NetworkThatCannotStartFailsTheAttempt) {
   NoNetwork network;
   MailDispatcher withoutNetwork(network);
   EXPECT_EQ(1, withoutNetwork.sendSetting(setting, store.profile(), log, 2, kReasonLine));
+  EXPECT_EQ("予期しないエラーが発生しました", withoutNetwork.lastFailureReason());
   EXPECT_EQ((std::vector<std::string>{kReasonLine,
                                       "socket open failed [1: 予期しないエラーが発生しました]",
                                       "send mail failed"}),

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -94,14 +95,19 @@ class RecordingSender : public MailSender {
         slot = i;
     slots.push_back(slot);
     reasons.push_back(reason);
-    return 0;
+    const bool fails = std::find(failingSlots.begin(), failingSlots.end(), slot) != failingSlots.end();
+    failure_ = fails ? "送信先のメールアドレスが正しくありません" : "";
+    return fails ? 1 : 0;
   }
+  std::string lastFailureReason() const override { return failure_; }
 
   std::vector<int> slots;
   std::vector<std::string> reasons;
+  std::vector<int> failingSlots;  // these fail, with the recipient's reason
 
  private:
   const SettingsStore& store_;
+  std::string failure_;
 };
 
 class SchedulerTest : public ::testing::Test {
@@ -480,3 +486,59 @@ TEST(SchedulerDayMinutes, OrdersTimesAndAdvancesDays) {
 }
 
 }  // namespace
+
+// What failed is kept per run for the notice, even with a log level that
+// writes nothing: the name, the minute the mail was due, and the reason.
+TEST_F(SchedulerTest, FailuresOfARunAreKeptWhateverTheLogLevel) {
+  store.profile().logLevel = 0;
+  apply({0, MailSetting::Enabled, MailSetting::Or, kAllWeekdays, 0, {930}});
+  apply({1, MailSetting::Enabled, MailSetting::Or, kAllWeekdays, 0, {930}});
+  apply({2, MailSetting::Enabled, MailSetting::Or, kAllWeekdays, 0, {0, 945}});
+  std::snprintf(store.snapshotSlot(0)->name, sizeof store.snapshotSlot(0)->name, "朝の連絡");
+  std::snprintf(store.snapshotSlot(2)->name, sizeof store.snapshotSlot(2)->name, "週報");
+  sender.failingSlots = {0, 2};
+  // A catch-up over two days: the dates are those of the days examined, the
+  // order the order of sending (slot by slot within a day).
+  store.profile().lastCheck = at(2005, 6, 1, 9, 40);
+  runAll({{at(2005, 6, 2, 9, 50), false}});
+
+  const SendFailureList& failures = scheduler->lastRunFailures();
+  struct Expected {
+    const char* name;
+    int month, day, hour, minute;
+  };
+  const Expected expected[] = {
+      {"週報", 6, 1, 9, 45}, {"朝の連絡", 6, 2, 9, 30}, {"週報", 6, 2, 0, 0}, {"週報", 6, 2, 9, 45}};
+  ASSERT_EQ(4, failures.count());
+  ASSERT_EQ(4u, failures.entries().size());
+  for (size_t k = 0; k < 4; ++k) {
+    SCOPED_TRACE(k);
+    const SendFailureList::Entry& entry = failures.entries()[k];
+    EXPECT_EQ(expected[k].name, entry.name);
+    EXPECT_EQ(expected[k].month, entry.due.month);
+    EXPECT_EQ(expected[k].day, entry.due.day);
+    EXPECT_EQ(expected[k].hour, entry.due.hour);
+    EXPECT_EQ(expected[k].minute, entry.due.minute);
+    EXPECT_EQ("送信先のメールアドレスが正しくありません", entry.reason);
+  }
+  EXPECT_TRUE(logMessages().empty());
+
+  // The next run starts a list of its own.
+  runAll({{at(2005, 6, 2, 9, 55), false}});
+  EXPECT_EQ(0, scheduler->lastRunFailures().count());
+  EXPECT_TRUE(scheduler->lastRunFailures().entries().empty());
+}
+
+// A catch-up against a dead server may fail without end: every failure is
+// counted, only the first are kept.
+TEST_F(SchedulerTest, ALongCatchUpCountsEveryFailureAndKeepsTheFirst) {
+  store.profile().logLevel = 0;
+  apply({0, MailSetting::Enabled, MailSetting::Or, kAllWeekdays, 0, {800}});
+  sender.failingSlots = {0};
+  store.profile().lastCheck = at(2005, 1, 1, 9, 0);
+  runAll({{at(2005, 3, 1, 9, 0), false}});  // 31 + 28 + 1 days from 2 January
+  EXPECT_EQ(59, scheduler->lastRunFailures().count());
+  ASSERT_EQ(SendFailureList::KeptEntries, scheduler->lastRunFailures().entries().size());
+  EXPECT_EQ(2, scheduler->lastRunFailures().entries().front().due.day);
+  EXPECT_EQ(2, scheduler->lastRunFailures().entries().back().due.month);
+}
