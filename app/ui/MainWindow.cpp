@@ -22,6 +22,7 @@
 #include "QorTextArea.h"
 #include "QorTextField.h"
 #include "Scheduler.h"
+#include "SendFailureNotifier.h"
 #include "ServerSettingsDialog.h"
 #include "ShellLauncher.h"
 #include "ZendrikVersion.h"
@@ -80,6 +81,7 @@ MainWindow::MainWindow(HWND owner, HINSTANCE instance, const MainWindowServices&
   autostart_.reset(new Autostart(services.runKey, services.programPath));
   sendPlan_.reset(
       new SendPlanPresenter(*this, store_, services.clock, services.messageBoxes, log_));
+  failureNotifier_.reset(new SendFailureNotifier(*this, kCaption));
 }
 
 MainWindow::~MainWindow() {
@@ -203,13 +205,22 @@ void MainWindow::armTimer() {
   int seconds = std::min(std::max(store_.profile().checkInterval, 20), 999);
   KillTimer(getHwnd(), IDT_SCHEDULE);
   SetTimer(getHwnd(), IDT_SCHEDULE, UINT(seconds) * 1000u, nullptr);
-  sendPlan_->refresh();
+  refreshTip();
 }
 
 int MainWindow::checkSchedule(bool startUp) {
   int result = scheduler_->checkSchedule(startUp);
-  sendPlan_->refresh();
+  failureNotifier_->runEnded(scheduler_->lastRunFailures());
+  refreshTip();
   return result;
+}
+
+void MainWindow::refreshTip() {
+  failureNotifier_->setNextSendTip(sendPlan_->refresh());
+}
+
+int MainWindow::unseenFailures() const {
+  return failureNotifier_->unseenFailures();
 }
 
 // ---------------------------------------------------------------------------
@@ -280,7 +291,7 @@ bool MainWindow::saveFromForm(bool hide) {
     showSettingName(currentIndex);
     form_.nameCombo->setSelectedIndex(currentIndex);
   }
-  sendPlan_->refresh();
+  refreshTip();
   return true;
 }
 
@@ -382,7 +393,8 @@ void MainWindow::exitCommand() {
 }
 
 void MainWindow::openLog() {
-  services_.shell.open(getHwnd(), logFilePath_.c_str());
+  // Failures count as seen only when the viewer really opened.
+  if (services_.shell.open(getHwnd(), logFilePath_.c_str())) failureNotifier_->logOpened();
 }
 
 void MainWindow::serverSettings() {
@@ -456,6 +468,12 @@ void MainWindow::showAutostartState(HMENU menu) {
 LRESULT MainWindow::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
                                   int* handled) {
   LRESULT result = QorTasktrayOwner::HandleMessage(hwnd, message, wParam, lParam, handled);
+  // A click on the failure balloon opens the log, as the menu item does.
+  if (message == WM_TRAY_ICON && lParam == NIN_BALLOONUSERCLICK) {
+    *handled = 1;
+    openLog();
+    return 0;
+  }
   if (message == WM_SIZE && wParam == SIZE_MINIMIZED) {
     setVisible(SW_HIDE);
     *handled = 1;

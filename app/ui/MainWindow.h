@@ -18,6 +18,7 @@
 
 class Autostart;
 class Scheduler;
+class SendFailureNotifier;
 
 class MainWindow : public QorTasktrayOwner, public SettingsDialogHost {
  public:
@@ -81,6 +82,8 @@ class MainWindow : public QorTasktrayOwner, public SettingsDialogHost {
   const std::string& logFilePath() const { return logFilePath_; }
   const std::string& saveFilePath() const { return store_.saveFilePath(); }
   HICON icon() const { return icon_; }
+  // Failures of scheduled sends since the log was last opened.
+  int unseenFailures() const;
 
  protected:
   LRESULT wm_close(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
@@ -106,6 +109,9 @@ class MainWindow : public QorTasktrayOwner, public SettingsDialogHost {
   // A disabled setting is kept as typed; an enabled one must pass both checks.
   bool formPassesChecks();
   void refreshAllNames();
+  // The wake-up for the next send and the tray tip: the next send, or the
+  // failures not yet seen.
+  void refreshTip();
   HMENU createMenuBar();
   // Runs the server settings dialog modally; its result (1 after OK).
   int runServerSettings(HINSTANCE instance);
@@ -118,6 +124,7 @@ class MainWindow : public QorTasktrayOwner, public SettingsDialogHost {
   std::unique_ptr<Scheduler> scheduler_;
   std::unique_ptr<Autostart> autostart_;
   std::unique_ptr<SendPlanPresenter> sendPlan_;
+  std::unique_ptr<SendFailureNotifier> failureNotifier_;
   HFONT smallFont_ = nullptr;
   HFONT normalFont_ = nullptr;
   HICON icon_ = nullptr;

@@ -15,17 +15,16 @@ SendPlanPresenter::SendPlanPresenter(QorTasktrayOwner& tray, const SettingsStore
                                      const Clock& clock, MessageBoxes& boxes, ActivityLog& log)
     : tray_(tray), store_(store), clock_(clock), boxes_(boxes), log_(log) {}
 
-void SendPlanPresenter::refresh() {
+std::string SendPlanPresenter::refresh() {
   const LocalTime now = clock_.now();
   const SendPlan plan(store_, now);
-  tray_.setNotifyTip(plan.tipText().c_str());
 
   const HWND window = tray_.getHwnd();
   const int slot = plan.earliestSlot();
   if (slot < 0) {
     KillTimer(window, IDT_NEXT_SEND);
     wake_ = Wake();
-    return;
+    return plan.tipText();
   }
   // IDT_SCHEDULE goes on as before: it catches every minute should this wait
   // go wrong (the clock moved), and the next run arms this one again from
@@ -36,6 +35,7 @@ void SendPlanPresenter::refresh() {
   SetTimer(window, IDT_NEXT_SEND, wake_.waitMs, nullptr);  // replaces the earlier wait
   log_.write(9, "next send %4d/%02d/%02d %02d:%02d", wake_.due.year, wake_.due.month, wake_.due.day,
              wake_.due.hour, wake_.due.minute);
+  return plan.tipText();
 }
 
 void SendPlanPresenter::showList(HWND owner) {

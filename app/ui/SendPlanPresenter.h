@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 
 #include "LocalTime.h"
 
@@ -31,11 +32,12 @@ class SendPlanPresenter {
   SendPlanPresenter(const SendPlanPresenter&) = delete;
   SendPlanPresenter& operator=(const SendPlanPresenter&) = delete;
 
-  // After start-up, a scheduler run or a save: the tip shows the next mail
-  // and the tray owner's one-shot timer IDT_NEXT_SEND is armed for the first
-  // second of its minute (stopped when nothing will send). The owner's timer
-  // handler stops it and runs the scheduler, whose run arms it again.
-  void refresh();
+  // After start-up, a scheduler run or a save: the tray owner's one-shot
+  // timer IDT_NEXT_SEND is armed for the first second of the next mail's
+  // minute (stopped when nothing will send). The owner's timer handler stops
+  // it and runs the scheduler, whose run arms it again. Returns the tip that
+  // tells the next mail; the owner shows it unless failures come first.
+  std::string refresh();
   const Wake& wake() const { return wake_; }
   // One information box listing every enabled or named setting.
   void showList(HWND owner);

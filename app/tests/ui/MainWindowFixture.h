@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -47,19 +48,27 @@ class RecordingSender : public MailSender {
   int sendSetting(const MailSetting& setting, const Profile&, ActivityLog&, int configuredLevel,
                   const char* reason) override {
     calls.push_back({setting.subject, setting.toText(), configuredLevel, reason});
-    return result;
+    const bool refused = refusedTo.count(setting.toText()) != 0;
+    lastReason = refused ? refusedReason : "";
+    return refused ? 1 : result;
   }
+  std::string lastFailureReason() const override { return lastReason; }
   std::vector<Call> calls;
   int result = 0;
+  // Mails to these addresses fail with refusedReason.
+  std::set<std::string> refusedTo;
+  std::string refusedReason = "送信先のメールアドレスが正しくありません";
+  std::string lastReason;
 };
 
 class RecordingShell : public ShellLauncher {
  public:
   bool open(HWND owner, const char* path) override {
     opened.push_back(path);
-    return true;
+    return accepts;
   }
   std::vector<std::string> opened;
+  bool accepts = true;
 };
 
 class RecordingAboutBox : public AboutBox {
@@ -80,14 +89,24 @@ struct TrayCall {
   UINT id, flags, callbackMessage;
   HICON icon;
   std::string tip;
+  // The balloon's fields, from data large enough to carry them.
+  DWORD size;
+  std::string info, infoTitle;
+  DWORD infoFlags;
 };
 inline std::vector<TrayCall>& trayCalls() {
   static std::vector<TrayCall> calls;
   return calls;
 }
 inline BOOL WINAPI recordTrayCall(DWORD message, PNOTIFYICONDATAA data) {
-  trayCalls().push_back({message, data->uID, data->uFlags, data->uCallbackMessage, data->hIcon,
-                         data->szTip});
+  TrayCall call{message, data->uID, data->uFlags, data->uCallbackMessage, data->hIcon,
+                data->szTip, data->cbSize, "", "", 0};
+  if (data->cbSize >= NOTIFYICONDATAA_V2_SIZE) {
+    call.info = data->szInfo;
+    call.infoTitle = data->szInfoTitle;
+    call.infoFlags = data->dwInfoFlags;
+  }
+  trayCalls().push_back(call);
   return TRUE;
 }
 
