@@ -34,6 +34,9 @@ SMTP_PORT = 25410
 BINARIES = ("zendrik.exe", "poke.exe", "tarvia.dll", "brannet.dll", "pimbrel.dll",
             "libstdc++-6.dll", "libgcc_s_dw2-1.dll")
 WM_COMMAND = 0x0111
+NIN_BALLOONUSERCLICK = 0x0405
+NIM_MODIFY, NIF_TIP, NIF_INFO, NIIF_WARNING = 1, 0x04, 0x10, 2
+NOTIFYICONDATAA_V2_SIZE = 488
 WM_RBUTTONDOWN = 0x0204
 WM_KEYDOWN = 0x0100
 VK_RETURN, VK_UP = 0x0D, 0x26
@@ -55,6 +58,35 @@ class Program:
                                      cwd=self.folder, env=ENV, stdin=subprocess.DEVNULL,
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         return self
+
+    def start_with_recording_shell(self):
+        """Starts with shellstub.dll as the program's shell32.dll: every
+        Shell_NotifyIconA and ShellExecuteA call is written to shell-calls.txt
+        (see shellstub.cpp) instead of reaching a tray or a viewer. Only
+        zendrik.exe takes it (an override of its own; Wine's helper processes
+        need the real one) and only while recording_shell() holds."""
+        shutil.copy(os.path.join(BIN, "shellstub.dll"), self.path("shell32.dll"))
+        return self.start()
+
+    def shell_calls(self):
+        """The recorded shell calls, texts decoded from Shift_JIS."""
+        if not os.path.exists(self.path("shell-calls.txt")):
+            return []
+
+        def text(field):
+            return "" if field == "-" else bytes.fromhex(field).decode("cp932")
+
+        calls = []
+        for line in self.read("shell-calls.txt").decode("ascii").splitlines():
+            fields = line.split(" ")
+            if fields[0] == "notify":
+                message, size, uid, flags, info_flags = map(int, fields[1:6])
+                calls.append(dict(kind="notify", message=message, size=size, id=uid,
+                                  flags=flags, info_flags=info_flags, tip=text(fields[6]),
+                                  title=text(fields[7]), info=text(fields[8])))
+            else:
+                calls.append(dict(kind="execute", verb=text(fields[1]), file=text(fields[2])))
+        return calls
 
     def wait(self, timeout=30):
         return self.proc.wait(timeout=timeout)
@@ -147,10 +179,10 @@ def receiver_decode(chunks):
     return json.loads(result.stdout)
 
 
-def start_smtpd(mails):
+def start_smtpd(mails, *options):
     server = subprocess.run(["/usr/bin/python3", os.path.join(ROOT, "scripts", "smtpd.py"),
-                             "--port", str(SMTP_PORT), "--dir", mails, "--daemon"],
-                            capture_output=True, timeout=60)
+                             "--port", str(SMTP_PORT), "--dir", mails, "--daemon"]
+                            + list(options), capture_output=True, timeout=60)
     assert server.returncode == 0, server.stderr
 
 
@@ -158,6 +190,25 @@ def stop_smtpd(mails):
     subprocess.run(["/usr/bin/python3", os.path.join(ROOT, "scripts", "smtpd.py"),
                     "--dir", mails, "--stop"], capture_output=True, timeout=60)
     shutil.rmtree(mails, ignore_errors=True)
+
+
+SHELL_OVERRIDE_KEY = r"HKCU\Software\Wine\AppDefaults\zendrik.exe\DllOverrides"
+
+
+class recording_shell:
+    """While held, zendrik.exe loads a shell32.dll from its own folder first;
+    a folder without one still gets Wine's."""
+
+    def __enter__(self):
+        subprocess.run(["wine", "reg", "add", SHELL_OVERRIDE_KEY, "/v", "shell32", "/d",
+                        "native,builtin", "/f"], env=ENV, capture_output=True, timeout=60,
+                       check=True)
+        return self
+
+    def __exit__(self, *exc):
+        subprocess.run(["wine", "reg", "delete", SHELL_OVERRIDE_KEY, "/f"], env=ENV,
+                       capture_output=True, timeout=60)
+        return False
 
 
 def exit_program(program):
@@ -553,6 +604,95 @@ def isolated(bin_folder, body):
             xvfb.send_signal(signal.SIGTERM)
             xvfb.wait()
         shutil.rmtree(work, ignore_errors=True)
+
+    def test_failed_send_shows_a_balloon(self):
+        mails = tempfile.mkdtemp(prefix="zendrik-e2e-mails-")
+        start_smtpd(mails, "--refuse-rcpt", "refused@example.com")
+        try:
+            with recording_shell():
+                self._failed_send_shows_a_balloon(mails)
+        finally:
+            stop_smtpd(mails)
+
+    def _failed_send_shows_a_balloon(self, mails):
+        # Start early in a minute, so the start-up run comes before the first
+        # due minute, and never across midnight.
+        now = datetime.datetime.now()
+        while now.second > 40 or (now.hour == 23 and now.minute >= 56):
+            time.sleep(61 - now.second)
+            now = datetime.datetime.now()
+        refused_at = (now + datetime.timedelta(minutes=1)).replace(second=0, microsecond=0)
+        delivered_at = refused_at + datetime.timedelta(minutes=1)
+        # Log level 0: what is told does not depend on what is logged.
+        head = savefile.profile(mail_address="me@example.com", smtp_server="127.0.0.1",
+                                smtp_port=SMTP_PORT, check_interval=20, log_level=0,
+                                last_check=local_time(now))
+        daily = dict(enabled=True, month_mask=0xFFF, week_mask=0x7F, subject="連絡", body="本文")
+        records = [savefile.record(name="拒否される", to="refused@example.com",
+                                   send_time=refused_at.hour * 100 + refused_at.minute, **daily),
+                   savefile.record(name="届く", to="ok@example.com",
+                                   send_time=delivered_at.hour * 100 + delivered_at.minute, **daily)]
+        records += [savefile.record() for _ in range(18)]
+        self.write_save_file(savefile.save_file(head, records))
+
+        program = self.program().start_with_recording_shell()
+
+        def balloons():
+            return [c for c in program.shell_calls()
+                    if c["kind"] == "notify" and c["flags"] & NIF_INFO]
+
+        # The timer runs every 20 seconds: the refused minute is told within
+        # a run of it.
+        def tip():
+            tips = [c["tip"] for c in program.shell_calls()
+                    if c["kind"] == "notify" and c["flags"] & NIF_TIP]
+            return tips[-1] if tips else None
+
+        wait_for(lambda: balloons(), timeout=150, what="the balloon")
+        wait_for(lambda: tip() == "Zendrik\n送信失敗 1 件", what="the count in the tip")
+        balloon = balloons()[0]
+        self.assertEqual(balloon["message"], NIM_MODIFY)
+        self.assertEqual(balloon["size"], NOTIFYICONDATAA_V2_SIZE)
+        self.assertEqual(balloon["id"], 1)
+        self.assertEqual(balloon["info_flags"], NIIF_WARNING)
+        self.assertEqual(balloon["title"], "送信に失敗しました")
+        self.assertEqual(balloon["info"], "拒否される %s: 送信先のメールアドレスが正しくありません"
+                         % refused_at.strftime("%m/%d %H:%M"))
+        self.assertTrue(program.running())
+        self.assertEqual(poke("find", "pxclass", check=False).returncode, 0)
+
+        # The next minute's mail goes through, in a run of its own (the save
+        # file holds the start of the run that sent it).
+        def delivered():
+            if not glob.glob(os.path.join(mails, "message-*.eml")):
+                return False
+            try:
+                last = savefile.read_profile(program.read("zendrik.dat"))["lastCheck"]
+            except Exception:  # caught while the program rewrites it
+                return False
+            return (last[4], last[5]) >= (delivered_at.hour, delivered_at.minute)
+        wait_for(delivered, timeout=150, what="the delivered mail")
+
+        # A click on the balloon opens the log. Posted after that run, it is
+        # handled after it: whatever that run showed is recorded by then.
+        poke("post", "pxclass", 1270, 1, NIN_BALLOONUSERCLICK)
+        wait_for(lambda: any(c["kind"] == "execute" for c in program.shell_calls()),
+                 what="the log opened")
+        calls = program.shell_calls()
+        opened = [c for c in calls if c["kind"] == "execute"]
+        self.assertEqual(len(opened), 1)
+        self.assertEqual(opened[0]["verb"], "open")
+        self.assertTrue(opened[0]["file"].lower().endswith("\\zendrik.log"), opened[0]["file"])
+        self.assertEqual(len(balloons()), 1, "the successful run shows no balloon")
+        # Opened: the next send is back in the tip.
+        tomorrow = refused_at + datetime.timedelta(days=1)
+        self.assertEqual(tip(), "Zendrik\n次回 %s 拒否される" % tomorrow.strftime("%m/%d %H:%M"))
+
+        self.assertTrue(program.running())
+        self.assertEqual(exit_program(program), 0)
+        self.assertEqual(len(glob.glob(os.path.join(mails, "message-*.eml"))), 1)
+        # Nothing was logged at level 0, and still the failure was told.
+        self.assertEqual(program.log_messages(), [])
 
 
 def main():
