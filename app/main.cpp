@@ -70,9 +70,7 @@ int runApplication(QorWindow* owner, HINSTANCE instance) {
   return 0;
 }
 
-void reportLeak(const char* caption) {
-  MessageBoxA(nullptr, "ERROR", caption, MB_OK);
-}
+void reportLeak(const char* caption) { MessageBoxA(nullptr, "ERROR", caption, MB_OK); }
 
 void releaseGuard(HANDLE mutex) {
   ReleaseMutex(mutex);
@@ -90,8 +88,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   }
 
   QorWindow::InitApp(instance, "dummy_class", ownerWndProc);
-  QorWindow* owner = new QorWindow(nullptr, "dummy_class", "", WS_EX_TOOLWINDOW, 0, nullptr, 0,
-                                   instance);
+  QorWindow* owner =
+      new QorWindow(nullptr, "dummy_class", "", WS_EX_TOOLWINDOW, 0, nullptr, 0, instance);
   if (!owner->getHwnd()) {
     QorWindow::destroy(owner);
     releaseGuard(mutex);

@@ -5,7 +5,7 @@
 #include "SmtpSocketChannel.h"
 
 #if defined(_WIN32)
-#  include "SchannelChannel.h"
+#include "SchannelChannel.h"
 #endif
 
 #include <cstring>
@@ -14,211 +14,188 @@
 
 namespace {
 
-char* copySecret(const char* text)
-{
-    if (text == nullptr)
-        return nullptr;
-    size_t length = std::strlen(text);
-    char* copy = new char[length + 1];
-    std::memcpy(copy, text, length + 1);
-    return copy;
+char* copySecret(const char* text) {
+  if (text == nullptr) return nullptr;
+  size_t length = std::strlen(text);
+  char* copy = new char[length + 1];
+  std::memcpy(copy, text, length + 1);
+  return copy;
 }
 
-void deleteSecret(char*& secret)
-{
-    SmtpAuthentication::wipe(secret);
-    delete[] secret;
-    secret = nullptr;
+void deleteSecret(char*& secret) {
+  SmtpAuthentication::wipe(secret);
+  delete[] secret;
+  secret = nullptr;
 }
 
 // Sends a line that holds a secret and wipes it, also when the step fails.
-void secretCommand(SmtpDialogue& dialogue, std::string line, int expected)
-{
-    try {
-        dialogue.command(line, expected, QorSocket::ERR_AUTH);
-    } catch (...) {
-        SmtpAuthentication::wipe(line);
-        throw;
-    }
+void secretCommand(SmtpDialogue& dialogue, std::string line, int expected) {
+  try {
+    dialogue.command(line, expected, QorSocket::ERR_AUTH);
+  } catch (...) {
     SmtpAuthentication::wipe(line);
+    throw;
+  }
+  SmtpAuthentication::wipe(line);
 }
 
 void authenticate(SmtpDialogue& dialogue, const std::vector<std::string>& ehloLines,
-                  const char* user, const char* password)
-{
-    const char* secret = password != nullptr ? password : "";
-    switch (SmtpAuthentication::choose(ehloLines)) {
+                  const char* user, const char* password) {
+  const char* secret = password != nullptr ? password : "";
+  switch (SmtpAuthentication::choose(ehloLines)) {
     case SmtpAuthentication::PLAIN:
-        secretCommand(dialogue, "AUTH PLAIN " + SmtpAuthentication::plainResponse(user, secret) + "\r\n",
-                      235);
-        return;
+      secretCommand(dialogue,
+                    "AUTH PLAIN " + SmtpAuthentication::plainResponse(user, secret) + "\r\n", 235);
+      return;
     case SmtpAuthentication::LOGIN:
-        dialogue.command("AUTH LOGIN\r\n", 334, QorSocket::ERR_AUTH);
-        secretCommand(dialogue, SmtpAuthentication::base64(user) + "\r\n", 334);
-        secretCommand(dialogue, SmtpAuthentication::base64(secret) + "\r\n", 235);
-        return;
-    case SmtpAuthentication::NONE:
-        break;
-    }
-    throw int(QorSocket::ERR_AUTH);
+      dialogue.command("AUTH LOGIN\r\n", 334, QorSocket::ERR_AUTH);
+      secretCommand(dialogue, SmtpAuthentication::base64(user) + "\r\n", 334);
+      secretCommand(dialogue, SmtpAuthentication::base64(secret) + "\r\n", 235);
+      return;
+    case SmtpAuthentication::NONE: break;
+  }
+  throw int(QorSocket::ERR_AUTH);
 }
 
 }  // namespace
 
 // One connection's state between sendMail and quit.
 class QorSecureSmtpSocket::Session {
-public:
-    Session(const QorSocket& connection, QorSocket::Handle handle, int timeout)
-        : socket(connection, handle, timeout),
+ public:
+  Session(const QorSocket& connection, QorSocket::Handle handle, int timeout)
+      : socket(connection, handle, timeout),
 #if defined(_WIN32)
-          tls(socket),
+        tls(socket),
 #endif
-          dialogue(socket), secure(false), mayTalk(true)
-    {
-    }
+        dialogue(socket),
+        secure(false),
+        mayTalk(true) {
+  }
 
-    // Handshake and certificate check; from here on the dialogue is inside TLS.
-    void startTls(const char* host)
-    {
-        mayTalk = false;
+  // Handshake and certificate check; from here on the dialogue is inside TLS.
+  void startTls(const char* host) {
+    mayTalk = false;
 #if defined(_WIN32)
-        socket.restart();
-        tls.handshake(host);
-        dialogue.useChannel(tls);
-        secure = true;
-        mayTalk = true;
+    socket.restart();
+    tls.handshake(host);
+    dialogue.useChannel(tls);
+    secure = true;
+    mayTalk = true;
 #else
-        (void)host;
-        throw int(QorSocket::ERR_TLS);
+    (void)host;
+    throw int(QorSocket::ERR_TLS);
 #endif
-    }
+  }
 
-    void close()
-    {
+  void close() {
 #if defined(_WIN32)
-        if (secure)
-            tls.shutdown();
+    if (secure) tls.shutdown();
 #endif
-    }
+  }
 
-    SmtpSocketChannel socket;
+  SmtpSocketChannel socket;
 #if defined(_WIN32)
-    SchannelChannel tls;
+  SchannelChannel tls;
 #endif
-    SmtpDialogue dialogue;
-    bool secure;
-    bool mayTalk;  // false once the security failed: nothing more goes out
+  SmtpDialogue dialogue;
+  bool secure;
+  bool mayTalk;  // false once the security failed: nothing more goes out
 };
 
 QorSecureSmtpSocket::QorSecureSmtpSocket(const char* host, int port)
-    : QorSmtpSocket(host, port), security(SECURITY_NONE), user(nullptr), password(nullptr),
-      session(nullptr)
-{
+    : QorSmtpSocket(host, port),
+      security(SECURITY_NONE),
+      user(nullptr),
+      password(nullptr),
+      session(nullptr) {}
+
+QorSecureSmtpSocket::~QorSecureSmtpSocket() {
+  delete session;
+  forgetCredentials();
 }
 
-QorSecureSmtpSocket::~QorSecureSmtpSocket()
-{
-    delete session;
-    forgetCredentials();
-}
+void QorSecureSmtpSocket::setSecurity(int value) { security = value; }
 
-void QorSecureSmtpSocket::setSecurity(int value)
-{
-    security = value;
-}
+int QorSecureSmtpSocket::getSecurity() const { return security; }
 
-int QorSecureSmtpSocket::getSecurity() const
-{
-    return security;
-}
-
-bool QorSecureSmtpSocket::tlsAvailable()
-{
+bool QorSecureSmtpSocket::tlsAvailable() {
 #if defined(_WIN32)
-    return true;
+  return true;
 #else
-    return false;
+  return false;
 #endif
 }
 
-void QorSecureSmtpSocket::setCredentials(const char* newUser, const char* newPassword)
-{
-    forgetCredentials();
-    user = copySecret(newUser);
-    password = copySecret(newPassword);
+void QorSecureSmtpSocket::setCredentials(const char* newUser, const char* newPassword) {
+  forgetCredentials();
+  user = copySecret(newUser);
+  password = copySecret(newPassword);
 }
 
-void QorSecureSmtpSocket::forgetCredentials()
-{
-    deleteSecret(user);
-    deleteSecret(password);
+void QorSecureSmtpSocket::forgetCredentials() {
+  deleteSecret(user);
+  deleteSecret(password);
 }
 
 void QorSecureSmtpSocket::sendMail(const char* fromName, const char* fromAddress, const char* to,
                                    const char* subject, const char* body, const char* cc,
-                                   const char* /*reserved*/)
-{
-    // The credentials serve this one dialogue, however it ends.
-    struct Forget {
-        QorSecureSmtpSocket& self;
-        ~Forget() { self.forgetCredentials(); }
-    } forget{*this};
+                                   const char* /*reserved*/) {
+  // The credentials serve this one dialogue, however it ends.
+  struct Forget {
+    QorSecureSmtpSocket& self;
+    ~Forget() { self.forgetCredentials(); }
+  } forget{*this};
 
-    delete session;
-    session = nullptr;
-    session = new Session(*this, socketHandle, getTimeout());
-    SmtpDialogue& dialogue = session->dialogue;
+  delete session;
+  session = nullptr;
+  session = new Session(*this, socketHandle, getTimeout());
+  SmtpDialogue& dialogue = session->dialogue;
 
-    if (security != SECURITY_NONE && !tlsAvailable()) {
-        session->mayTalk = false;
-        throw int(ERR_TLS);
+  if (security != SECURITY_NONE && !tlsAvailable()) {
+    session->mayTalk = false;
+    throw int(ERR_TLS);
+  }
+  if (security == SECURITY_TLS) session->startTls(host);
+
+  dialogue.expect(220, ERR_GREETING);
+  std::vector<std::string> extensions;
+  dialogue.ehlo(fromAddress, extensions);
+
+  if (security == SECURITY_STARTTLS) {
+    // Refused or not offered: the attempt ends here, nothing goes out
+    // in clear that was meant for a secure connection.
+    if (!SmtpAuthentication::offers(extensions, "STARTTLS")) {
+      session->mayTalk = false;
+      throw int(ERR_STARTTLS);
     }
-    if (security == SECURITY_TLS)
-        session->startTls(host);
-
-    dialogue.expect(220, ERR_GREETING);
-    std::vector<std::string> extensions;
+    try {
+      dialogue.command("STARTTLS\r\n", 220, ERR_STARTTLS);
+    } catch (int) {
+      session->mayTalk = false;
+      throw;
+    }
+    session->startTls(host);
+    // What the server offered before TLS may have been changed in transit.
     dialogue.ehlo(fromAddress, extensions);
+  }
 
-    if (security == SECURITY_STARTTLS) {
-        // Refused or not offered: the attempt ends here, nothing goes out
-        // in clear that was meant for a secure connection.
-        if (!SmtpAuthentication::offers(extensions, "STARTTLS")) {
-            session->mayTalk = false;
-            throw int(ERR_STARTTLS);
-        }
-        try {
-            dialogue.command("STARTTLS\r\n", 220, ERR_STARTTLS);
-        } catch (int) {
-            session->mayTalk = false;
-            throw;
-        }
-        session->startTls(host);
-        // What the server offered before TLS may have been changed in transit.
-        dialogue.ehlo(fromAddress, extensions);
-    }
+  if (user != nullptr && user[0] != '\0') authenticate(dialogue, extensions, user, password);
 
-    if (user != nullptr && user[0] != '\0')
-        authenticate(dialogue, extensions, user, password);
-
-    dialogue.deliver(getMailer(), fromName, fromAddress, to, subject, body, cc);
+  dialogue.deliver(getMailer(), fromName, fromAddress, to, subject, body, cc);
 }
 
-void QorSecureSmtpSocket::quit()
-{
-    if (session == nullptr) {
-        if (security == SECURITY_NONE)
-            QorSmtpSocket::quit();
-        return;
-    }
-    if (!session->mayTalk)
-        return;
-    session->socket.setTimeout(getTimeout());
-    try {
-        session->dialogue.sendLine("QUIT\r\n", 0);
-        session->dialogue.readReply();
-    } catch (int) {
-        // A server that has gone needs no QUIT.
-    }
-    session->close();
+void QorSecureSmtpSocket::quit() {
+  if (session == nullptr) {
+    if (security == SECURITY_NONE) QorSmtpSocket::quit();
+    return;
+  }
+  if (!session->mayTalk) return;
+  session->socket.setTimeout(getTimeout());
+  try {
+    session->dialogue.sendLine("QUIT\r\n", 0);
+    session->dialogue.readReply();
+  } catch (int) {
+    // A server that has gone needs no QUIT.
+  }
+  session->close();
 }

@@ -15,38 +15,38 @@
 // ERR_STARTTLS and ERR_AUTH. After a failure of the security itself nothing
 // more is sent on the connection, not even QUIT.
 class BRANNET_API QorSecureSmtpSocket : public QorSmtpSocket {
-public:
-    enum Security {
-        SECURITY_NONE = 0,      // plain SMTP, as QorSmtpSocket
-        SECURITY_STARTTLS = 1,  // EHLO, STARTTLS, handshake, EHLO again
-        SECURITY_TLS = 2        // handshake right after connecting
-    };
+ public:
+  enum Security {
+    SECURITY_NONE = 0,      // plain SMTP, as QorSmtpSocket
+    SECURITY_STARTTLS = 1,  // EHLO, STARTTLS, handshake, EHLO again
+    SECURITY_TLS = 2        // handshake right after connecting
+  };
 
-    QorSecureSmtpSocket(const char* host, int port);
-    virtual ~QorSecureSmtpSocket();
-    QorSecureSmtpSocket(const QorSecureSmtpSocket&) = delete;
-    QorSecureSmtpSocket& operator=(const QorSecureSmtpSocket&) = delete;
+  QorSecureSmtpSocket(const char* host, int port);
+  virtual ~QorSecureSmtpSocket();
+  QorSecureSmtpSocket(const QorSecureSmtpSocket&) = delete;
+  QorSecureSmtpSocket& operator=(const QorSecureSmtpSocket&) = delete;
 
-    void setSecurity(int security);
-    int getSecurity() const;
-    static bool tlsAvailable();
+  void setSecurity(int security);
+  int getSecurity() const;
+  static bool tlsAvailable();
 
-    // A user name and password for AUTH (PLAIN when offered, else LOGIN)
-    // after the last EHLO; an empty or null user means no authentication.
-    // Kept only until the end of the next sendMail, then wiped.
-    void setCredentials(const char* user, const char* password);
+  // A user name and password for AUTH (PLAIN when offered, else LOGIN)
+  // after the last EHLO; an empty or null user means no authentication.
+  // Kept only until the end of the next sendMail, then wiped.
+  void setCredentials(const char* user, const char* password);
 
-    void sendMail(const char* fromName, const char* fromAddress, const char* to,
-                  const char* subject, const char* body, const char* cc, const char* reserved);
-    // QUIT inside TLS and the TLS close; nothing when the security failed.
-    void quit();
+  void sendMail(const char* fromName, const char* fromAddress, const char* to, const char* subject,
+                const char* body, const char* cc, const char* reserved);
+  // QUIT inside TLS and the TLS close; nothing when the security failed.
+  void quit();
 
-private:
-    class Session;
-    void forgetCredentials();
+ private:
+  class Session;
+  void forgetCredentials();
 
-    int32_t security;
-    char* user;
-    char* password;
-    Session* session;
+  int32_t security;
+  char* user;
+  char* password;
+  Session* session;
 };

@@ -9,100 +9,82 @@
 #include <vector>
 
 #if defined(_WIN32)
-#  include <winsock2.h>
+#include <winsock2.h>
 #else
-#  include <sys/socket.h>
-#  include <sys/time.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 #endif
 
 namespace {
 
-char* copyText(const char* text)
-{
-    size_t length = std::strlen(text);
-    char* copy = new char[length + 1];
-    std::memcpy(copy, text, length + 1);
-    return copy;
+char* copyText(const char* text) {
+  size_t length = std::strlen(text);
+  char* copy = new char[length + 1];
+  std::memcpy(copy, text, length + 1);
+  return copy;
 }
 
 }  // namespace
 QorSmtpSocket::QorSmtpSocket(const char* host, int port)
-    : QorSocket(host, port), timeout(0), mailer(nullptr)
-{
-    setTimeout(10000);
+    : QorSocket(host, port), timeout(0), mailer(nullptr) {
+  setTimeout(10000);
 }
 
-QorSmtpSocket::~QorSmtpSocket()
-{
-    delete[] mailer;
-}
+QorSmtpSocket::~QorSmtpSocket() { delete[] mailer; }
 
-void QorSmtpSocket::setTimeout(int milliseconds)
-{
-    timeout = milliseconds;
-    if (socketHandle == NOT_OPENED)
-        return;
+void QorSmtpSocket::setTimeout(int milliseconds) {
+  timeout = milliseconds;
+  if (socketHandle == NOT_OPENED) return;
 #if defined(_WIN32)
-    DWORD value = static_cast<DWORD>(milliseconds);
-    setsockopt(socketHandle, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&value), sizeof value);
-    setsockopt(socketHandle, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&value), sizeof value);
+  DWORD value = static_cast<DWORD>(milliseconds);
+  setsockopt(socketHandle, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&value),
+             sizeof value);
+  setsockopt(socketHandle, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&value),
+             sizeof value);
 #else
-    timeval value;
-    value.tv_sec = milliseconds / 1000;
-    value.tv_usec = (milliseconds % 1000) * 1000;
-    setsockopt(socketHandle, SOL_SOCKET, SO_SNDTIMEO, &value, sizeof value);
-    setsockopt(socketHandle, SOL_SOCKET, SO_RCVTIMEO, &value, sizeof value);
+  timeval value;
+  value.tv_sec = milliseconds / 1000;
+  value.tv_usec = (milliseconds % 1000) * 1000;
+  setsockopt(socketHandle, SOL_SOCKET, SO_SNDTIMEO, &value, sizeof value);
+  setsockopt(socketHandle, SOL_SOCKET, SO_RCVTIMEO, &value, sizeof value);
 #endif
 }
 
-int QorSmtpSocket::getTimeout() const
-{
-    return timeout;
+int QorSmtpSocket::getTimeout() const { return timeout; }
+
+void QorSmtpSocket::setMailer(const char* text) {
+  delete[] mailer;
+  mailer = text != nullptr ? copyText(text) : nullptr;
 }
 
-void QorSmtpSocket::setMailer(const char* text)
-{
-    delete[] mailer;
-    mailer = text != nullptr ? copyText(text) : nullptr;
-}
-
-const char* QorSmtpSocket::getMailer() const
-{
-    return mailer;
-}
+const char* QorSmtpSocket::getMailer() const { return mailer; }
 
 void QorSmtpSocket::sendMail(const char* fromName, const char* fromAddress, const char* to,
                              const char* subject, const char* body, const char* cc,
-                             const char* /*reserved*/)
-{
-    SmtpSocketChannel socket(*this, socketHandle, timeout);
-    SmtpDialogue dialogue(socket);
-    dialogue.expect(220, ERR_GREETING);
-    std::vector<std::string> extensions;
-    dialogue.ehlo(fromAddress, extensions);
-    dialogue.deliver(mailer, fromName, fromAddress, to, subject, body, cc);
+                             const char* /*reserved*/) {
+  SmtpSocketChannel socket(*this, socketHandle, timeout);
+  SmtpDialogue dialogue(socket);
+  dialogue.expect(220, ERR_GREETING);
+  std::vector<std::string> extensions;
+  dialogue.ehlo(fromAddress, extensions);
+  dialogue.deliver(mailer, fromName, fromAddress, to, subject, body, cc);
 }
 
-void QorSmtpSocket::quit()
-{
-    SmtpSocketChannel socket(*this, socketHandle, timeout);
-    SmtpDialogue dialogue(socket);
-    try {
-        dialogue.sendLine("QUIT\r\n", 0);
-    } catch (int) {
-        // A server that has gone needs no QUIT; the reply read below ends at once.
-    }
-    dialogue.readReply();
+void QorSmtpSocket::quit() {
+  SmtpSocketChannel socket(*this, socketHandle, timeout);
+  SmtpDialogue dialogue(socket);
+  try {
+    dialogue.sendLine("QUIT\r\n", 0);
+  } catch (int) {
+    // A server that has gone needs no QUIT; the reply read below ends at once.
+  }
+  dialogue.readReply();
 }
 
-void QorSmtpSocket::open()
-{
-    openWithin(timeout);
-}
+void QorSmtpSocket::open() { openWithin(timeout); }
 
-int QorSmtpSocket::recvMsgCom()
-{
-    SmtpSocketChannel socket(*this, socketHandle, timeout);
-    SmtpReplyReader reader(socket);
-    return reader.read();
+int QorSmtpSocket::recvMsgCom() {
+  SmtpSocketChannel socket(*this, socketHandle, timeout);
+  SmtpReplyReader reader(socket);
+  return reader.read();
 }

@@ -8,33 +8,32 @@
 // past SmtpReplyReader's limits, a send that fails and a sender or recipient
 // address holding CR or LF fail their step with its code.
 class BRANNET_API QorSmtpSocket : public QorSocket {
-public:
-    QorSmtpSocket(const char* host, int port);
-    virtual ~QorSmtpSocket();
+ public:
+  QorSmtpSocket(const char* host, int port);
+  virtual ~QorSmtpSocket();
 
-    // Milliseconds for every later send and receive; applied at once only
-    // when the socket is open, otherwise only stored.
-    void setTimeout(int milliseconds);
-    int getTimeout() const;
-    void setMailer(const char* mailer);
-    const char* getMailer() const;
+  // Milliseconds for every later send and receive; applied at once only
+  // when the socket is open, otherwise only stored.
+  void setTimeout(int milliseconds);
+  int getTimeout() const;
+  void setMailer(const char* mailer);
+  const char* getMailer() const;
 
-    // Header values must already be encoded words where needed and the body
-    // ISO-2022-JP. fromName, to, subject and cc may be null or empty;
-    // reserved is never read.
-    void sendMail(const char* fromName, const char* fromAddress, const char* to,
-                  const char* subject, const char* body, const char* cc,
-                  const char* reserved);
-    // Sends QUIT and reads one reply, whatever it is.
-    void quit();
+  // Header values must already be encoded words where needed and the body
+  // ISO-2022-JP. fromName, to, subject and cc may be null or empty;
+  // reserved is never read.
+  void sendMail(const char* fromName, const char* fromAddress, const char* to, const char* subject,
+                const char* body, const char* cc, const char* reserved);
+  // Sends QUIT and reads one reply, whatever it is.
+  void quit();
 
-    // Connects within the stored time-out (QorSocket::open waits
-    // DEFAULT_CONNECT_TIMEOUT); throws as QorSocket::open.
-    void open();
+  // Connects within the stored time-out (QorSocket::open waits
+  // DEFAULT_CONNECT_TIMEOUT); throws as QorSocket::open.
+  void open();
 
-private:
-    int recvMsgCom();
+ private:
+  int recvMsgCom();
 
-    int32_t timeout;
-    char* mailer;
+  int32_t timeout;
+  char* mailer;
 };

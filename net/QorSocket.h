@@ -7,66 +7,66 @@
 // the constructor's failure is thrown as the enumeration type itself, so
 // catch it with `catch (decltype(QorSocket::ERR_STARTUP))` or `catch (...)`.
 class BRANNET_API QorSocket {
-public:
-    enum {
-        ERR_STARTUP = 1,    // network stack could not be started (constructor)
-        ERR_RESOLVE = 2,    // host name not resolved (open)
-        ERR_SOCKET = 3,     // no socket created (open)
-        ERR_CONNECT = 4,    // connection refused or failed (open)
-        ERR_GREETING = 5,   // no 220 greeting (sendMail)
-        ERR_EHLO = 11,      // EHLO refused
-        ERR_MAIL_FROM = 12, // MAIL FROM refused
-        ERR_RCPT_TO = 13,   // RCPT TO refused
-        ERR_DATA = 14,      // DATA refused
-        ERR_MESSAGE = 15,   // message not accepted at the end of DATA
-        // QorSecureSmtpSocket only:
-        ERR_TLS = 16,           // TLS handshake failed, or the connection broke inside TLS
-        ERR_CERTIFICATE = 17,   // server certificate not trusted or not for this host
-        ERR_STARTTLS = 18,      // STARTTLS not offered or refused
-        ERR_AUTH = 19           // authentication refused, or no mechanism we support
-    };
+ public:
+  enum {
+    ERR_STARTUP = 1,     // network stack could not be started (constructor)
+    ERR_RESOLVE = 2,     // host name not resolved (open)
+    ERR_SOCKET = 3,      // no socket created (open)
+    ERR_CONNECT = 4,     // connection refused or failed (open)
+    ERR_GREETING = 5,    // no 220 greeting (sendMail)
+    ERR_EHLO = 11,       // EHLO refused
+    ERR_MAIL_FROM = 12,  // MAIL FROM refused
+    ERR_RCPT_TO = 13,    // RCPT TO refused
+    ERR_DATA = 14,       // DATA refused
+    ERR_MESSAGE = 15,    // message not accepted at the end of DATA
+    // QorSecureSmtpSocket only:
+    ERR_TLS = 16,          // TLS handshake failed, or the connection broke inside TLS
+    ERR_CERTIFICATE = 17,  // server certificate not trusted or not for this host
+    ERR_STARTTLS = 18,     // STARTTLS not offered or refused
+    ERR_AUTH = 19          // authentication refused, or no mechanism we support
+  };
 
 #if defined(_WIN32)
-    typedef uint32_t Handle;
+  typedef uint32_t Handle;
 #else
-    typedef int Handle;
+  typedef int Handle;
 #endif
-    // Handle value of a socket that is not open (0 is a valid descriptor on POSIX).
-    // (An enumerator, not a static member: nothing to import from the DLL.)
+  // Handle value of a socket that is not open (0 is a valid descriptor on POSIX).
+  // (An enumerator, not a static member: nothing to import from the DLL.)
 #if defined(_WIN32)
-    enum : Handle { NOT_OPENED = 0 };
+  enum : Handle { NOT_OPENED = 0 };
 #else
-    enum : Handle { NOT_OPENED = -1 };
+  enum : Handle { NOT_OPENED = -1 };
 #endif
 
-    QorSocket(const char* host, int port);
-    ~QorSocket();
-    QorSocket(const QorSocket&) = delete;
-    QorSocket& operator=(const QorSocket&) = delete;
+  QorSocket(const char* host, int port);
+  ~QorSocket();
+  QorSocket(const QorSocket&) = delete;
+  QorSocket& operator=(const QorSocket&) = delete;
 
-    // How long open waits for a peer that does not answer at all.
-    enum { DEFAULT_CONNECT_TIMEOUT = 10000 };
+  // How long open waits for a peer that does not answer at all.
+  enum { DEFAULT_CONNECT_TIMEOUT = 10000 };
 
-    // Resolves the host and connects within DEFAULT_CONNECT_TIMEOUT;
-    // throws ERR_RESOLVE, ERR_SOCKET or ERR_CONNECT as int.
-    void open();
-    void close();
+  // Resolves the host and connects within DEFAULT_CONNECT_TIMEOUT;
+  // throws ERR_RESOLVE, ERR_SOCKET or ERR_CONNECT as int.
+  void open();
+  void close();
 
-    virtual int sendMsg(const unsigned char* data, int length, int flags) const;
-    virtual int sendStr(const char* text) const;
-    virtual int recvMsg(unsigned char* buffer, int size, int flags) const;
+  virtual int sendMsg(const unsigned char* data, int length, int flags) const;
+  virtual int sendStr(const char* text) const;
+  virtual int recvMsg(unsigned char* buffer, int size, int flags) const;
 
-    // open, with the connect bounded by the given milliseconds (<= 0: only
-    // the system's own limit); a connect still pending then throws ERR_CONNECT.
-    void openWithin(int milliseconds);
+  // open, with the connect bounded by the given milliseconds (<= 0: only
+  // the system's own limit); a connect still pending then throws ERR_CONNECT.
+  void openWithin(int milliseconds);
 
-protected:
-    Handle socketHandle;
-    int32_t port;
-    char* host;
+ protected:
+  Handle socketHandle;
+  int32_t port;
+  char* host;
 #if defined(_WIN32)
-    // The WSADATA filled by WSAStartup; kept opaque so that this header
-    // does not pull winsock2.h into callers that include windows.h first.
-    alignas(4) unsigned char startupRecord[400];
+  // The WSADATA filled by WSAStartup; kept opaque so that this header
+  // does not pull winsock2.h into callers that include windows.h first.
+  alignas(4) unsigned char startupRecord[400];
 #endif
 };

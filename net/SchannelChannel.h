@@ -14,46 +14,46 @@
 #include <schannel.h>
 
 class SchannelChannel : public SmtpChannel {
-public:
-    // Encrypted bytes go through `socket`, within its deadline.
-    explicit SchannelChannel(SmtpSocketChannel& socket);
-    ~SchannelChannel();
-    SchannelChannel(const SchannelChannel&) = delete;
-    SchannelChannel& operator=(const SchannelChannel&) = delete;
+ public:
+  // Encrypted bytes go through `socket`, within its deadline.
+  explicit SchannelChannel(SmtpSocketChannel& socket);
+  ~SchannelChannel();
+  SchannelChannel(const SchannelChannel&) = delete;
+  SchannelChannel& operator=(const SchannelChannel&) = delete;
 
-    // Handshake, then the server's certificate checked by us against the
-    // machine's trusted roots and the host name. Throws int ERR_TLS or
-    // ERR_CERTIFICATE; on a throw nothing more may be sent.
-    void handshake(const char* host);
-    bool established() const;
+  // Handshake, then the server's certificate checked by us against the
+  // machine's trusted roots and the host name. Throws int ERR_TLS or
+  // ERR_CERTIFICATE; on a throw nothing more may be sent.
+  void handshake(const char* host);
+  bool established() const;
 
-    int receive(unsigned char* buffer, int size) override;
-    bool send(const unsigned char* data, int length) override;
-    int failureCode() const override;
+  int receive(unsigned char* buffer, int size) override;
+  bool send(const unsigned char* data, int length) override;
+  int failureCode() const override;
 
-    // Sends close_notify; the connection stays open for the caller to close.
-    void shutdown();
+  // Sends close_notify; the connection stays open for the caller to close.
+  void shutdown();
 
-private:
-    bool receiveRaw();
-    bool sendRaw(const void* data, unsigned long length);
-    bool sendToken(SecBuffer& token);
-    bool decryptOne();
-    bool afterRenegotiate(const unsigned char* extra, unsigned long extraLength);
-    void checkCertificate(const char* host);
-    void fail();
+ private:
+  bool receiveRaw();
+  bool sendRaw(const void* data, unsigned long length);
+  bool sendToken(SecBuffer& token);
+  bool decryptOne();
+  bool afterRenegotiate(const unsigned char* extra, unsigned long extraLength);
+  void checkCertificate(const char* host);
+  void fail();
 
-    SmtpSocketChannel& socket;
-    std::string host;
-    CredHandle credentials;
-    CtxtHandle context;
-    bool haveCredentials;
-    bool haveContext;
-    bool ready;
-    bool broken;
-    SecPkgContext_StreamSizes sizes;
-    TlsRecordBuffer incoming;
-    std::string plain;      // decrypted, not yet handed out
-    size_t plainOffset;
-    std::string outgoing;   // one encrypted record being built
+  SmtpSocketChannel& socket;
+  std::string host;
+  CredHandle credentials;
+  CtxtHandle context;
+  bool haveCredentials;
+  bool haveContext;
+  bool ready;
+  bool broken;
+  SecPkgContext_StreamSizes sizes;
+  TlsRecordBuffer incoming;
+  std::string plain;  // decrypted, not yet handed out
+  size_t plainOffset;
+  std::string outgoing;  // one encrypted record being built
 };

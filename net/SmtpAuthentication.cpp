@@ -6,122 +6,104 @@
 
 namespace {
 
-bool sameWord(const std::string& word, const char* keyword)
-{
-    if (word.size() != std::strlen(keyword))
-        return false;
-    for (size_t i = 0; i < word.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(word[i])) !=
-            std::toupper(static_cast<unsigned char>(keyword[i])))
-            return false;
-    return true;
+bool sameWord(const std::string& word, const char* keyword) {
+  if (word.size() != std::strlen(keyword)) return false;
+  for (size_t i = 0; i < word.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(word[i])) !=
+        std::toupper(static_cast<unsigned char>(keyword[i])))
+      return false;
+  return true;
 }
 
 // The words of one EHLO line behind its code; "AUTH=LOGIN" (an old form
 // some servers still send) counts as "AUTH LOGIN".
-std::vector<std::string> wordsOf(const std::string& line)
-{
-    std::vector<std::string> words;
-    if (line.size() <= 4)
-        return words;
-    std::istringstream stream(line.substr(4));
-    std::string word;
-    while (stream >> word) {
-        size_t equals = word.find('=');
-        if (words.empty() && equals != std::string::npos) {
-            words.push_back(word.substr(0, equals));
-            word = word.substr(equals + 1);
-            if (word.empty())
-                continue;
-        }
-        words.push_back(word);
+std::vector<std::string> wordsOf(const std::string& line) {
+  std::vector<std::string> words;
+  if (line.size() <= 4) return words;
+  std::istringstream stream(line.substr(4));
+  std::string word;
+  while (stream >> word) {
+    size_t equals = word.find('=');
+    if (words.empty() && equals != std::string::npos) {
+      words.push_back(word.substr(0, equals));
+      word = word.substr(equals + 1);
+      if (word.empty()) continue;
     }
-    return words;
+    words.push_back(word);
+  }
+  return words;
 }
 
 }  // namespace
 
-bool SmtpAuthentication::offers(const std::vector<std::string>& lines, const char* keyword)
-{
-    // The first line names the server, not an extension.
-    for (size_t i = 1; i < lines.size(); ++i) {
-        std::vector<std::string> words = wordsOf(lines[i]);
-        if (!words.empty() && sameWord(words[0], keyword))
-            return true;
-    }
-    return false;
+bool SmtpAuthentication::offers(const std::vector<std::string>& lines, const char* keyword) {
+  // The first line names the server, not an extension.
+  for (size_t i = 1; i < lines.size(); ++i) {
+    std::vector<std::string> words = wordsOf(lines[i]);
+    if (!words.empty() && sameWord(words[0], keyword)) return true;
+  }
+  return false;
 }
 
-SmtpAuthentication::Mechanism SmtpAuthentication::choose(const std::vector<std::string>& lines)
-{
-    bool plain = false, login = false;
-    for (size_t i = 1; i < lines.size(); ++i) {
-        std::vector<std::string> words = wordsOf(lines[i]);
-        if (words.empty() || !sameWord(words[0], "AUTH"))
-            continue;
-        for (size_t w = 1; w < words.size(); ++w) {
-            plain = plain || sameWord(words[w], "PLAIN");
-            login = login || sameWord(words[w], "LOGIN");
-        }
+SmtpAuthentication::Mechanism SmtpAuthentication::choose(const std::vector<std::string>& lines) {
+  bool plain = false, login = false;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    std::vector<std::string> words = wordsOf(lines[i]);
+    if (words.empty() || !sameWord(words[0], "AUTH")) continue;
+    for (size_t w = 1; w < words.size(); ++w) {
+      plain = plain || sameWord(words[w], "PLAIN");
+      login = login || sameWord(words[w], "LOGIN");
     }
-    return plain ? PLAIN : login ? LOGIN : NONE;
+  }
+  return plain ? PLAIN : login ? LOGIN : NONE;
 }
 
-std::string SmtpAuthentication::base64(const std::string& bytes)
-{
-    static const char alphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) |
-                     (static_cast<unsigned char>(bytes[i + 1]) << 8) |
-                     static_cast<unsigned char>(bytes[i + 2]);
-        out += alphabet[v >> 18];
-        out += alphabet[(v >> 12) & 63];
-        out += alphabet[(v >> 6) & 63];
-        out += alphabet[v & 63];
-    }
-    if (i < bytes.size()) {
-        unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
-        if (i + 1 < bytes.size())
-            v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-        out += alphabet[v >> 18];
-        out += alphabet[(v >> 12) & 63];
-        out += i + 1 < bytes.size() ? alphabet[(v >> 6) & 63] : '=';
-        out += '=';
-    }
-    return out;
+std::string SmtpAuthentication::base64(const std::string& bytes) {
+  static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  size_t i = 0;
+  for (; i + 2 < bytes.size(); i += 3) {
+    unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) |
+                 (static_cast<unsigned char>(bytes[i + 1]) << 8) |
+                 static_cast<unsigned char>(bytes[i + 2]);
+    out += alphabet[v >> 18];
+    out += alphabet[(v >> 12) & 63];
+    out += alphabet[(v >> 6) & 63];
+    out += alphabet[v & 63];
+  }
+  if (i < bytes.size()) {
+    unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
+    if (i + 1 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+    out += alphabet[v >> 18];
+    out += alphabet[(v >> 12) & 63];
+    out += i + 1 < bytes.size() ? alphabet[(v >> 6) & 63] : '=';
+    out += '=';
+  }
+  return out;
 }
 
-std::string SmtpAuthentication::plainResponse(const char* user, const char* password)
-{
-    std::string joined;
-    joined += '\0';
-    joined += user;
-    joined += '\0';
-    joined += password;
-    std::string response = base64(joined);
-    wipe(joined);
-    return response;
+std::string SmtpAuthentication::plainResponse(const char* user, const char* password) {
+  std::string joined;
+  joined += '\0';
+  joined += user;
+  joined += '\0';
+  joined += password;
+  std::string response = base64(joined);
+  wipe(joined);
+  return response;
 }
 
-void SmtpAuthentication::wipe(std::string& secret)
-{
-    if (!secret.empty()) {
-        volatile char* p = &secret[0];
-        for (size_t i = 0; i < secret.size(); ++i)
-            p[i] = 0;
-    }
-    secret.clear();
+void SmtpAuthentication::wipe(std::string& secret) {
+  if (!secret.empty()) {
+    volatile char* p = &secret[0];
+    for (size_t i = 0; i < secret.size(); ++i) p[i] = 0;
+  }
+  secret.clear();
 }
 
-void SmtpAuthentication::wipe(char* secret)
-{
-    if (secret == nullptr)
-        return;
-    volatile char* p = secret;
-    while (*p != 0)
-        *p++ = 0;
+void SmtpAuthentication::wipe(char* secret) {
+  if (secret == nullptr) return;
+  volatile char* p = secret;
+  while (*p != 0) *p++ = 0;
 }

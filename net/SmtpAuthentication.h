@@ -7,19 +7,19 @@
 // What SMTP authentication needs apart from the connection: the mechanism
 // from the server's EHLO reply, base64 of the secrets, and wiping them.
 class BRANNET_API SmtpAuthentication {
-public:
-    enum Mechanism { NONE, PLAIN, LOGIN };
+ public:
+  enum Mechanism { NONE, PLAIN, LOGIN };
 
-    // Whether a line of the EHLO reply (code included) names the keyword,
-    // in any case.
-    static bool offers(const std::vector<std::string>& ehloLines, const char* keyword);
-    // PLAIN when the server offers it, else LOGIN, else NONE.
-    static Mechanism choose(const std::vector<std::string>& ehloLines);
-    // Base64 of any bytes (NUL bytes too), no line breaks.
-    static std::string base64(const std::string& bytes);
-    // The AUTH PLAIN response: base64 of NUL user NUL password.
-    static std::string plainResponse(const char* user, const char* password);
-    // Overwrites a secret in place, in a way the compiler keeps.
-    static void wipe(std::string& secret);
-    static void wipe(char* secret);
+  // Whether a line of the EHLO reply (code included) names the keyword,
+  // in any case.
+  static bool offers(const std::vector<std::string>& ehloLines, const char* keyword);
+  // PLAIN when the server offers it, else LOGIN, else NONE.
+  static Mechanism choose(const std::vector<std::string>& ehloLines);
+  // Base64 of any bytes (NUL bytes too), no line breaks.
+  static std::string base64(const std::string& bytes);
+  // The AUTH PLAIN response: base64 of NUL user NUL password.
+  static std::string plainResponse(const char* user, const char* password);
+  // Overwrites a secret in place, in a way the compiler keeps.
+  static void wipe(std::string& secret);
+  static void wipe(char* secret);
 };

@@ -4,11 +4,11 @@
 // Both ways of an SMTP connection as the dialogue sees them: the plain
 // socket, or a secure layer over it.
 class BRANNET_API SmtpChannel : public SmtpByteSource {
-public:
-    // Sends all length bytes; false when the send fails, times out or is
-    // cut short (nothing sensible can follow on this connection).
-    virtual bool send(const unsigned char* data, int length) = 0;
-    // Non-zero when the channel itself broke (a secure layer's failure): a
-    // failing step then throws this code instead of its own.
-    virtual int failureCode() const { return 0; }
+ public:
+  // Sends all length bytes; false when the send fails, times out or is
+  // cut short (nothing sensible can follow on this connection).
+  virtual bool send(const unsigned char* data, int length) = 0;
+  // Non-zero when the channel itself broke (a secure layer's failure): a
+  // failing step then throws this code instead of its own.
+  virtual int failureCode() const { return 0; }
 };

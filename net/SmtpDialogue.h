@@ -9,38 +9,38 @@
 // is bounded by one time-out of the socket, each failure is thrown as the
 // step's code (or as the channel's own failure code when it broke).
 class SmtpDialogue {
-public:
-    explicit SmtpDialogue(SmtpSocketChannel& socket);
+ public:
+  explicit SmtpDialogue(SmtpSocketChannel& socket);
 
-    // Where later steps send and receive; the socket itself at first.
-    void useChannel(SmtpChannel& channel);
+  // Where later steps send and receive; the socket itself at first.
+  void useChannel(SmtpChannel& channel);
 
-    // Reads a reply (the greeting) and throws code unless it is `expected`.
-    void expect(int expected, int code);
-    // Sends line, then as expect.
-    void command(const std::string& line, int expected, int code);
-    // Sends line and reads the reply with its lines; returns its code and
-    // throws only when the line does not go out.
-    int commandLines(const std::string& line, int code, std::vector<std::string>& lines);
-    // Starts a new time-out for lines sent without a reply between them.
-    void beginLines();
-    // Sends one line, or throws code when it does not go out whole.
-    void sendLine(const std::string& line, int code);
-    // The code of one reply read now, 0 when none came.
-    int readReply();
-    // Throws code, or the channel's failure code when it broke.
-    [[noreturn]] void fail(int code) const;
+  // Reads a reply (the greeting) and throws code unless it is `expected`.
+  void expect(int expected, int code);
+  // Sends line, then as expect.
+  void command(const std::string& line, int expected, int code);
+  // Sends line and reads the reply with its lines; returns its code and
+  // throws only when the line does not go out.
+  int commandLines(const std::string& line, int code, std::vector<std::string>& lines);
+  // Starts a new time-out for lines sent without a reply between them.
+  void beginLines();
+  // Sends one line, or throws code when it does not go out whole.
+  void sendLine(const std::string& line, int code);
+  // The code of one reply read now, 0 when none came.
+  int readReply();
+  // Throws code, or the channel's failure code when it broke.
+  [[noreturn]] void fail(int code) const;
 
-    // EHLO with the domain of the sender address; its reply lines go to
-    // lines. A sender address holding CR or LF fails as MAIL FROM would,
-    // before anything of it is sent.
-    void ehlo(const char* fromAddress, std::vector<std::string>& lines);
-    // MAIL FROM up to the end of data: the envelope, the header lines and
-    // the body (already ISO-2022-JP), as QorSmtpSocket::sendMail describes.
-    void deliver(const char* mailer, const char* fromName, const char* fromAddress,
-                 const char* to, const char* subject, const char* body, const char* cc);
+  // EHLO with the domain of the sender address; its reply lines go to
+  // lines. A sender address holding CR or LF fails as MAIL FROM would,
+  // before anything of it is sent.
+  void ehlo(const char* fromAddress, std::vector<std::string>& lines);
+  // MAIL FROM up to the end of data: the envelope, the header lines and
+  // the body (already ISO-2022-JP), as QorSmtpSocket::sendMail describes.
+  void deliver(const char* mailer, const char* fromName, const char* fromAddress, const char* to,
+               const char* subject, const char* body, const char* cc);
 
-private:
-    SmtpSocketChannel& socket;
-    SmtpChannel* channel;
+ private:
+  SmtpSocketChannel& socket;
+  SmtpChannel* channel;
 };

@@ -12,8 +12,8 @@
 // ISO-2022-JP double-byte mode ends with ESC ( B and the next piece
 // reopens the mode with ESC $ B, so every line decodes on its own.
 class BRANNET_API SmtpLineBreaker {
-public:
-    enum : size_t { MAX_LINE = 998 };
+ public:
+  enum : size_t { MAX_LINE = 998 };
 
-    static void breakLine(const char* text, size_t length, std::vector<std::string>& out);
+  static void breakLine(const char* text, size_t length, std::vector<std::string>& out);
 };

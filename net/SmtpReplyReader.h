@@ -11,30 +11,30 @@
 // 100-999 is returned as it is. How long a reply may take is the source's
 // business (it reports the time-out as "nothing more").
 class BRANNET_API SmtpReplyReader {
-public:
-    enum { BUFFER_SIZE = 2048 };
-    // Far above any real server (an EHLO reply has a dozen lines of a few
-    // dozen bytes); a peer past them is not talking SMTP.
-    enum { MAX_LINES = 500, MAX_BYTES = 64 * 1024 };
+ public:
+  enum { BUFFER_SIZE = 2048 };
+  // Far above any real server (an EHLO reply has a dozen lines of a few
+  // dozen bytes); a peer past them is not talking SMTP.
+  enum { MAX_LINES = 500, MAX_BYTES = 64 * 1024 };
 
-    explicit SmtpReplyReader(SmtpByteSource& source);
-    SmtpReplyReader(const SmtpReplyReader&) = delete;
-    SmtpReplyReader& operator=(const SmtpReplyReader&) = delete;
+  explicit SmtpReplyReader(SmtpByteSource& source);
+  SmtpReplyReader(const SmtpReplyReader&) = delete;
+  SmtpReplyReader& operator=(const SmtpReplyReader&) = delete;
 
-    int read();
-    // As read, and appends the reply's lines (code included, line end left
-    // out) to lines.
-    int readLines(std::vector<std::string>& lines);
+  int read();
+  // As read, and appends the reply's lines (code included, line end left
+  // out) to lines.
+  int readLines(std::vector<std::string>& lines);
 
-private:
-    int readReply(std::vector<std::string>* lines);
-    bool receiveAfresh();
-    bool receiveLineHead(int& line);
-    int receiveInto(int offset);
-    static int parseCode(const unsigned char* begin, const unsigned char* end);
+ private:
+  int readReply(std::vector<std::string>* lines);
+  bool receiveAfresh();
+  bool receiveLineHead(int& line);
+  int receiveInto(int offset);
+  static int parseCode(const unsigned char* begin, const unsigned char* end);
 
-    SmtpByteSource& source;
-    int end;
-    int received;  // bytes taken from the source for the current reply
-    unsigned char buffer[BUFFER_SIZE];
+  SmtpByteSource& source;
+  int end;
+  int received;  // bytes taken from the source for the current reply
+  unsigned char buffer[BUFFER_SIZE];
 };

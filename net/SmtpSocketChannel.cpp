@@ -1,81 +1,67 @@
 #include "SmtpSocketChannel.h"
 
 #if defined(_WIN32)
-#  include <winsock2.h>
-#  include <windows.h>
+#include <winsock2.h>
+#include <windows.h>
 #else
-#  include <cerrno>
-#  include <chrono>
-#  include <poll.h>
+#include <cerrno>
+#include <chrono>
+#include <poll.h>
 #endif
 
 SmtpSocketChannel::SmtpSocketChannel(const QorSocket& connection, QorSocket::Handle handle,
                                      int timeoutMilliseconds)
-    : connection(connection), handle(handle), timeout(timeoutMilliseconds), deadline(0)
-{
-    restart();
+    : connection(connection), handle(handle), timeout(timeoutMilliseconds), deadline(0) {
+  restart();
 }
 
-int64_t SmtpSocketChannel::now()
-{
+int64_t SmtpSocketChannel::now() {
 #if defined(_WIN32)
-    return static_cast<int64_t>(GetTickCount64());
+  return static_cast<int64_t>(GetTickCount64());
 #else
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch()).count();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 #endif
 }
 
-void SmtpSocketChannel::restart()
-{
-    deadline = now() + timeout;
+void SmtpSocketChannel::restart() { deadline = now() + timeout; }
+
+void SmtpSocketChannel::setTimeout(int milliseconds) {
+  timeout = milliseconds;
+  restart();
 }
 
-void SmtpSocketChannel::setTimeout(int milliseconds)
-{
-    timeout = milliseconds;
-    restart();
+int SmtpSocketChannel::receive(unsigned char* buffer, int size) {
+  if (!await(READ)) return -1;
+  return connection.recvMsg(buffer, size, 0);
 }
 
-int SmtpSocketChannel::receive(unsigned char* buffer, int size)
-{
-    if (!await(READ))
-        return -1;
-    return connection.recvMsg(buffer, size, 0);
+bool SmtpSocketChannel::send(const unsigned char* data, int length) {
+  if (!await(WRITE)) return false;
+  return connection.sendMsg(data, length, 0) == length;
 }
 
-bool SmtpSocketChannel::send(const unsigned char* data, int length)
-{
-    if (!await(WRITE))
-        return false;
-    return connection.sendMsg(data, length, 0) == length;
-}
-
-bool SmtpSocketChannel::await(Direction direction) const
-{
-    if (timeout <= 0)
-        return true;
-    for (;;) {
-        int64_t left = deadline - now();
-        if (left <= 0)
-            return false;
+bool SmtpSocketChannel::await(Direction direction) const {
+  if (timeout <= 0) return true;
+  for (;;) {
+    int64_t left = deadline - now();
+    if (left <= 0) return false;
 #if defined(_WIN32)
-        fd_set set;
-        FD_ZERO(&set);
-        FD_SET(static_cast<SOCKET>(handle), &set);
-        timeval wait = {static_cast<long>(left / 1000), static_cast<long>(left % 1000) * 1000};
-        int ready = ::select(0, direction == READ ? &set : nullptr,
-                             direction == WRITE ? &set : nullptr, nullptr, &wait);
-        if (ready == 0)
-            continue;  // the loop head decides whether time is really up
-        // Ready, or a handle select cannot watch: the call itself reports.
-        return true;
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(static_cast<SOCKET>(handle), &set);
+    timeval wait = {static_cast<long>(left / 1000), static_cast<long>(left % 1000) * 1000};
+    int ready = ::select(0, direction == READ ? &set : nullptr, direction == WRITE ? &set : nullptr,
+                         nullptr, &wait);
+    if (ready == 0) continue;  // the loop head decides whether time is really up
+    // Ready, or a handle select cannot watch: the call itself reports.
+    return true;
 #else
-        pollfd entry = {handle, static_cast<short>(direction == READ ? POLLIN : POLLOUT), 0};
-        int ready = ::poll(&entry, 1, static_cast<int>(left));
-        if (ready == 0 || (ready < 0 && errno == EINTR))
-            continue;
-        return true;
+    pollfd entry = {handle, static_cast<short>(direction == READ ? POLLIN : POLLOUT), 0};
+    int ready = ::poll(&entry, 1, static_cast<int>(left));
+    if (ready == 0 || (ready < 0 && errno == EINTR)) continue;
+    return true;
 #endif
-    }
+  }
 }

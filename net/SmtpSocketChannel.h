@@ -9,29 +9,28 @@
 // trickles bytes or never answers holds a step for one time-out at most.
 // Bytes go through the socket's virtual sendMsg and recvMsg.
 class BRANNET_API SmtpSocketChannel : public SmtpChannel {
-public:
-    // timeoutMilliseconds <= 0: no deadline, the socket's own options rule.
-    SmtpSocketChannel(const QorSocket& connection, QorSocket::Handle handle,
-                      int timeoutMilliseconds);
+ public:
+  // timeoutMilliseconds <= 0: no deadline, the socket's own options rule.
+  SmtpSocketChannel(const QorSocket& connection, QorSocket::Handle handle, int timeoutMilliseconds);
 
-    // The deadline becomes now + the time-out.
-    void restart();
-    // Another time-out for the later steps (the closing QUIT has its own).
-    void setTimeout(int milliseconds);
+  // The deadline becomes now + the time-out.
+  void restart();
+  // Another time-out for the later steps (the closing QUIT has its own).
+  void setTimeout(int milliseconds);
 
-    int receive(unsigned char* buffer, int size) override;
-    bool send(const unsigned char* data, int length) override;
+  int receive(unsigned char* buffer, int size) override;
+  bool send(const unsigned char* data, int length) override;
 
-    // Monotonic milliseconds, for deadlines.
-    static int64_t now();
+  // Monotonic milliseconds, for deadlines.
+  static int64_t now();
 
-private:
-    enum Direction { READ, WRITE };
-    // False when the deadline passes first.
-    bool await(Direction direction) const;
+ private:
+  enum Direction { READ, WRITE };
+  // False when the deadline passes first.
+  bool await(Direction direction) const;
 
-    const QorSocket& connection;
-    QorSocket::Handle handle;
-    int timeout;
-    int64_t deadline;
+  const QorSocket& connection;
+  QorSocket::Handle handle;
+  int timeout;
+  int64_t deadline;
 };

@@ -2,13 +2,13 @@
 // Exports of brannet.dll: Japanese text and base64 encoders, socket, SMTP client.
 
 #if defined(_WIN32)
-#  ifdef BRANNET_BUILD
-#    define BRANNET_API __declspec(dllexport)
-#  else
-#    define BRANNET_API __declspec(dllimport)
-#  endif
+#ifdef BRANNET_BUILD
+#define BRANNET_API __declspec(dllexport)
 #else
-#  define BRANNET_API
+#define BRANNET_API __declspec(dllimport)
+#endif
+#else
+#define BRANNET_API
 #endif
 
 // Every encoder reads a NUL-terminated string and writes a NUL-terminated
@@ -29,5 +29,4 @@ BRANNET_API void qorbase64_encode(const char* src, char* dst);
 BRANNET_API void qorbase64_decode(const char* src, char* dst);
 // "=?ISO-2022-JP?B?" + base64 of src + "?=", never split.
 BRANNET_API void qorsmtp_base64_encode(const char* src, char* dst);
-
 }

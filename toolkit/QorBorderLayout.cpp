@@ -14,8 +14,8 @@ const char* const QorBorderLayout::EAST = "East";
 const char* const QorBorderLayout::WEST = "West";
 
 // Region index order: Center first, so an unknown or null name falls to 0.
-const char* const QorBorderLayout::names[REGION_COUNT] = {
-    "Center", "North", "South", "East", "West"};
+const char* const QorBorderLayout::names[REGION_COUNT] = {"Center", "North", "South", "East",
+                                                          "West"};
 
 QorBorderLayout::QorBorderLayout() { init(5, 5); }
 
@@ -27,120 +27,118 @@ QorBorderLayout& QorBorderLayout::operator=(const QorBorderLayout& other) = defa
 
 QorBorderLayout::~QorBorderLayout() {}
 
-QorBorderLayout* QorBorderLayout::create() {
-    return new (std::nothrow) QorBorderLayout();
-}
+QorBorderLayout* QorBorderLayout::create() { return new (std::nothrow) QorBorderLayout(); }
 
 QorBorderLayout* QorBorderLayout::create(int hgap, int vgap) {
-    return new (std::nothrow) QorBorderLayout(hgap, vgap);
+  return new (std::nothrow) QorBorderLayout(hgap, vgap);
 }
 
 void QorBorderLayout::init(int hgap, int vgap) {
-    this->hgap = hgap;
-    this->vgap = vgap;
-    for (QorWindow*& region : regions) region = nullptr;
+  this->hgap = hgap;
+  this->vgap = vgap;
+  for (QorWindow*& region : regions) region = nullptr;
 }
 
 bool QorBorderLayout::isChildVisible(QorWindow* component) {
-    return component != nullptr && component->isVisible();
+  return component != nullptr && component->isVisible();
 }
 
 void QorBorderLayout::addLayoutComponent(const char* name, QorWindow* component) {
-    int index = REGION_CENTER;
-    if (name != nullptr) {
-        for (int i = 0; i < REGION_COUNT; ++i) {
-            if (std::strcmp(name, names[i]) == 0) {
-                index = i;
-                break;
-            }
-        }
+  int index = REGION_CENTER;
+  if (name != nullptr) {
+    for (int i = 0; i < REGION_COUNT; ++i) {
+      if (std::strcmp(name, names[i]) == 0) {
+        index = i;
+        break;
+      }
     }
-    removeLayoutComponent(component);
-    regions[index] = component;
+  }
+  removeLayoutComponent(component);
+  regions[index] = component;
 }
 
 void QorBorderLayout::removeLayoutComponent(QorWindow* component) {
-    for (QorWindow*& region : regions) {
-        if (region == component) region = nullptr;
-    }
+  for (QorWindow*& region : regions) {
+    if (region == component) region = nullptr;
+  }
 }
 
 // Unlike the JDK's BorderLayout, hgap is counted once per piece stacked
 // vertically (North, Center, South) and vgap once per piece side by side
 // (East, West, Center); nested panels of the main form are sized by it.
 void QorBorderLayout::preferredLayoutSize(const QorWindow* container, QorDimension& size) {
-    int width = 0;
-    int height = 0;
-    int sideCount = 0;
-    int stackCount = 0;
-    const int sideOrder[] = {REGION_EAST, REGION_WEST, REGION_CENTER};
-    for (int region : sideOrder) {
-        if (!isChildVisible(regions[region])) continue;
-        QorDimension d;
-        regions[region]->getPreferredSize(d);
-        width += d.getWidth();
-        height = std::max(height, d.getHeight());
-        ++sideCount;
-        if (region == REGION_CENTER) ++stackCount;
-    }
-    const int stackOrder[] = {REGION_NORTH, REGION_SOUTH};
-    for (int region : stackOrder) {
-        if (!isChildVisible(regions[region])) continue;
-        QorDimension d;
-        regions[region]->getPreferredSize(d);
-        width = std::max(width, d.getWidth());
-        height += d.getHeight();
-        ++stackCount;
-    }
-    width += getLeftMargin() + getRightMargin();
-    height += getTopMargin() + getBottomMargin();
-    if (stackCount > 1) width += (stackCount - 1) * hgap;
-    if (sideCount > 1) height += (sideCount - 1) * vgap;
-    size.setWidth(width);
-    size.setHeight(height);
+  int width = 0;
+  int height = 0;
+  int sideCount = 0;
+  int stackCount = 0;
+  const int sideOrder[] = {REGION_EAST, REGION_WEST, REGION_CENTER};
+  for (int region : sideOrder) {
+    if (!isChildVisible(regions[region])) continue;
+    QorDimension d;
+    regions[region]->getPreferredSize(d);
+    width += d.getWidth();
+    height = std::max(height, d.getHeight());
+    ++sideCount;
+    if (region == REGION_CENTER) ++stackCount;
+  }
+  const int stackOrder[] = {REGION_NORTH, REGION_SOUTH};
+  for (int region : stackOrder) {
+    if (!isChildVisible(regions[region])) continue;
+    QorDimension d;
+    regions[region]->getPreferredSize(d);
+    width = std::max(width, d.getWidth());
+    height += d.getHeight();
+    ++stackCount;
+  }
+  width += getLeftMargin() + getRightMargin();
+  height += getTopMargin() + getBottomMargin();
+  if (stackCount > 1) width += (stackCount - 1) * hgap;
+  if (sideCount > 1) height += (sideCount - 1) * vgap;
+  size.setWidth(width);
+  size.setHeight(height);
 }
 
 void QorBorderLayout::minimumLayoutSize(const QorWindow* container, QorDimension& size) {
-    preferredLayoutSize(container, size);
+  preferredLayoutSize(container, size);
 }
 
 void QorBorderLayout::layoutContainer(QorWindow* container) {
-    int top = getTopMargin();
-    int bottom = container->getHeight() - getBottomMargin();
-    int left = getLeftMargin();
-    int right = container->getWidth() - getRightMargin();
+  int top = getTopMargin();
+  int bottom = container->getHeight() - getBottomMargin();
+  int left = getLeftMargin();
+  int right = container->getWidth() - getRightMargin();
 
-    // One dimension for all regions, never reset: a region whose component
-    // leaves it unwritten (an empty flow container) inherits the size read
-    // for the region before it.
-    QorDimension d;
-    if (isChildVisible(regions[REGION_NORTH])) {
-        QorWindow* c = regions[REGION_NORTH];
-        c->getPreferredSize(d);
-        c->setBounds(left, top, right - left, d.getHeight());
-        top += d.getHeight() + vgap;
-    }
-    if (isChildVisible(regions[REGION_SOUTH])) {
-        QorWindow* c = regions[REGION_SOUTH];
-        c->getPreferredSize(d);
-        c->setBounds(left, bottom - d.getHeight(), right - left, d.getHeight());
-        bottom -= d.getHeight() + vgap;
-    }
-    if (isChildVisible(regions[REGION_EAST])) {
-        QorWindow* c = regions[REGION_EAST];
-        c->getPreferredSize(d);
-        c->setBounds(right - d.getWidth(), top, d.getWidth(), bottom - top);
-        right -= d.getWidth() + hgap;
-    }
-    if (isChildVisible(regions[REGION_WEST])) {
-        QorWindow* c = regions[REGION_WEST];
-        c->getPreferredSize(d);
-        c->setBounds(left, top, d.getWidth(), bottom - top);
-        left += d.getWidth() + hgap;
-    }
-    if (isChildVisible(regions[REGION_CENTER])) {
-        regions[REGION_CENTER]->setBounds(left, top, right - left, bottom - top);
-    }
+  // One dimension for all regions, never reset: a region whose component
+  // leaves it unwritten (an empty flow container) inherits the size read
+  // for the region before it.
+  QorDimension d;
+  if (isChildVisible(regions[REGION_NORTH])) {
+    QorWindow* c = regions[REGION_NORTH];
+    c->getPreferredSize(d);
+    c->setBounds(left, top, right - left, d.getHeight());
+    top += d.getHeight() + vgap;
+  }
+  if (isChildVisible(regions[REGION_SOUTH])) {
+    QorWindow* c = regions[REGION_SOUTH];
+    c->getPreferredSize(d);
+    c->setBounds(left, bottom - d.getHeight(), right - left, d.getHeight());
+    bottom -= d.getHeight() + vgap;
+  }
+  if (isChildVisible(regions[REGION_EAST])) {
+    QorWindow* c = regions[REGION_EAST];
+    c->getPreferredSize(d);
+    c->setBounds(right - d.getWidth(), top, d.getWidth(), bottom - top);
+    right -= d.getWidth() + hgap;
+  }
+  if (isChildVisible(regions[REGION_WEST])) {
+    QorWindow* c = regions[REGION_WEST];
+    c->getPreferredSize(d);
+    c->setBounds(left, top, d.getWidth(), bottom - top);
+    left += d.getWidth() + hgap;
+  }
+  if (isChildVisible(regions[REGION_CENTER])) {
+    regions[REGION_CENTER]->setBounds(left, top, right - left, bottom - top);
+  }
 }
 
 void QorBorderLayout::setHgap(int hgap) { this->hgap = hgap; }

@@ -10,7 +10,7 @@ QorCheckBox::~QorCheckBox() {}
 
 QorCheckBox* QorCheckBox::create(HWND parent, const char* text, int id, DWORD exStyle,
                                  DWORD style) {
-    return new (std::nothrow) QorCheckBox(parent, text, id, exStyle, style);
+  return new (std::nothrow) QorCheckBox(parent, text, id, exStyle, style);
 }
 
 void QorCheckBox::setState(bool on) { QorSendMessage(BM_SETCHECK, on ? 1 : 0, 0); }
@@ -18,5 +18,5 @@ void QorCheckBox::setState(bool on) { QorSendMessage(BM_SETCHECK, on ? 1 : 0, 0)
 bool QorCheckBox::getState() { return QorSendMessage(BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
 LRESULT QorCheckBox::wm_command(HWND hwnd, WPARAM wParam, LPARAM lParam) {
-    return filterOwnCommand(hwnd, wParam, lParam);
+  return filterOwnCommand(hwnd, wParam, lParam);
 }

@@ -12,33 +12,31 @@ QorComboBox::QorComboBox(HWND parent, int id, DWORD exStyle, DWORD style)
 QorComboBox::~QorComboBox() {}
 
 QorComboBox* QorComboBox::create(HWND parent, int id, DWORD exStyle, DWORD style) {
-    return new (std::nothrow) QorComboBox(parent, id, exStyle, style);
+  return new (std::nothrow) QorComboBox(parent, id, exStyle, style);
 }
 
 void QorComboBox::setBounds(int x, int y, int width, int height) {
-    QorDimension preferred;
-    getPreferredSize(preferred);
-    QorWindow::setBounds(x, y, width, std::max(height, preferred.getHeight()));
+  QorDimension preferred;
+  getPreferredSize(preferred);
+  QorWindow::setBounds(x, y, width, std::max(height, preferred.getHeight()));
 }
 
 LRESULT QorComboBox::AddString(const char* text, int index) {
-    if (index < 0) return QorSendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
-    return QorSendMessage(CB_INSERTSTRING, index, reinterpret_cast<LPARAM>(text));
+  if (index < 0) return QorSendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+  return QorSendMessage(CB_INSERTSTRING, index, reinterpret_cast<LPARAM>(text));
 }
 
 void QorComboBox::changeString(const char* text, int index) {
-    QorSendMessage(CB_DELETESTRING, index, 0);
-    QorSendMessage(CB_INSERTSTRING, index, reinterpret_cast<LPARAM>(text));
+  QorSendMessage(CB_DELETESTRING, index, 0);
+  QorSendMessage(CB_INSERTSTRING, index, reinterpret_cast<LPARAM>(text));
 }
 
 LRESULT QorComboBox::setSelectedIndex(int index) { return QorSendMessage(CB_SETCURSEL, index, 0); }
 
-int QorComboBox::getSelectedIndex() {
-    return static_cast<int>(QorSendMessage(CB_GETCURSEL, 0, 0));
-}
+int QorComboBox::getSelectedIndex() { return static_cast<int>(QorSendMessage(CB_GETCURSEL, 0, 0)); }
 
 LRESULT QorComboBox::wm_command(HWND hwnd, WPARAM wParam, LPARAM lParam) {
-    return filterOwnCommand(hwnd, wParam, lParam);
+  return filterOwnCommand(hwnd, wParam, lParam);
 }
 
 // The base constructor already installed the flow layout.

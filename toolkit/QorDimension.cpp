@@ -21,6 +21,6 @@ int QorDimension::getHeight() const { return height; }
 void QorDimension::copy(QorDimension& target) const { target.init(width, height); }
 
 void QorDimension::init(int width, int height) {
-    this->width = width;
-    this->height = height;
+  this->width = width;
+  this->height = height;
 }

@@ -23,22 +23,22 @@ QorFlowLayout::~QorFlowLayout() {}
 QorFlowLayout* QorFlowLayout::create() { return new (std::nothrow) QorFlowLayout(); }
 
 QorFlowLayout* QorFlowLayout::create(int alignment) {
-    return new (std::nothrow) QorFlowLayout(alignment);
+  return new (std::nothrow) QorFlowLayout(alignment);
 }
 
 QorFlowLayout* QorFlowLayout::create(int hgap, int vgap) {
-    return new (std::nothrow) QorFlowLayout(hgap, vgap);
+  return new (std::nothrow) QorFlowLayout(hgap, vgap);
 }
 
 QorFlowLayout* QorFlowLayout::create(int alignment, int hgap, int vgap) {
-    return new (std::nothrow) QorFlowLayout(alignment, hgap, vgap);
+  return new (std::nothrow) QorFlowLayout(alignment, hgap, vgap);
 }
 
 void QorFlowLayout::init(int alignment, int hgap, int vgap) {
-    this->alignment = alignment;
-    this->hgap = hgap;
-    this->vgap = vgap;
-    setMargin(vgap, vgap, hgap, hgap);
+  this->alignment = alignment;
+  this->hgap = hgap;
+  this->vgap = vgap;
+  setMargin(vgap, vgap, hgap, hgap);
 }
 
 // The flow layout works on the container's own component list.
@@ -53,19 +53,19 @@ namespace {
 // height.
 QorDimension visibleRow(const QorWindow* container, int hgap,
                         void (QorWindow::*sizeOf)(QorDimension&) const) {
-    int width = 0;
-    int maxHeight = 0;
-    const int count = container->getComponentCount();
-    for (int i = 0; i < count; ++i) {
-        QorWindow* component = container->getComponent(i);
-        if (!component->isVisible()) continue;
-        QorDimension d;
-        (component->*sizeOf)(d);
-        maxHeight = std::max(maxHeight, d.getHeight());
-        if (i > 0) width += hgap;
-        width += d.getWidth();
-    }
-    return QorDimension(width, maxHeight);
+  int width = 0;
+  int maxHeight = 0;
+  const int count = container->getComponentCount();
+  for (int i = 0; i < count; ++i) {
+    QorWindow* component = container->getComponent(i);
+    if (!component->isVisible()) continue;
+    QorDimension d;
+    (component->*sizeOf)(d);
+    maxHeight = std::max(maxHeight, d.getHeight());
+    if (i > 0) width += hgap;
+    width += d.getWidth();
+  }
+  return QorDimension(width, maxHeight);
 }
 
 }  // namespace
@@ -74,16 +74,16 @@ QorDimension visibleRow(const QorWindow* container, int hgap,
 // stand in for them, and the gap test goes by list index, not by the number
 // of components placed. An empty container leaves size unwritten.
 void QorFlowLayout::preferredLayoutSize(const QorWindow* container, QorDimension& size) {
-    if (container->getComponentCount() == 0) return;
-    const QorDimension row = visibleRow(container, hgap, &QorWindow::getPreferredSize);
-    size.setWidth(row.getWidth() + 2 * hgap);
-    size.setHeight(row.getHeight() + 2 * vgap);
+  if (container->getComponentCount() == 0) return;
+  const QorDimension row = visibleRow(container, hgap, &QorWindow::getPreferredSize);
+  size.setWidth(row.getWidth() + 2 * hgap);
+  size.setHeight(row.getHeight() + 2 * vgap);
 }
 
 void QorFlowLayout::minimumLayoutSize(const QorWindow* container, QorDimension& size) {
-    const QorDimension row = visibleRow(container, hgap, &QorWindow::getMinimumSize);
-    size.setWidth(row.getWidth() + 2 * hgap);
-    size.setHeight(row.getHeight() + 2 * vgap);
+  const QorDimension row = visibleRow(container, hgap, &QorWindow::getMinimumSize);
+  size.setWidth(row.getWidth() + 2 * hgap);
+  size.setHeight(row.getHeight() + 2 * vgap);
 }
 
 // Not Java's FlowLayout arithmetic, on purpose: the program's forms are laid
@@ -92,54 +92,51 @@ void QorFlowLayout::minimumLayoutSize(const QorWindow* container, QorDimension& 
 // where x already includes the left margin, so the left margin is counted
 // twice and rows are aligned within W - 2*left - right.
 void QorFlowLayout::layoutContainer(QorWindow* container) {
-    const int left = getLeftMargin();
-    const int maxWidth = container->getWidth() - left - getRightMargin();
-    int x = left;
-    int y = getTopMargin();
-    int rowHeight = getTopMargin();
-    int rowStart = 0;
-    const int count = container->getComponentCount();
-    for (int i = 0; i < count; ++i) {
-        QorWindow* component = container->getComponent(i);
-        if (!component->isVisible()) continue;
-        QorDimension pref;
-        component->getPreferredSize(pref);
-        component->setSize(pref.getWidth(), pref.getHeight());
-        // The gap is not part of the fit test.
-        if (x == left || x + pref.getWidth() <= maxWidth) {
-            if (x > left) x += hgap;
-            x += pref.getWidth();
-            rowHeight = std::max(rowHeight, pref.getHeight());
-        } else {
-            moveComponents(container, left, y, maxWidth - x, rowHeight, rowStart, i);
-            x = left + pref.getWidth();
-            y += vgap + rowHeight;
-            rowHeight = pref.getHeight();
-            rowStart = i;
-        }
+  const int left = getLeftMargin();
+  const int maxWidth = container->getWidth() - left - getRightMargin();
+  int x = left;
+  int y = getTopMargin();
+  int rowHeight = getTopMargin();
+  int rowStart = 0;
+  const int count = container->getComponentCount();
+  for (int i = 0; i < count; ++i) {
+    QorWindow* component = container->getComponent(i);
+    if (!component->isVisible()) continue;
+    QorDimension pref;
+    component->getPreferredSize(pref);
+    component->setSize(pref.getWidth(), pref.getHeight());
+    // The gap is not part of the fit test.
+    if (x == left || x + pref.getWidth() <= maxWidth) {
+      if (x > left) x += hgap;
+      x += pref.getWidth();
+      rowHeight = std::max(rowHeight, pref.getHeight());
+    } else {
+      moveComponents(container, left, y, maxWidth - x, rowHeight, rowStart, i);
+      x = left + pref.getWidth();
+      y += vgap + rowHeight;
+      rowHeight = pref.getHeight();
+      rowStart = i;
     }
-    moveComponents(container, left, y, maxWidth - x, rowHeight, rowStart, count);
+  }
+  moveComponents(container, left, y, maxWidth - x, rowHeight, rowStart, count);
 }
 
 void QorFlowLayout::moveComponents(QorWindow* container, int x, int y, int width, int height,
                                    int rowStart, int rowEnd) {
-    switch (alignment) {
-        case ALIGN_CENTER:
-            x += width / 2;  // width may be negative: the row then shifts left
-            break;
-        case ALIGN_RIGHT:
-        case 4:
-            x += width;
-            break;
-        default:
-            break;
-    }
-    for (int i = rowStart; i < rowEnd; ++i) {
-        QorWindow* component = container->getComponent(i);
-        if (!component->isVisible()) continue;
-        component->setLocation(x, y + (height - component->getHeight()) / 2);
-        x += component->getWidth() + hgap;
-    }
+  switch (alignment) {
+    case ALIGN_CENTER:
+      x += width / 2;  // width may be negative: the row then shifts left
+      break;
+    case ALIGN_RIGHT:
+    case 4: x += width; break;
+    default: break;
+  }
+  for (int i = rowStart; i < rowEnd; ++i) {
+    QorWindow* component = container->getComponent(i);
+    if (!component->isVisible()) continue;
+    component->setLocation(x, y + (height - component->getHeight()) / 2);
+    x += component->getWidth() + hgap;
+  }
 }
 
 void QorFlowLayout::setAlignment(int alignment) { this->alignment = alignment; }

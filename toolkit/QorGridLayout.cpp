@@ -11,7 +11,7 @@ QorGridLayout::QorGridLayout() { init(1, 0, 0, 0); }
 QorGridLayout::QorGridLayout(int rows, int cols) { init(rows, cols, 0, 0); }
 
 QorGridLayout::QorGridLayout(int rows, int cols, int hgap, int vgap) {
-    init(rows, cols, hgap, vgap);
+  init(rows, cols, hgap, vgap);
 }
 
 QorGridLayout::QorGridLayout(const QorGridLayout& other) = default;
@@ -23,18 +23,18 @@ QorGridLayout::~QorGridLayout() {}
 QorGridLayout* QorGridLayout::create() { return new (std::nothrow) QorGridLayout(); }
 
 QorGridLayout* QorGridLayout::create(int rows, int cols) {
-    return new (std::nothrow) QorGridLayout(rows, cols);
+  return new (std::nothrow) QorGridLayout(rows, cols);
 }
 
 QorGridLayout* QorGridLayout::create(int rows, int cols, int hgap, int vgap) {
-    return new (std::nothrow) QorGridLayout(rows, cols, hgap, vgap);
+  return new (std::nothrow) QorGridLayout(rows, cols, hgap, vgap);
 }
 
 void QorGridLayout::init(int rows, int cols, int hgap, int vgap) {
-    this->rows = rows;
-    this->cols = cols;
-    this->hgap = hgap;
-    this->vgap = vgap;
+  this->rows = rows;
+  this->cols = cols;
+  this->hgap = hgap;
+  this->vgap = vgap;
 }
 
 void QorGridLayout::addLayoutComponent(const char* name, QorWindow* component) {}
@@ -47,18 +47,18 @@ namespace {
 // each as the given size query answers it.
 QorDimension largestVisible(const QorWindow* container,
                             void (QorWindow::*sizeOf)(QorDimension&) const) {
-    int maxWidth = 0;
-    int maxHeight = 0;
-    const int count = container->getComponentCount();
-    for (int i = 0; i < count; ++i) {
-        QorWindow* component = container->getComponent(i);
-        if (!component->isVisible()) continue;
-        QorDimension d;
-        (component->*sizeOf)(d);
-        maxWidth = std::max(maxWidth, d.getWidth());
-        maxHeight = std::max(maxHeight, d.getHeight());
-    }
-    return QorDimension(maxWidth, maxHeight);
+  int maxWidth = 0;
+  int maxHeight = 0;
+  const int count = container->getComponentCount();
+  for (int i = 0; i < count; ++i) {
+    QorWindow* component = container->getComponent(i);
+    if (!component->isVisible()) continue;
+    QorDimension d;
+    (component->*sizeOf)(d);
+    maxWidth = std::max(maxWidth, d.getWidth());
+    maxHeight = std::max(maxHeight, d.getHeight());
+  }
+  return QorDimension(maxWidth, maxHeight);
 }
 
 }  // namespace
@@ -66,45 +66,44 @@ QorDimension largestVisible(const QorWindow* container,
 // The preferred size uses rows and cols as configured, not the counts the
 // layout pass derives from the number of components.
 void QorGridLayout::preferredLayoutSize(const QorWindow* container, QorDimension& size) {
-    const QorDimension cell = largestVisible(container, &QorWindow::getPreferredSize);
-    size.setWidth(getLeftMargin() + getRightMargin() + cols * cell.getWidth() + (cols - 1) * hgap);
-    size.setHeight(getTopMargin() + getBottomMargin() + rows * cell.getHeight() +
-                   (rows - 1) * vgap);
+  const QorDimension cell = largestVisible(container, &QorWindow::getPreferredSize);
+  size.setWidth(getLeftMargin() + getRightMargin() + cols * cell.getWidth() + (cols - 1) * hgap);
+  size.setHeight(getTopMargin() + getBottomMargin() + rows * cell.getHeight() + (rows - 1) * vgap);
 }
 
 void QorGridLayout::minimumLayoutSize(const QorWindow* container, QorDimension& size) {
-    const QorDimension cell = largestVisible(container, &QorWindow::getMinimumSize);
-    size.setWidth(cols * cell.getWidth() + (cols - 1) * hgap);
-    size.setHeight(rows * cell.getHeight() + (rows - 1) * vgap);
+  const QorDimension cell = largestVisible(container, &QorWindow::getMinimumSize);
+  size.setWidth(cols * cell.getWidth() + (cols - 1) * hgap);
+  size.setHeight(rows * cell.getHeight() + (rows - 1) * vgap);
 }
 
 // Every component takes a cell, visible or not. Remainder pixels of the
 // truncated cell size stay empty at the right and bottom edges.
 void QorGridLayout::layoutContainer(QorWindow* container) {
-    const int count = container->getComponentCount();
-    if (count == 0) return;
-    int r;
-    int c;
-    if (rows > 0) {
-        r = rows;
-        c = (count + rows - 1) / rows;
-    } else {
-        c = cols;
-        if (c <= 0) return;  // no usable shape: leave the components alone
-        r = (count + cols - 1) / cols;
+  const int count = container->getComponentCount();
+  if (count == 0) return;
+  int r;
+  int c;
+  if (rows > 0) {
+    r = rows;
+    c = (count + rows - 1) / rows;
+  } else {
+    c = cols;
+    if (c <= 0) return;  // no usable shape: leave the components alone
+    r = (count + cols - 1) / cols;
+  }
+  const int cellWidth =
+      (container->getWidth() - getLeftMargin() - getRightMargin() - (c - 1) * hgap) / c;
+  const int cellHeight =
+      (container->getHeight() - getTopMargin() - getBottomMargin() - (r - 1) * vgap) / r;
+  int next = 0;
+  for (int row = 0; row < r && next < count; ++row) {
+    const int y = getTopMargin() + row * (cellHeight + vgap);
+    for (int col = 0; col < c && next < count; ++col) {
+      const int x = getLeftMargin() + col * (cellWidth + hgap);
+      container->getComponent(next++)->setBounds(x, y, cellWidth, cellHeight);
     }
-    const int cellWidth =
-        (container->getWidth() - getLeftMargin() - getRightMargin() - (c - 1) * hgap) / c;
-    const int cellHeight =
-        (container->getHeight() - getTopMargin() - getBottomMargin() - (r - 1) * vgap) / r;
-    int next = 0;
-    for (int row = 0; row < r && next < count; ++row) {
-        const int y = getTopMargin() + row * (cellHeight + vgap);
-        for (int col = 0; col < c && next < count; ++col) {
-            const int x = getLeftMargin() + col * (cellWidth + hgap);
-            container->getComponent(next++)->setBounds(x, y, cellWidth, cellHeight);
-        }
-    }
+  }
 }
 
 void QorGridLayout::setRows(int rows) { this->rows = rows; }

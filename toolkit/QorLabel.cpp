@@ -10,13 +10,13 @@ QorLabel::QorLabel(HWND parent, const char* text, DWORD style, int id)
 QorLabel::~QorLabel() {}
 
 QorLabel* QorLabel::create(HWND parent, const char* text, DWORD style, int id) {
-    return new (std::nothrow) QorLabel(parent, text, style, id);
+  return new (std::nothrow) QorLabel(parent, text, style, id);
 }
 
 void QorLabel::getPreferredSize(QorDimension& size) const { getTextPreferredSize(size); }
 
 LRESULT QorLabel::wm_command(HWND hwnd, WPARAM wParam, LPARAM lParam) {
-    return filterOwnCommand(hwnd, wParam, lParam);
+  return filterOwnCommand(hwnd, wParam, lParam);
 }
 
 // The base constructor already installed the flow layout.

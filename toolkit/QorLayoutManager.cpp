@@ -10,10 +10,10 @@ QorLayoutManager& QorLayoutManager::operator=(const QorLayoutManager& other) = d
 QorLayoutManager::~QorLayoutManager() {}
 
 void QorLayoutManager::setMargin(int top, int bottom, int left, int right) {
-    topMargin = top;
-    bottomMargin = bottom;
-    leftMargin = left;
-    rightMargin = right;
+  topMargin = top;
+  bottomMargin = bottom;
+  leftMargin = left;
+  rightMargin = right;
 }
 
 int QorLayoutManager::getTopMargin() const { return topMargin; }

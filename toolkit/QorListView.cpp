@@ -7,8 +7,8 @@
 namespace {
 
 struct SampleRow {
-    const char* name;
-    const char* place;
+  const char* name;
+  const char* place;
 };
 
 const SampleRow sampleRows[] = {
@@ -20,39 +20,38 @@ const SampleRow sampleRows[] = {
 }  // namespace
 
 QorListView::QorListView(HWND parent, const char* text, int id, DWORD exStyle, DWORD style)
-    : QorWindow(parent, WC_LISTVIEWA, text, exStyle,
-                style | WS_CHILD | WS_VISIBLE | LVS_REPORT,
+    : QorWindow(parent, WC_LISTVIEWA, text, exStyle, style | WS_CHILD | WS_VISIBLE | LVS_REPORT,
                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), 0, nullptr) {
-    insertColumn(0, 100, "名前");
-    insertColumn(1, 200, "住所");
-    for (int row = 0; row < 3; ++row) {
-        LVITEMA item = {};
-        item.mask = LVIF_TEXT;
-        item.iItem = row;
-        item.iSubItem = 0;
-        item.pszText = const_cast<char*>(sampleRows[row].name);
-        QorSendMessage(LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item));
-        item.iSubItem = 1;
-        item.pszText = const_cast<char*>(sampleRows[row].place);
-        QorSendMessage(LVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&item));
-    }
+  insertColumn(0, 100, "名前");
+  insertColumn(1, 200, "住所");
+  for (int row = 0; row < 3; ++row) {
+    LVITEMA item = {};
+    item.mask = LVIF_TEXT;
+    item.iItem = row;
+    item.iSubItem = 0;
+    item.pszText = const_cast<char*>(sampleRows[row].name);
+    QorSendMessage(LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item));
+    item.iSubItem = 1;
+    item.pszText = const_cast<char*>(sampleRows[row].place);
+    QorSendMessage(LVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+  }
 }
 
 QorListView::~QorListView() {}
 
 QorListView* QorListView::create(HWND parent, const char* text, int id, DWORD exStyle,
                                  DWORD style) {
-    return new (std::nothrow) QorListView(parent, text, id, exStyle, style);
+  return new (std::nothrow) QorListView(parent, text, id, exStyle, style);
 }
 
 void QorListView::insertColumn(int index, int width, const char* title) {
-    LVCOLUMNA column = {};
-    column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
-    column.fmt = LVCFMT_LEFT;
-    column.cx = width;
-    column.pszText = const_cast<char*>(title);
-    column.iSubItem = index;
-    QorSendMessage(LVM_INSERTCOLUMNA, index, reinterpret_cast<LPARAM>(&column));
+  LVCOLUMNA column = {};
+  column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
+  column.fmt = LVCFMT_LEFT;
+  column.cx = width;
+  column.pszText = const_cast<char*>(title);
+  column.iSubItem = index;
+  QorSendMessage(LVM_INSERTCOLUMNA, index, reinterpret_cast<LPARAM>(&column));
 }
 
 // The base constructor already installed the flow layout.

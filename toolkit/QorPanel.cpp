@@ -10,5 +10,5 @@ QorPanel::QorPanel(HWND parent, DWORD exStyle, DWORD style, HMENU menu)
 QorPanel::~QorPanel() {}
 
 QorPanel* QorPanel::create(HWND parent, DWORD exStyle, DWORD style, HMENU menu) {
-    return new (std::nothrow) QorPanel(parent, exStyle, style, menu);
+  return new (std::nothrow) QorPanel(parent, exStyle, style, menu);
 }

@@ -12,18 +12,18 @@ const UINT kBalloonTimeout = 30000;
 // Copies as much of a Shift_JIS text as the field holds with its
 // terminator, never splitting a double-byte character.
 void copyText(char* target, std::size_t size, const char* text) {
-    std::size_t length = 0;
-    if (text != nullptr) {
-        while (text[length] != '\0') {
-            const bool lead = IsDBCSLeadByteEx(932, static_cast<BYTE>(text[length])) &&
-                              text[length + 1] != '\0';
-            const std::size_t step = lead ? 2 : 1;
-            if (length + step > size - 1) break;
-            length += step;
-        }
-        std::memcpy(target, text, length);
+  std::size_t length = 0;
+  if (text != nullptr) {
+    while (text[length] != '\0') {
+      const bool lead =
+          IsDBCSLeadByteEx(932, static_cast<BYTE>(text[length])) && text[length + 1] != '\0';
+      const std::size_t step = lead ? 2 : 1;
+      if (length + step > size - 1) break;
+      length += step;
     }
-    target[length] = '\0';
+    std::memcpy(target, text, length);
+  }
+  target[length] = '\0';
 }
 
 void copyTip(char (&target)[64], const char* tip) { copyText(target, sizeof target, tip); }
@@ -45,26 +45,26 @@ QorTasktrayOwner::QorTasktrayOwner(HWND parent, const char* className, const cha
       taskbarCreatedMessage(RegisterWindowMessageA("TaskbarCreated")) {}
 
 QorTasktrayOwner::~QorTasktrayOwner() {
-    if (icon != nullptr) notify(NIM_DELETE);
+  if (icon != nullptr) notify(NIM_DELETE);
 }
 
 QorShellNotifyIconFunc QorTasktrayOwner::setShellNotifyIconFunc(QorShellNotifyIconFunc func) {
-    QorShellNotifyIconFunc previous = shellNotifyIcon;
-    shellNotifyIcon = func != nullptr ? func : Shell_NotifyIconA;
-    return previous;
+  QorShellNotifyIconFunc previous = shellNotifyIcon;
+  shellNotifyIcon = func != nullptr ? func : Shell_NotifyIconA;
+  return previous;
 }
 
 void QorTasktrayOwner::setNotifyIcon(UINT id, UINT flags, UINT callbackMessage, HICON icon,
                                      const char* tip) {
-    this->icon = icon;
-    iconData.cbSize = sizeof iconData;
-    iconData.hWnd = getHwnd();
-    iconData.uID = id;
-    iconData.uFlags = flags;
-    iconData.uCallbackMessage = callbackMessage;
-    iconData.hIcon = icon;
-    copyTip(iconData.szTip, tip);
-    addNotifyIcon();
+  this->icon = icon;
+  iconData.cbSize = sizeof iconData;
+  iconData.hWnd = getHwnd();
+  iconData.uID = id;
+  iconData.uFlags = flags;
+  iconData.uCallbackMessage = callbackMessage;
+  iconData.hIcon = icon;
+  copyTip(iconData.szTip, tip);
+  addNotifyIcon();
 }
 
 int QorTasktrayOwner::addNotifyIcon() { return notify(NIM_ADD); }
@@ -72,86 +72,95 @@ int QorTasktrayOwner::addNotifyIcon() { return notify(NIM_ADD); }
 int QorTasktrayOwner::delNotifyIcon() { return notify(NIM_DELETE); }
 
 int QorTasktrayOwner::setNotifyTip(const char* tip) {
-    char cut[sizeof iconData.szTip];
-    copyTip(cut, tip);
-    // Sent often (after every scheduler run); the tray need not hear of a
-    // tip it already shows.
-    if (std::strcmp(cut, iconData.szTip) == 0) return icon != nullptr;
-    std::memcpy(iconData.szTip, cut, sizeof cut);
-    if (icon == nullptr) return FALSE;
-    return notify(NIM_MODIFY);
+  char cut[sizeof iconData.szTip];
+  copyTip(cut, tip);
+  // Sent often (after every scheduler run); the tray need not hear of a
+  // tip it already shows.
+  if (std::strcmp(cut, iconData.szTip) == 0) return icon != nullptr;
+  std::memcpy(iconData.szTip, cut, sizeof cut);
+  if (icon == nullptr) return FALSE;
+  return notify(NIM_MODIFY);
 }
 
 const char* QorTasktrayOwner::getNotifyTip() const { return iconData.szTip; }
 
 int QorTasktrayOwner::showBalloon(const char* title, const char* text, DWORD infoFlags) {
-    if (icon == nullptr || iconData.cbSize == 0) return FALSE;
-    // Built on the spot in the first form that carries a balloon, so the
-    // stored data keeps the first, 88-byte form every shell accepts.
-    NOTIFYICONDATAA balloon;
-    std::memset(&balloon, 0, sizeof balloon);
-    balloon.cbSize = NOTIFYICONDATAA_V2_SIZE;
-    balloon.hWnd = iconData.hWnd;
-    balloon.uID = iconData.uID;
-    balloon.uFlags = NIF_INFO;
-    copyText(balloon.szInfo, sizeof balloon.szInfo, text);
-    copyText(balloon.szInfoTitle, sizeof balloon.szInfoTitle, title);
-    balloon.uTimeout = kBalloonTimeout;
-    balloon.dwInfoFlags = infoFlags;
-    return shellNotifyIcon(NIM_MODIFY, &balloon);
+  if (icon == nullptr || iconData.cbSize == 0) return FALSE;
+  // Built on the spot in the first form that carries a balloon, so the
+  // stored data keeps the first, 88-byte form every shell accepts.
+  NOTIFYICONDATAA balloon;
+  std::memset(&balloon, 0, sizeof balloon);
+  balloon.cbSize = NOTIFYICONDATAA_V2_SIZE;
+  balloon.hWnd = iconData.hWnd;
+  balloon.uID = iconData.uID;
+  balloon.uFlags = NIF_INFO;
+  copyText(balloon.szInfo, sizeof balloon.szInfo, text);
+  copyText(balloon.szInfoTitle, sizeof balloon.szInfoTitle, title);
+  balloon.uTimeout = kBalloonTimeout;
+  balloon.dwInfoFlags = infoFlags;
+  return shellNotifyIcon(NIM_MODIFY, &balloon);
 }
 
 // Before setNotifyIcon the data holds nothing the shell could use.
 int QorTasktrayOwner::notify(DWORD message) {
-    if (iconData.cbSize == 0) return FALSE;
-    return shellNotifyIcon(message, reinterpret_cast<PNOTIFYICONDATAA>(&iconData));
+  if (iconData.cbSize == 0) return FALSE;
+  return shellNotifyIcon(message, reinterpret_cast<PNOTIFYICONDATAA>(&iconData));
 }
 
 void QorTasktrayOwner::addWmIconLbuttonDown(QorTrayIconFunc callback, void* userData) {
-    lbuttonFunc = callback;
-    lbuttonUserData = userData;
+  lbuttonFunc = callback;
+  lbuttonUserData = userData;
 }
 
 void QorTasktrayOwner::addWmIconRbuttonDown(QorTrayIconFunc callback, void* userData) {
-    rbuttonFunc = callback;
-    rbuttonUserData = userData;
+  rbuttonFunc = callback;
+  rbuttonUserData = userData;
 }
 
 void QorTasktrayOwner::addWmIconLDblClick(QorTrayIconFunc callback, void* userData) {
-    dblclickFunc = callback;
-    dblclickUserData = userData;
+  dblclickFunc = callback;
+  dblclickUserData = userData;
 }
 
 LRESULT QorTasktrayOwner::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
                                         int* handled) {
-    *handled = 0;
-    if (icon == nullptr) return 0;
-    if (message == iconData.uCallbackMessage) {
-        // The shell reports the mouse message in lParam. Presses and double
-        // clicks are claimed even without a callback; moves, releases and the
-        // balloon's notifications (NIN_BALLOONUSERCLICK ...) go on, for a
-        // derived class or the default path.
-        QorTrayIconFunc func;
-        void* userData;
-        switch (lParam) {
-            case WM_LBUTTONDOWN: func = lbuttonFunc; userData = lbuttonUserData; break;
-            case WM_LBUTTONDBLCLK: func = dblclickFunc; userData = dblclickUserData; break;
-            case WM_RBUTTONDOWN: func = rbuttonFunc; userData = rbuttonUserData; break;
-            default: return 0;
-        }
-        *handled = 1;
-        return func != nullptr ? func(this, userData) : 0;
+  *handled = 0;
+  if (icon == nullptr) return 0;
+  if (message == iconData.uCallbackMessage) {
+    // The shell reports the mouse message in lParam. Presses and double
+    // clicks are claimed even without a callback; moves, releases and the
+    // balloon's notifications (NIN_BALLOONUSERCLICK ...) go on, for a
+    // derived class or the default path.
+    QorTrayIconFunc func;
+    void* userData;
+    switch (lParam) {
+      case WM_LBUTTONDOWN:
+        func = lbuttonFunc;
+        userData = lbuttonUserData;
+        break;
+      case WM_LBUTTONDBLCLK:
+        func = dblclickFunc;
+        userData = dblclickUserData;
+        break;
+      case WM_RBUTTONDOWN:
+        func = rbuttonFunc;
+        userData = rbuttonUserData;
+        break;
+      default: return 0;
     }
-    if (message == taskbarCreatedMessage) {
-        *handled = 1;
-        addNotifyIcon();
-        return 0;
-    }
+    *handled = 1;
+    return func != nullptr ? func(this, userData) : 0;
+  }
+  if (message == taskbarCreatedMessage) {
+    *handled = 1;
+    addNotifyIcon();
     return 0;
+  }
+  return 0;
 }
 
 LRESULT QorTasktrayOwner::wm_notifyicon(HWND hwnd, WPARAM wParam, LPARAM lParam) {
-    return callWndPrc(hwnd, WM_NOTIFY, wParam, lParam);
+  return callWndPrc(hwnd, WM_NOTIFY, wParam, lParam);
 }
 
 // The base constructor already installed the flow layout.

@@ -4,29 +4,29 @@
 
 // Single-line edit control.
 class TARVIA_API QorTextField : public QorWindow {
-public:
-    // A limit of 0 or more is sent to the control as its text limit.
-    QorTextField(HWND parent, const char* text, int id, DWORD exStyle, DWORD style, int limit);
-    QorTextField(const QorTextField&) = delete;
-    QorTextField& operator=(const QorTextField&) = delete;
-    virtual ~QorTextField();
+ public:
+  // A limit of 0 or more is sent to the control as its text limit.
+  QorTextField(HWND parent, const char* text, int id, DWORD exStyle, DWORD style, int limit);
+  QorTextField(const QorTextField&) = delete;
+  QorTextField& operator=(const QorTextField&) = delete;
+  virtual ~QorTextField();
 
-    static QorTextField* create(HWND parent, const char* text, int id);
+  static QorTextField* create(HWND parent, const char* text, int id);
 
-    // A negative limit is only stored; the control keeps its own.
-    void setLimit(int limit);
-    // The last limit given, not the control's.
-    int getLimit() const;
-    // From now on the control accepts digits only.
-    void setNumberInputField();
+  // A negative limit is only stored; the control keeps its own.
+  void setLimit(int limit);
+  // The last limit given, not the control's.
+  int getLimit() const;
+  // From now on the control accepts digits only.
+  void setNumberInputField();
 
-    // Tab into the field selects its whole text.
-    virtual void wm_char_focus_move();
+  // Tab into the field selects its whole text.
+  virtual void wm_char_focus_move();
 
-protected:
-    virtual LRESULT wm_command(HWND hwnd, WPARAM wParam, LPARAM lParam);
-    void setDefaultLayoutManager();
+ protected:
+  virtual LRESULT wm_command(HWND hwnd, WPARAM wParam, LPARAM lParam);
+  void setDefaultLayoutManager();
 
-private:
-    int limit;
+ private:
+  int limit;
 };

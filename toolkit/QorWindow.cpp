@@ -21,8 +21,8 @@ QorMessageBoxFunc messageBoxFunc = MessageBoxA;
 int debugAllocCount = 0;
 
 int adjustDebugAllocCount(int delta) {
-    debugAllocCount += delta;
-    return debugAllocCount;
+  debugAllocCount += delta;
+  return debugAllocCount;
 }
 
 }  // namespace
@@ -52,58 +52,58 @@ QorWindow::QorWindow(HWND parent, const char* className, const char* windowName,
       font(nullptr),
       commandFunc(nullptr),
       commandUserData(nullptr) {
-    std::memset(eyecatcher, 0, sizeof eyecatcher);
-    if (instance != nullptr) {
-        this->instance = instance;
-    } else if (parent != nullptr) {
-        this->instance = reinterpret_cast<HINSTANCE>(GetWindowLongA(parent, GWL_HINSTANCE));
-    }
-    setDefaultLayoutManager();
+  std::memset(eyecatcher, 0, sizeof eyecatcher);
+  if (instance != nullptr) {
+    this->instance = instance;
+  } else if (parent != nullptr) {
+    this->instance = reinterpret_cast<HINSTANCE>(GetWindowLongA(parent, GWL_HINSTANCE));
+  }
+  setDefaultLayoutManager();
 
-    if (registerClass != 0 && InitApp(this->instance, this->className, MyWndProc) == 0) {
-        // A diagnostic for a debugger only; the caller sees the null handle.
-        char text[64];
-        std::snprintf(text, sizeof text, "%s: init app failed", eyecatcher);
-        OutputDebugStringA(text);
-        return;
-    }
-    // Runs the QorWindow version: a derived override is not in effect yet.
-    hwnd = orgCreateWindowEx(exStyle, this->className, windowName, style, parent, menu,
-                             this->instance, nullptr);
-    if (hwnd != nullptr) SetPropA(hwnd, PropWindowPtr, this);
+  if (registerClass != 0 && InitApp(this->instance, this->className, MyWndProc) == 0) {
+    // A diagnostic for a debugger only; the caller sees the null handle.
+    char text[64];
+    std::snprintf(text, sizeof text, "%s: init app failed", eyecatcher);
+    OutputDebugStringA(text);
+    return;
+  }
+  // Runs the QorWindow version: a derived override is not in effect yet.
+  hwnd = orgCreateWindowEx(exStyle, this->className, windowName, style, parent, menu,
+                           this->instance, nullptr);
+  if (hwnd != nullptr) SetPropA(hwnd, PropWindowPtr, this);
 }
 
 QorWindow* QorWindow::create(HWND parent, const char* className, const char* windowName,
                              DWORD exStyle, DWORD style, HMENU menu, int registerClass,
                              HINSTANCE instance) {
-    try {
-        return new (std::nothrow)
-            QorWindow(parent, className, windowName, exStyle, style, menu, registerClass, instance);
-    } catch (...) {
-        return nullptr;
-    }
+  try {
+    return new (std::nothrow)
+        QorWindow(parent, className, windowName, exStyle, style, menu, registerClass, instance);
+  } catch (...) {
+    return nullptr;
+  }
 }
 
 void QorWindow::destroy(QorWindow* window) { delete window; }
 
 unsigned short QorWindow::InitApp(HINSTANCE instance, const char* className, WNDPROC wndProc) {
-    WNDCLASSEXA wc = {};
-    wc.cbSize = sizeof wc;
-    wc.style = CS_HREDRAW;
-    wc.lpfnWndProc = wndProc;
-    wc.hInstance = instance;
-    wc.hIcon = LoadIconA(nullptr, MAKEINTRESOURCEA(32512));    // IDI_APPLICATION
-    wc.hIconSm = wc.hIcon;
-    wc.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
-    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-    wc.lpszClassName = className;
-    return RegisterClassExA(&wc);
+  WNDCLASSEXA wc = {};
+  wc.cbSize = sizeof wc;
+  wc.style = CS_HREDRAW;
+  wc.lpfnWndProc = wndProc;
+  wc.hInstance = instance;
+  wc.hIcon = LoadIconA(nullptr, MAKEINTRESOURCEA(32512));  // IDI_APPLICATION
+  wc.hIconSm = wc.hIcon;
+  wc.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
+  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+  wc.lpszClassName = className;
+  return RegisterClassExA(&wc);
 }
 
 QorMessageBoxFunc QorWindow::setMessageBoxFunc(QorMessageBoxFunc func) {
-    QorMessageBoxFunc previous = messageBoxFunc;
-    messageBoxFunc = func != nullptr ? func : MessageBoxA;
-    return previous;
+  QorMessageBoxFunc previous = messageBoxFunc;
+  messageBoxFunc = func != nullptr ? func : MessageBoxA;
+  return previous;
 }
 
 // DestroyWindow below still delivers WM_DESTROY through MyWndProc, now to
@@ -111,180 +111,180 @@ QorMessageBoxFunc QorWindow::setMessageBoxFunc(QorMessageBoxFunc func) {
 // posts WM_QUIT; WM_NCDESTROY then lets go of the handle. A window that died
 // before its object has no handle left here.
 QorWindow::~QorWindow() {
-    if (layout != nullptr && layout->isFree()) delete layout;
-    layout = nullptr;
-    for (int i = components.getSize() - 1; i >= 0; --i) {
-        QorWindow* child = static_cast<QorWindow*>(components.remove(i));
-        // Children without the free mark belong to whoever created them.
-        if (child != nullptr && child->isFree()) delete child;
-    }
-    if (hwnd != nullptr) {
-        DestroyWindow(hwnd);
-        hwnd = nullptr;
-    }
+  if (layout != nullptr && layout->isFree()) delete layout;
+  layout = nullptr;
+  for (int i = components.getSize() - 1; i >= 0; --i) {
+    QorWindow* child = static_cast<QorWindow*>(components.remove(i));
+    // Children without the free mark belong to whoever created them.
+    if (child != nullptr && child->isFree()) delete child;
+  }
+  if (hwnd != nullptr) {
+    DestroyWindow(hwnd);
+    hwnd = nullptr;
+  }
 }
 
 HWND QorWindow::orgCreateWindowEx(DWORD exStyle, const char* className, const char* windowName,
                                   DWORD style, HWND parent, HMENU, HINSTANCE instance,
                                   void* param) {
-    return CreateWindowExA(exStyle, className, windowName, style, 100, 100, CW_USEDEFAULT,
-                           CW_USEDEFAULT, parent, menu, instance, param);
+  return CreateWindowExA(exStyle, className, windowName, style, 100, 100, CW_USEDEFAULT,
+                         CW_USEDEFAULT, parent, menu, instance, param);
 }
 
 // --- message dispatch ---
 
 QorWindow* QorWindow::GetQorWindow(HWND hwnd) {
-    return static_cast<QorWindow*>(GetPropA(hwnd, PropWindowPtr));
+  return static_cast<QorWindow*>(GetPropA(hwnd, PropWindowPtr));
 }
 
 LRESULT CALLBACK QorWindow::MyWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    // Creation-time messages arrive before the property is set and go here.
-    QorWindow* window = GetQorWindow(hwnd);
-    if (window == nullptr) return DefWindowProcA(hwnd, message, wParam, lParam);
-    try {
-        return window->dispatch(hwnd, message, wParam, lParam);
-    } catch (...) {
-        // Nothing may unwind into the system's frames.
-        return 0;
-    }
+  // Creation-time messages arrive before the property is set and go here.
+  QorWindow* window = GetQorWindow(hwnd);
+  if (window == nullptr) return DefWindowProcA(hwnd, message, wParam, lParam);
+  try {
+    return window->dispatch(hwnd, message, wParam, lParam);
+  } catch (...) {
+    // Nothing may unwind into the system's frames.
+    return 0;
+  }
 }
 
 LRESULT QorWindow::dispatch(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    int handled = 0;
-    LRESULT result = HandleMessage(hwnd, message, wParam, lParam, &handled);
-    if (message == WM_NCDESTROY) {
-        if (handled == 0) result = callWndPrc(hwnd, message, wParam, lParam);
-        releaseWindow();
-        return result;
-    }
-    if (handled != 0) return result;
-    switch (message) {
-        case WM_CREATE: return wm_create(hwnd, wParam, lParam);
-        case WM_DESTROY: return wm_destroy(hwnd, wParam, lParam);
-        case WM_SIZE: return wm_size(hwnd, wParam, lParam);
-        case WM_KILLFOCUS: return wm_killfocus(hwnd, wParam, lParam);
-        case WM_PAINT: return wm_paint(hwnd, wParam, lParam);
-        case WM_CLOSE: return wm_close(hwnd, wParam, lParam);
-        case WM_GETMINMAXINFO: return onMinMaxInfo(hwnd, reinterpret_cast<MINMAXINFO*>(lParam));
-        case WM_CHAR: return wm_char(hwnd, wParam, lParam);
-        case WM_COMMAND: return wm_command(hwnd, wParam, lParam);
-        case WM_TIMER: return wm_timer(hwnd, wParam, lParam);
-        case WM_CTLCOLOREDIT: return wm_ctlcoloredit(hwnd, wParam, lParam);
-        case WM_CTLCOLORBTN: return wm_ctlcolorbtn(hwnd, wParam, lParam);
-        case WM_CTLCOLORDLG: return wm_ctlcolordlg(hwnd, wParam, lParam);
-        case WM_CTLCOLORSTATIC: return wm_ctlcolorstatic(hwnd, wParam, lParam);
-        case WM_LBUTTONDOWN: return wm_lbuttondown(hwnd, wParam, lParam);
-        default: return callWndPrc(hwnd, message, wParam, lParam);
-    }
+  int handled = 0;
+  LRESULT result = HandleMessage(hwnd, message, wParam, lParam, &handled);
+  if (message == WM_NCDESTROY) {
+    if (handled == 0) result = callWndPrc(hwnd, message, wParam, lParam);
+    releaseWindow();
+    return result;
+  }
+  if (handled != 0) return result;
+  switch (message) {
+    case WM_CREATE: return wm_create(hwnd, wParam, lParam);
+    case WM_DESTROY: return wm_destroy(hwnd, wParam, lParam);
+    case WM_SIZE: return wm_size(hwnd, wParam, lParam);
+    case WM_KILLFOCUS: return wm_killfocus(hwnd, wParam, lParam);
+    case WM_PAINT: return wm_paint(hwnd, wParam, lParam);
+    case WM_CLOSE: return wm_close(hwnd, wParam, lParam);
+    case WM_GETMINMAXINFO: return onMinMaxInfo(hwnd, reinterpret_cast<MINMAXINFO*>(lParam));
+    case WM_CHAR: return wm_char(hwnd, wParam, lParam);
+    case WM_COMMAND: return wm_command(hwnd, wParam, lParam);
+    case WM_TIMER: return wm_timer(hwnd, wParam, lParam);
+    case WM_CTLCOLOREDIT: return wm_ctlcoloredit(hwnd, wParam, lParam);
+    case WM_CTLCOLORBTN: return wm_ctlcolorbtn(hwnd, wParam, lParam);
+    case WM_CTLCOLORDLG: return wm_ctlcolordlg(hwnd, wParam, lParam);
+    case WM_CTLCOLORSTATIC: return wm_ctlcolorstatic(hwnd, wParam, lParam);
+    case WM_LBUTTONDOWN: return wm_lbuttondown(hwnd, wParam, lParam);
+    default: return callWndPrc(hwnd, message, wParam, lParam);
+  }
 }
 
 // The native window's last message (its own destruction or its parent's):
 // the property goes, a subclassed control gets its procedure back, and the
 // object keeps no handle that could later name another window.
 void QorWindow::releaseWindow() {
-    RemovePropA(hwnd, PropWindowPtr);
-    if (prevWndProc != nullptr) {
-        SetWindowLongA(hwnd, GWL_WNDPROC, reinterpret_cast<LONG>(prevWndProc));
-        prevWndProc = nullptr;
-    }
-    hwnd = nullptr;
+  RemovePropA(hwnd, PropWindowPtr);
+  if (prevWndProc != nullptr) {
+    SetWindowLongA(hwnd, GWL_WNDPROC, reinterpret_cast<LONG>(prevWndProc));
+    prevWndProc = nullptr;
+  }
+  hwnd = nullptr;
 }
 
 LRESULT QorWindow::callWndPrc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (prevWndProc != nullptr) return CallWindowProcA(prevWndProc, hwnd, message, wParam, lParam);
-    return DefWindowProcA(hwnd, message, wParam, lParam);
+  if (prevWndProc != nullptr) return CallWindowProcA(prevWndProc, hwnd, message, wParam, lParam);
+  return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
 LRESULT QorWindow::HandleMessage(HWND, UINT, WPARAM, LPARAM, int* handled) {
-    if (handled != nullptr) *handled = 0;
-    return 0;
+  if (handled != nullptr) *handled = 0;
+  return 0;
 }
 
 LRESULT QorWindow::wm_create(HWND hwnd, WPARAM wParam, LPARAM lParam) {
-    return callWndPrc(hwnd, WM_CREATE, wParam, lParam);
+  return callWndPrc(hwnd, WM_CREATE, wParam, lParam);
 }
 
 LRESULT QorWindow::wm_paint(HWND hwnd, WPARAM wParam, LPARAM lParam) {
-    return callWndPrc(hwnd, WM_PAINT, wParam, lParam);
+  return callWndPrc(hwnd, WM_PAINT, wParam, lParam);
 }
 
 // Every direct child sees every command; controls pick out their own by
 // identifier, containers pass it further down the same way.
 LRESULT QorWindow::wm_command(HWND hwnd, WPARAM wParam, LPARAM lParam) {
-    for (int i = 0; i < components.getSize(); ++i) {
-        QorWindow* child = static_cast<QorWindow*>(components.elementAt(i));
-        if (child != nullptr) child->wm_command(hwnd, wParam, lParam);
-    }
-    if (commandFunc != nullptr) return commandFunc(hwnd, wParam, lParam, commandUserData);
-    return callWndPrc(hwnd, WM_COMMAND, wParam, lParam);
+  for (int i = 0; i < components.getSize(); ++i) {
+    QorWindow* child = static_cast<QorWindow*>(components.elementAt(i));
+    if (child != nullptr) child->wm_command(hwnd, wParam, lParam);
+  }
+  if (commandFunc != nullptr) return commandFunc(hwnd, wParam, lParam, commandUserData);
+  return callWndPrc(hwnd, WM_COMMAND, wParam, lParam);
 }
 
 LRESULT QorWindow::wm_close(HWND hwnd, WPARAM, LPARAM) {
-    if (isSetFlag(QOR_FLAG_CLOSE_DESTROYS)) DestroyWindow(hwnd);
-    return 0;
+  if (isSetFlag(QOR_FLAG_CLOSE_DESTROYS)) DestroyWindow(hwnd);
+  return 0;
 }
 
 LRESULT QorWindow::wm_destroy(HWND, WPARAM, LPARAM) {
-    PostQuitMessage(0);
-    return 0;
+  PostQuitMessage(0);
+  return 0;
 }
 
 LRESULT QorWindow::wm_size(HWND hwnd, WPARAM wParam, LPARAM lParam) {
-    size.setWidth(LOWORD(lParam));
-    size.setHeight(HIWORD(lParam));
-    if (layout != nullptr) layout->layoutContainer(this);
-    return callWndPrc(hwnd, WM_SIZE, wParam, lParam);
+  size.setWidth(LOWORD(lParam));
+  size.setHeight(HIWORD(lParam));
+  if (layout != nullptr) layout->layoutContainer(this);
+  return callWndPrc(hwnd, WM_SIZE, wParam, lParam);
 }
 
 LRESULT QorWindow::wm_timer(HWND hwnd, WPARAM wParam, LPARAM lParam) {
-    return callWndPrc(hwnd, WM_TIMER, wParam, lParam);
+  return callWndPrc(hwnd, WM_TIMER, wParam, lParam);
 }
 
 LRESULT QorWindow::wm_char(HWND hwnd, WPARAM wParam, LPARAM lParam) {
-    if (wParam != VK_TAB || nextComponent == nullptr) {
-        return callWndPrc(hwnd, WM_CHAR, wParam, lParam);
-    }
-    QorWindow* target = nullptr;
-    // Down is the high bit of the SHORT (the platform sign-extends it).
-    if (GetKeyState(VK_SHIFT) & 0x8000) {
-        if (prevComponent != nullptr) target = prevComponent;
-    } else {
-        target = nextComponent;
-    }
-    if (target != nullptr) {
-        SetFocus(target->hwnd);
-        target->wm_char_focus_move();
-    }
-    // The Tab is consumed even when nothing moved.
-    return 0;
+  if (wParam != VK_TAB || nextComponent == nullptr) {
+    return callWndPrc(hwnd, WM_CHAR, wParam, lParam);
+  }
+  QorWindow* target = nullptr;
+  // Down is the high bit of the SHORT (the platform sign-extends it).
+  if (GetKeyState(VK_SHIFT) & 0x8000) {
+    if (prevComponent != nullptr) target = prevComponent;
+  } else {
+    target = nextComponent;
+  }
+  if (target != nullptr) {
+    SetFocus(target->hwnd);
+    target->wm_char_focus_move();
+  }
+  // The Tab is consumed even when nothing moved.
+  return 0;
 }
 
 LRESULT QorWindow::wm_lbuttondown(HWND hwnd, WPARAM wParam, LPARAM lParam) {
-    return callWndPrc(hwnd, WM_LBUTTONDOWN, wParam, lParam);
+  return callWndPrc(hwnd, WM_LBUTTONDOWN, wParam, lParam);
 }
 
 LRESULT QorWindow::wm_mouseleave(HWND hwnd, WPARAM wParam, LPARAM lParam) {
-    return callWndPrc(hwnd, WM_MOUSELEAVE, wParam, lParam);
+  return callWndPrc(hwnd, WM_MOUSELEAVE, wParam, lParam);
 }
 
 LRESULT QorWindow::wm_ctlcolorbtn(HWND hwnd, WPARAM wParam, LPARAM lParam) {
-    return callWndPrc(hwnd, WM_CTLCOLORBTN, wParam, lParam);
+  return callWndPrc(hwnd, WM_CTLCOLORBTN, wParam, lParam);
 }
 
 LRESULT QorWindow::wm_ctlcolordlg(HWND hwnd, WPARAM wParam, LPARAM lParam) {
-    return callWndPrc(hwnd, WM_CTLCOLORDLG, wParam, lParam);
+  return callWndPrc(hwnd, WM_CTLCOLORDLG, wParam, lParam);
 }
 
 LRESULT QorWindow::wm_ctlcoloredit(HWND hwnd, WPARAM wParam, LPARAM lParam) {
-    return callWndPrc(hwnd, WM_CTLCOLOREDIT, wParam, lParam);
+  return callWndPrc(hwnd, WM_CTLCOLOREDIT, wParam, lParam);
 }
 
 LRESULT QorWindow::wm_ctlcolorstatic(HWND hwnd, WPARAM wParam, LPARAM lParam) {
-    return callWndPrc(hwnd, WM_CTLCOLORSTATIC, wParam, lParam);
+  return callWndPrc(hwnd, WM_CTLCOLORSTATIC, wParam, lParam);
 }
 
 LRESULT QorWindow::wm_killfocus(HWND hwnd, WPARAM wParam, LPARAM lParam) {
-    return callWndPrc(hwnd, WM_KILLFOCUS, wParam, lParam);
+  return callWndPrc(hwnd, WM_KILLFOCUS, wParam, lParam);
 }
 
 void QorWindow::wm_char_focus_move() {}
@@ -292,25 +292,25 @@ void QorWindow::wm_char_focus_move() {}
 // Returns 0 when it filled in a limit (no default processing follows),
 // 1 when neither limit is set.
 int QorWindow::onMinMaxInfo(HWND, MINMAXINFO* info) {
-    int result = 1;
-    if (maxTrackWidth >= 0 && maxTrackHeight >= 0) {
-        info->ptMaxTrackSize.x = maxTrackWidth;
-        info->ptMaxTrackSize.y = maxTrackHeight;
-        result = 0;
-    }
-    if (minTrackWidth >= 0 && minTrackHeight >= 0) {
-        info->ptMinTrackSize.x = minTrackWidth;
-        info->ptMinTrackSize.y = minTrackHeight;
-        result = 0;
-    }
-    return result;
+  int result = 1;
+  if (maxTrackWidth >= 0 && maxTrackHeight >= 0) {
+    info->ptMaxTrackSize.x = maxTrackWidth;
+    info->ptMaxTrackSize.y = maxTrackHeight;
+    result = 0;
+  }
+  if (minTrackWidth >= 0 && minTrackHeight >= 0) {
+    info->ptMinTrackSize.x = minTrackWidth;
+    info->ptMinTrackSize.y = minTrackHeight;
+    result = 0;
+  }
+  return result;
 }
 
 // --- messages and window longs ---
 
 void QorWindow::addWmCommand(QorWmCommandFunc callback, void* userData) {
-    commandFunc = callback;
-    commandUserData = userData;
+  commandFunc = callback;
+  commandUserData = userData;
 }
 
 QorWmCommandFunc QorWindow::getWmCommandFunc() const { return commandFunc; }
@@ -318,15 +318,15 @@ QorWmCommandFunc QorWindow::getWmCommandFunc() const { return commandFunc; }
 void* QorWindow::getWmCommandUserData() const { return commandUserData; }
 
 LRESULT QorWindow::filterOwnCommand(HWND hwnd, WPARAM wParam, LPARAM lParam) {
-    QorWmCommandFunc func = getWmCommandFunc();
-    if (func != nullptr && getWindowLong(GWL_ID) == LOWORD(wParam)) {
-        return func(hwnd, wParam, lParam, getWmCommandUserData());
-    }
-    return callWndPrc(hwnd, WM_COMMAND, wParam, lParam);
+  QorWmCommandFunc func = getWmCommandFunc();
+  if (func != nullptr && getWindowLong(GWL_ID) == LOWORD(wParam)) {
+    return func(hwnd, wParam, lParam, getWmCommandUserData());
+  }
+  return callWndPrc(hwnd, WM_COMMAND, wParam, lParam);
 }
 
 LRESULT QorWindow::QorSendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    return SendMessageA(hwnd, message, wParam, lParam);
+  return SendMessageA(hwnd, message, wParam, lParam);
 }
 
 LONG QorWindow::getWindowLong(int index) { return GetWindowLongA(hwnd, index); }
@@ -334,33 +334,33 @@ LONG QorWindow::getWindowLong(int index) { return GetWindowLongA(hwnd, index); }
 LONG QorWindow::setWindowLong(int index, LONG value) { return SetWindowLongA(hwnd, index, value); }
 
 void QorWindow::addWindowLong(int index, LONG bits) {
-    SetWindowLongA(hwnd, index, GetWindowLongA(hwnd, index) | bits);
+  SetWindowLongA(hwnd, index, GetWindowLongA(hwnd, index) | bits);
 }
 
 void QorWindow::rmWindowLong(int index, LONG bits) {
-    SetWindowLongA(hwnd, index, GetWindowLongA(hwnd, index) & ~bits);
+  SetWindowLongA(hwnd, index, GetWindowLongA(hwnd, index) & ~bits);
 }
 
 // --- components, focus ring and layout ---
 
 void QorWindow::add(QorWindow* child, const char* name, int index) {
-    if (child == nullptr) return;
-    for (int i = 0; i < components.getSize(); ++i) {
-        if (components.elementAt(i) == child) return;
-    }
-    components.insert(child, index);
-    if (layout != nullptr) layout->addLayoutComponent(name, child);
-    try {
-        SetParent(child->hwnd, hwnd);
-    } catch (...) {
-        viewMessage(GetLastError());
-    }
+  if (child == nullptr) return;
+  for (int i = 0; i < components.getSize(); ++i) {
+    if (components.elementAt(i) == child) return;
+  }
+  components.insert(child, index);
+  if (layout != nullptr) layout->addLayoutComponent(name, child);
+  try {
+    SetParent(child->hwnd, hwnd);
+  } catch (...) {
+    viewMessage(GetLastError());
+  }
 }
 
 int QorWindow::getComponentCount() const { return components.getSize(); }
 
 QorWindow* QorWindow::getComponent(int index) const {
-    return static_cast<QorWindow*>(components.elementAt(index));
+  return static_cast<QorWindow*>(components.elementAt(index));
 }
 
 QorVector* QorWindow::getComponents() { return &components; }
@@ -374,39 +374,39 @@ void QorWindow::setPrevComponent(QorWindow* prev) { prevComponent = prev; }
 QorWindow* QorWindow::getPrevComponent() const { return prevComponent; }
 
 void QorWindow::setLayout(QorLayoutManager* newLayout) {
-    // Re-installing a free layout must not delete the one being kept.
-    if (newLayout == layout) return;
-    if (layout != nullptr && layout->isFree()) delete layout;
-    layout = newLayout;
+  // Re-installing a free layout must not delete the one being kept.
+  if (newLayout == layout) return;
+  if (layout != nullptr && layout->isFree()) delete layout;
+  layout = newLayout;
 }
 
 QorLayoutManager* QorWindow::getLayout() const { return layout; }
 
 void QorWindow::setDefaultLayoutManager() {
-    if (layout != nullptr) return;
-    QorFlowLayout* flow = QorFlowLayout::create();
-    if (flow == nullptr) return;
-    flow->setFree(true);
-    layout = flow;
+  if (layout != nullptr) return;
+  QorFlowLayout* flow = QorFlowLayout::create();
+  if (flow == nullptr) return;
+  flow->setFree(true);
+  layout = flow;
 }
 
 // --- geometry ---
 
 void QorWindow::setBounds(int x, int y, int width, int height) {
-    SetWindowPos(hwnd, nullptr, x, y, width, height, SWP_NOZORDER);
-    size.setWidth(width);
-    size.setHeight(height);
-    if (layout != nullptr) layout->layoutContainer(this);
+  SetWindowPos(hwnd, nullptr, x, y, width, height, SWP_NOZORDER);
+  size.setWidth(width);
+  size.setHeight(height);
+  if (layout != nullptr) layout->layoutContainer(this);
 }
 
 void QorWindow::setSize(int width, int height) {
-    SetWindowPos(hwnd, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER);
-    size.setWidth(width);
-    size.setHeight(height);
+  SetWindowPos(hwnd, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER);
+  size.setWidth(width);
+  size.setHeight(height);
 }
 
 void QorWindow::setLocation(int x, int y) {
-    SetWindowPos(hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  SetWindowPos(hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
 }
 
 int QorWindow::getWidth() const { return size.getWidth(); }
@@ -414,53 +414,53 @@ int QorWindow::getWidth() const { return size.getWidth(); }
 int QorWindow::getHeight() const { return size.getHeight(); }
 
 void QorWindow::setPreferredSize(int width, int height) {
-    setFlag(QOR_FLAG_PREFERRED_SIZE);
-    setPreferredSizeAuto(width, height);
+  setFlag(QOR_FLAG_PREFERRED_SIZE);
+  setPreferredSizeAuto(width, height);
 }
 
 void QorWindow::setPreferredSizeAuto(int width, int height) {
-    preferredSize.setWidth(width);
-    preferredSize.setHeight(height);
+  preferredSize.setWidth(width);
+  preferredSize.setHeight(height);
 }
 
 void QorWindow::getPreferredSize(QorDimension& out) const {
-    if (isSetFlag(QOR_FLAG_PREFERRED_SIZE)) {
-        preferredSize.copy(out);
-    } else if (layout != nullptr) {
-        layout->preferredLayoutSize(this, out);
-    } else {
-        out.setWidth(0);
-        out.setHeight(0);
-    }
+  if (isSetFlag(QOR_FLAG_PREFERRED_SIZE)) {
+    preferredSize.copy(out);
+  } else if (layout != nullptr) {
+    layout->preferredLayoutSize(this, out);
+  } else {
+    out.setWidth(0);
+    out.setHeight(0);
+  }
 }
 
 void QorWindow::getMinimumSize(QorDimension&) const {}
 
 void QorWindow::getTextSize(const char* text, QorDimension& out) const {
-    const int length = text != nullptr ? static_cast<int>(std::strlen(text)) : 0;
-    out.setWidth(12 * length + 10);
-    out.setHeight(30);
+  const int length = text != nullptr ? static_cast<int>(std::strlen(text)) : 0;
+  out.setWidth(12 * length + 10);
+  out.setHeight(30);
 }
 
 void QorWindow::getTextPreferredSize(QorDimension& size) const {
-    if (isSetFlag(QOR_FLAG_PREFERRED_SIZE)) {
-        QorWindow::getPreferredSize(size);
-        return;
-    }
-    // getText is not const: it only reads the native window.
-    char* text = const_cast<QorWindow*>(this)->getText();
-    getTextSize(text != nullptr ? text : "", size);
-    std::free(text);
+  if (isSetFlag(QOR_FLAG_PREFERRED_SIZE)) {
+    QorWindow::getPreferredSize(size);
+    return;
+  }
+  // getText is not const: it only reads the native window.
+  char* text = const_cast<QorWindow*>(this)->getText();
+  getTextSize(text != nullptr ? text : "", size);
+  std::free(text);
 }
 
 void QorWindow::setMinSize(int width, int height) {
-    minTrackWidth = width;
-    minTrackHeight = height;
+  minTrackWidth = width;
+  minTrackHeight = height;
 }
 
 void QorWindow::setMaxSize(int width, int height) {
-    maxTrackWidth = width;
-    maxTrackHeight = height;
+  maxTrackWidth = width;
+  maxTrackHeight = height;
 }
 
 // --- text, font and appearance ---
@@ -470,24 +470,24 @@ int QorWindow::setText(const char* text) { return SetWindowTextA(hwnd, text); }
 int QorWindow::getTextLength() { return GetWindowTextLengthA(hwnd); }
 
 int QorWindow::getText(char* buffer, int maxCount) {
-    if (hwnd == nullptr) return 0;
-    const int length = GetWindowTextLengthA(hwnd);
-    if (maxCount < length) return -length;
-    return GetWindowTextA(hwnd, buffer, maxCount);
+  if (hwnd == nullptr) return 0;
+  const int length = GetWindowTextLengthA(hwnd);
+  if (maxCount < length) return -length;
+  return GetWindowTextA(hwnd, buffer, maxCount);
 }
 
 char* QorWindow::getText() {
-    const int length = GetWindowTextLengthA(hwnd);
-    char* text = static_cast<char*>(std::malloc(length + 1));
-    if (text == nullptr) return nullptr;
-    text[0] = '\0';
-    GetWindowTextA(hwnd, text, length + 1);
-    return text;
+  const int length = GetWindowTextLengthA(hwnd);
+  char* text = static_cast<char*>(std::malloc(length + 1));
+  if (text == nullptr) return nullptr;
+  text[0] = '\0';
+  GetWindowTextA(hwnd, text, length + 1);
+  return text;
 }
 
 void QorWindow::setFont(HFONT newFont) {
-    font = newFont;
-    if (newFont != nullptr) PostMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(newFont), 1);
+  font = newFont;
+  if (newFont != nullptr) PostMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(newFont), 1);
 }
 
 HFONT QorWindow::getFont() const { return font; }
@@ -497,11 +497,11 @@ void QorWindow::setBackground(int value) { background = value; }
 int QorWindow::getBackground() const { return background; }
 
 void QorWindow::setMenu(HMENU newMenu) {
-    try {
-        SetMenu(hwnd, newMenu);
-    } catch (...) {
-        viewMessage(GetLastError());
-    }
+  try {
+    SetMenu(hwnd, newMenu);
+  } catch (...) {
+    viewMessage(GetLastError());
+  }
 }
 
 // --- handle, state and flags ---
@@ -523,52 +523,52 @@ int QorWindow::setVisible(int showCommand) { return ShowWindow(hwnd, showCommand
 int QorWindow::isVisible() const { return 1; }
 
 void QorWindow::setFlag(int bits) {
-    flags |= bits;
-    if ((bits & QOR_FLAG_SUBCLASS) && prevWndProc == nullptr) UseSubclass();
+  flags |= bits;
+  if ((bits & QOR_FLAG_SUBCLASS) && prevWndProc == nullptr) UseSubclass();
 }
 
 void QorWindow::clearFlag(int bits) {
-    flags &= ~bits;
-    if (!(flags & QOR_FLAG_SUBCLASS) && prevWndProc != nullptr) {
-        SetWindowLongA(hwnd, GWL_WNDPROC, reinterpret_cast<LONG>(prevWndProc));
-        prevWndProc = nullptr;
-    }
+  flags &= ~bits;
+  if (!(flags & QOR_FLAG_SUBCLASS) && prevWndProc != nullptr) {
+    SetWindowLongA(hwnd, GWL_WNDPROC, reinterpret_cast<LONG>(prevWndProc));
+    prevWndProc = nullptr;
+  }
 }
 
 int QorWindow::isSetFlag(int bits) const { return flags & bits; }
 
 void QorWindow::setFree(bool free) {
-    if (free) {
-        setFlag(QOR_FLAG_FREE);
-    } else {
-        flags &= ~QOR_FLAG_FREE;
-    }
+  if (free) {
+    setFlag(QOR_FLAG_FREE);
+  } else {
+    flags &= ~QOR_FLAG_FREE;
+  }
 }
 
 int QorWindow::isFree() const { return isSetFlag(QOR_FLAG_FREE); }
 
 void QorWindow::setEyec(const char* eyec) {
-    std::memset(eyecatcher, 0, sizeof eyecatcher);
-    if (eyec != nullptr) std::strncpy(eyecatcher, eyec, sizeof eyecatcher - 1);
+  std::memset(eyecatcher, 0, sizeof eyecatcher);
+  if (eyec != nullptr) std::strncpy(eyecatcher, eyec, sizeof eyecatcher - 1);
 }
 
 const char* QorWindow::getEyec() const { return eyecatcher; }
 
 void QorWindow::UseSubclass() {
-    // A window of a toolkit class already runs MyWndProc; saving MyWndProc as
-    // its own previous procedure would make the default path recurse forever.
-    if (reinterpret_cast<WNDPROC>(GetWindowLongA(hwnd, GWL_WNDPROC)) == MyWndProc) return;
-    prevWndProc = reinterpret_cast<WNDPROC>(
-        SetWindowLongA(hwnd, GWL_WNDPROC, reinterpret_cast<LONG>(MyWndProc)));
+  // A window of a toolkit class already runs MyWndProc; saving MyWndProc as
+  // its own previous procedure would make the default path recurse forever.
+  if (reinterpret_cast<WNDPROC>(GetWindowLongA(hwnd, GWL_WNDPROC)) == MyWndProc) return;
+  prevWndProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongA(hwnd, GWL_WNDPROC, reinterpret_cast<LONG>(MyWndProc)));
 }
 
 void QorWindow::viewMessage(unsigned long errorCode) {
-    char* systemText = nullptr;
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER, nullptr, errorCode,
-                   0x400, reinterpret_cast<char*>(&systemText), 0, nullptr);
-    char line[1024] = {};
-    std::snprintf(line, sizeof line, "errno = %d, msg = %s", static_cast<int>(errorCode),
-                  systemText != nullptr ? systemText : "");
-    messageBoxFunc(nullptr, "ERROR", line, MB_OK);
-    if (systemText != nullptr) LocalFree(systemText);
+  char* systemText = nullptr;
+  FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER, nullptr, errorCode,
+                 0x400, reinterpret_cast<char*>(&systemText), 0, nullptr);
+  char line[1024] = {};
+  std::snprintf(line, sizeof line, "errno = %d, msg = %s", static_cast<int>(errorCode),
+                systemText != nullptr ? systemText : "");
+  messageBoxFunc(nullptr, "ERROR", line, MB_OK);
+  if (systemText != nullptr) LocalFree(systemText);
 }

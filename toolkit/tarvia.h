@@ -2,13 +2,13 @@
 // Export macro of tarvia.dll, the window toolkit.
 
 #if defined(_WIN32)
-#  ifdef TARVIA_BUILD
-#    define TARVIA_API __declspec(dllexport)
-#  else
-#    define TARVIA_API __declspec(dllimport)
-#  endif
+#ifdef TARVIA_BUILD
+#define TARVIA_API __declspec(dllexport)
 #else
-#  define TARVIA_API
+#define TARVIA_API __declspec(dllimport)
+#endif
+#else
+#define TARVIA_API
 #endif
 
 extern "C" {
@@ -16,5 +16,4 @@ extern "C" {
 // The toolkit's allocation counter. Nothing adjusts it, so it stays 0; the
 // program's leak check reads it at exit.
 TARVIA_API int qorwindow_get_debug_alloc_cnt();
-
 }

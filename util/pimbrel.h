@@ -2,17 +2,17 @@
 // Exports of pimbrel.dll: calendar, debug box and version dialog.
 
 #if defined(_WIN32)
-#  ifdef PIMBREL_BUILD
-#    define PIMBREL_API __declspec(dllexport)
-#  else
-#    define PIMBREL_API __declspec(dllimport)
-#  endif
+#ifdef PIMBREL_BUILD
+#define PIMBREL_API __declspec(dllexport)
 #else
-#  define PIMBREL_API
+#define PIMBREL_API __declspec(dllimport)
+#endif
+#else
+#define PIMBREL_API
 #endif
 
 #if defined(_WIN32)
-#  include <windows.h>
+#include <windows.h>
 #endif
 
 extern "C" {
@@ -31,5 +31,4 @@ PIMBREL_API int qorDebugBox(HWND owner, const char* text);
 PIMBREL_API bool qorShowVersionDialog(HINSTANCE module, HWND owner, const char* name,
                                       const char* version, const char* copyright, HICON icon);
 #endif
-
 }

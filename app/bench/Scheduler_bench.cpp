@@ -39,8 +39,7 @@ void fillSettings(SettingsStore& store) {
     setting->weekMask = 1u << (i % 7);
     setting->dayMask = 1u << (i % 28);
     setting->timeMask = 0xFFF;
-    for (int j = 0; j < 12; ++j)
-      setting->sendTimes[j] = (j * 2) * 100 + (i * 3) % 60;
+    for (int j = 0; j < 12; ++j) setting->sendTimes[j] = (j * 2) * 100 + (i * 3) % 60;
     store.setSlot(i, std::move(setting));
   }
   // The scheduler reads the saved records.

@@ -24,15 +24,16 @@ constexpr ActivityLog::Handle kClosed = -1;
 
 std::string formatLogLineV(const LocalTime& time, const char* format, va_list args) {
   char buffer[LogLineLimit];
-  const int prefix = std::snprintf(buffer, sizeof buffer, "%4d/%02d/%02d %02d:%02d:%02d ", time.year,
-                                   time.month, time.day, time.hour, time.minute, time.second);
+  const int prefix =
+      std::snprintf(buffer, sizeof buffer, "%4d/%02d/%02d %02d:%02d:%02d ", time.year, time.month,
+                    time.day, time.hour, time.minute, time.second);
   // Room for the message, keeping two bytes for CR LF and one for the NUL.
   const size_t room = sizeof buffer - static_cast<size_t>(prefix) - 2;
   const int wanted = std::vsnprintf(buffer + prefix, room, format, args);
   size_t message = 0;
   if (wanted > 0) {
     message = static_cast<size_t>(wanted) < room ? static_cast<size_t>(wanted)
-                                                  : shiftJisBoundary(buffer + prefix, room - 1);
+                                                 : shiftJisBoundary(buffer + prefix, room - 1);
   }
   std::string line(buffer, static_cast<size_t>(prefix) + message);
   line += "\r\n";

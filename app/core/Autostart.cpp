@@ -9,18 +9,14 @@ const char* const Autostart::ValueName = "Zendrik";
 
 namespace {
 
-char foldAscii(char c) {
-  return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
-}
+char foldAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
 }  // namespace
 
 Autostart::Autostart(RunKey& key, std::string programPath)
     : key_(key), programPath_(std::move(programPath)) {}
 
-std::string Autostart::command() const {
-  return "\"" + programPath_ + "\"";
-}
+std::string Autostart::command() const { return "\"" + programPath_ + "\""; }
 
 bool Autostart::isOn() {
   std::string value;

@@ -7,8 +7,7 @@ namespace {
 // Day 0 is accepted, as it always was.
 bool isDate(const int date[3]) {
   const int year = date[0], month = date[1], day = date[2];
-  return year >= 0 && month >= 1 && month <= 12 && day >= 0 &&
-         day <= qorDayNumOfMonth(year, month);
+  return year >= 0 && month >= 1 && month <= 12 && day >= 0 && day <= qorDayNumOfMonth(year, month);
 }
 
 }  // namespace

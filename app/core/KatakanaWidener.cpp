@@ -31,8 +31,7 @@ uint16_t combine(unsigned char kana, unsigned char mark) {
     if ((kana >= 0xB6 && kana <= 0xC4) || (kana >= 0xCA && kana <= 0xCE))
       return kFullWidth[kana - 0xA1] + 1;
   } else if (mark == kSemiVoicedMark) {
-    if (kana >= 0xCA && kana <= 0xCE)
-      return kFullWidth[kana - 0xA1] + 2;
+    if (kana >= 0xCA && kana <= 0xCE) return kFullWidth[kana - 0xA1] + 2;
   }
   return 0;
 }
@@ -46,8 +45,7 @@ void append(std::string& out, uint16_t code) {
 
 std::string KatakanaWidener::widen(const char* text) {
   std::string out;
-  if (!text)
-    return out;
+  if (!text) return out;
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
   while (*p) {
     unsigned char b = *p;

@@ -26,8 +26,7 @@ const int kNoCode = -1;
 
 bool hasHighBitByte(const std::string& text) {
   for (unsigned char c : text)
-    if (c & 0x80)
-      return true;
+    if (c & 0x80) return true;
   return false;
 }
 
@@ -53,33 +52,25 @@ void MailDispatcher::setTimeouts(int exchangeMilliseconds, int quitMilliseconds)
 
 const char* MailDispatcher::connectReason(int code) {
   switch (code) {
-    case 2:
-      return kHostNotFound;
+    case 2: return kHostNotFound;
     case 3:
-    case 4:
-      return kCannotConnect;
-    default:
-      return kUnexpected;
+    case 4: return kCannotConnect;
+    default: return kUnexpected;
   }
 }
 
 const char* MailDispatcher::sendReason(int code) {
   switch (code) {
-    case 5:
-      return kRefused;
-    case 12:
-      return kBadSender;
-    case 13:
-      return kBadRecipient;
-    default:
-      return kUnexpected;
+    case 5: return kRefused;
+    case 12: return kBadSender;
+    case 13: return kBadRecipient;
+    default: return kUnexpected;
   }
 }
 
 std::string MailDispatcher::encodeHeaderWord(const char* text) {
   const std::string plain = text ? text : "";
-  if (!hasHighBitByte(plain))
-    return plain;
+  if (!hasHighBitByte(plain)) return plain;
   const std::string jis = convertToJis(plain);
   std::vector<char> base64(4 * ((jis.size() + 2) / 3) + 1);
   qorbase64_encode(jis.c_str(), base64.data());
@@ -88,14 +79,12 @@ std::string MailDispatcher::encodeHeaderWord(const char* text) {
 
 std::string MailDispatcher::toJisText(const char* text) {
   const std::string plain = text ? text : "";
-  if (!hasHighBitByte(plain))
-    return plain;
+  if (!hasHighBitByte(plain)) return plain;
   return convertToJis(plain);
 }
 
 bool MailDispatcher::hasUnsendableCharacter(const char* text) {
-  if (!text)
-    return false;
+  if (!text) return false;
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
   while (*p) {
     if (!isShiftJisLeadByte(*p)) {
@@ -104,29 +93,29 @@ bool MailDispatcher::hasUnsendableCharacter(const char* text) {
       ++p;
       continue;
     }
-    if (p[1] == 0)
-      break;  // the converter drops a cut lead byte
+    if (p[1] == 0) break;  // the converter drops a cut lead byte
     // The converter itself decides, one character at a time; a geta mark the
     // user typed (81AC) is a character like any other.
     const unsigned char character[3] = {p[0], p[1], 0};
     unsigned char jis[4 * 2 + 1];
     qornkf_sjis2jis(character, jis);
-    if (jis[3] == 0x22 && jis[4] == 0x2E && !(p[0] == 0x81 && p[1] == 0xAC))
-      return true;
+    if (jis[3] == 0x22 && jis[4] == 0x2E && !(p[0] == 0x81 && p[1] == 0xAC)) return true;
     p += 2;
   }
   return false;
 }
 
-bool MailDispatcher::mailHasUnsendableCharacter(const Profile& profile, const MailSetting& setting) {
+bool MailDispatcher::mailHasUnsendableCharacter(const Profile& profile,
+                                                const MailSetting& setting) {
   const std::string subject(setting.subject, strnlen(setting.subject, sizeof setting.subject));
   return hasUnsendableCharacter(
-             std::string(profile.userName, strnlen(profile.userName, sizeof profile.userName)).c_str()) ||
+             std::string(profile.userName, strnlen(profile.userName, sizeof profile.userName))
+                 .c_str()) ||
          hasUnsendableCharacter(subject.c_str()) || hasUnsendableCharacter(setting.bodyText());
 }
 
-int MailDispatcher::sendSetting(const MailSetting& setting, const Profile& server,
-                                ActivityLog& log, int configuredLevel, const char* reason) {
+int MailDispatcher::sendSetting(const MailSetting& setting, const Profile& server, ActivityLog& log,
+                                int configuredLevel, const char* reason) {
   log.writeAt(configuredLevel, 1, "%s", reason);
   return dispatchMail(setting, server.smtpServer, server.smtpPort, server.userName,
                       server.mailAddress, log, configuredLevel);
@@ -157,7 +146,7 @@ int MailDispatcher::dispatchMail(const MailSetting& setting, const char* host, i
     } catch (decltype(QorSocket::ERR_STARTUP) code) {
       // The network layer did not start: this attempt fails, the program goes on.
       log.writeAt(configuredLevel, 1, "socket open failed [%d: %s]", static_cast<int>(code),
-               kUnexpected);
+                  kUnexpected);
       client.reset();
     } catch (...) {
       // Out of memory, or a start-up failure whose type did not match across

@@ -100,7 +100,9 @@ MailSetting::~MailSetting() { --liveCount; }
 
 int MailSetting::liveSettingCount() { return liveCount; }
 
-std::unique_ptr<MailSetting> MailSetting::clone() const { return std::make_unique<MailSetting>(*this); }
+std::unique_ptr<MailSetting> MailSetting::clone() const {
+  return std::make_unique<MailSetting>(*this);
+}
 
 bool MailSetting::equals(const MailSetting* other) const {
   const MailSetting defaults;
@@ -127,7 +129,8 @@ int MailSetting::write(OpenedFile& file) const {
   put32(&fixed[StartDateAt], static_cast<uint32_t>(startDate));
   put32(&fixed[EndDateAt], static_cast<uint32_t>(endDate));
   put32(&fixed[TimeMaskAt], timeMask);
-  for (int j = 0; j < 12; ++j) put32(&fixed[SendTimesAt + 4 * j], static_cast<uint32_t>(sendTimes[j]));
+  for (int j = 0; j < 12; ++j)
+    put32(&fixed[SendTimesAt + 4 * j], static_cast<uint32_t>(sendTimes[j]));
   put32(&fixed[MonthMaskAt], monthMask);
   put32(&fixed[WeekMaskAt], weekMask);
   put32(&fixed[DayMaskAt], dayMask);
@@ -156,7 +159,8 @@ std::unique_ptr<MailSetting> MailSetting::read(OpenedFile& file) {
   setting->startDate = static_cast<int32_t>(get32(&fixed[StartDateAt]));
   setting->endDate = static_cast<int32_t>(get32(&fixed[EndDateAt]));
   setting->timeMask = get32(&fixed[TimeMaskAt]);
-  for (int j = 0; j < 12; ++j) setting->sendTimes[j] = static_cast<int32_t>(get32(&fixed[SendTimesAt + 4 * j]));
+  for (int j = 0; j < 12; ++j)
+    setting->sendTimes[j] = static_cast<int32_t>(get32(&fixed[SendTimesAt + 4 * j]));
   setting->monthMask = get32(&fixed[MonthMaskAt]);
   setting->weekMask = get32(&fixed[WeekMaskAt]);
   setting->dayMask = get32(&fixed[DayMaskAt]);

@@ -10,9 +10,9 @@ class MessageBoxes {
   static constexpr unsigned YesNoCancel = 0x03;  // MB_YESNOCANCEL
   static constexpr unsigned YesNo = 0x04;        // MB_YESNO
   // Icons.
-  static constexpr unsigned IconHand = 0x10;  // MB_ICONHAND
-  static constexpr unsigned IconError = 0x10;  // MB_ICONERROR
-  static constexpr unsigned IconQuestion = 0x20;  // MB_ICONQUESTION
+  static constexpr unsigned IconHand = 0x10;         // MB_ICONHAND
+  static constexpr unsigned IconError = 0x10;        // MB_ICONERROR
+  static constexpr unsigned IconQuestion = 0x20;     // MB_ICONQUESTION
   static constexpr unsigned IconExclamation = 0x30;  // MB_ICONEXCLAMATION
   static constexpr unsigned IconInformation = 0x40;  // MB_ICONINFORMATION
   // Results.

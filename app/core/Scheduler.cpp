@@ -42,8 +42,7 @@ void formatReason(char (&out)[128], const LocalTime& date, int32_t sendTime, int
       sendTime >= 0 && sendTime <= 9999 && i >= 1 && i <= 99 && j >= 0 && j <= 99) {
     static const char kPrefix[] = "send mail timer: ";
     char* p = out;
-    for (const char* c = kPrefix; *c; ++c)
-      *p++ = *c;
+    for (const char* c = kPrefix; *c; ++c) *p++ = *c;
     p = putTwoDigits(p, date.year / 100u);
     p = putTwoDigits(p, date.year % 100u);
     *p++ = '/';
@@ -54,16 +53,13 @@ void formatReason(char (&out)[128], const LocalTime& date, int32_t sendTime, int
     p = putTwoDigits(p, static_cast<unsigned>(sendTime / 100));
     *p++ = ':';
     p = putTwoDigits(p, static_cast<unsigned>(sendTime % 100));
-    for (const char* c = ": i="; *c; ++c)
-      *p++ = *c;
-    if (i >= 10)
-      *p++ = static_cast<char>('0' + i / 10);
+    for (const char* c = ": i="; *c; ++c) *p++ = *c;
+    if (i >= 10) *p++ = static_cast<char>('0' + i / 10);
     *p++ = static_cast<char>('0' + i % 10);
     *p++ = ',';
     *p++ = 'j';
     *p++ = '=';
-    if (j >= 10)
-      *p++ = static_cast<char>('0' + j / 10);
+    if (j >= 10) *p++ = static_cast<char>('0' + j / 10);
     *p++ = static_cast<char>('0' + j % 10);
     *p = '\0';
     return;
@@ -76,8 +72,7 @@ void formatReason(char (&out)[128], const LocalTime& date, int32_t sendTime, int
 
 }  // namespace
 
-Scheduler::Scheduler(const Clock& clock, SettingsStore& store, MailSender& sender,
-                     ActivityLog& log)
+Scheduler::Scheduler(const Clock& clock, SettingsStore& store, MailSender& sender, ActivityLog& log)
     : clock_(clock), store_(store), sender_(sender), log_(log) {}
 
 uint32_t Scheduler::dayMinutes(const LocalTime& time) {
@@ -130,24 +125,18 @@ LocalTime Scheduler::fallbackLastCheck(const LocalTime& now) {
 
 bool Scheduler::isDateDue(const LocalTime& date, const MailSetting& setting) {
   int32_t ymd = date.year * 10000 + date.month * 100 + date.day;
-  if (ymd < setting.startDate || ymd > setting.endDate)
-    return false;
+  if (ymd < setting.startDate || ymd > setting.endDate) return false;
   // Out-of-range fields select nothing rather than shift past the mask.
   if (date.month < 1 || date.month > 12 || date.day < 1 || date.day > 31 || date.dayOfWeek > 6)
     return false;
-  if (!(setting.monthMask & (1u << (date.month - 1))))
-    return false;
+  if (!(setting.monthMask & (1u << (date.month - 1)))) return false;
   bool dayHit = (setting.dayMask & (1u << (date.day - 1))) != 0;
   bool weekHit = (setting.weekMask & (1u << date.dayOfWeek)) != 0;
   switch (setting.operation) {
-    case MailSetting::Or:
-      return dayHit || weekHit;
-    case MailSetting::And:
-      return dayHit && weekHit;
-    case MailSetting::Xor:
-      return dayHit != weekHit;
-    default:
-      return false;
+    case MailSetting::Or: return dayHit || weekHit;
+    case MailSetting::And: return dayHit && weekHit;
+    case MailSetting::Xor: return dayHit != weekHit;
+    default: return false;
   }
 }
 
@@ -155,18 +144,14 @@ void Scheduler::scanRange(const LocalTime& date, uint32_t upper, uint32_t lower,
   const uint32_t dayStart = lower / kMinutesPerDay * kMinutesPerDay;
   for (int i = 0; i < SettingsStore::SlotCount; ++i) {
     const MailSetting* setting = store_.snapshotSlot(i);
-    if (!setting || !setting->isEnabled() || !isDateDue(date, *setting))
-      continue;
+    if (!setting || !setting->isEnabled() || !isDateDue(date, *setting)) continue;
     for (int j = 0; j < 12; ++j) {
-      if (!(setting->timeMask & (1u << j)))
-        continue;
-      if ((mode & StartUp) && !setting->sendsUnsent())
-        continue;
+      if (!(setting->timeMask & (1u << j))) continue;
+      if ((mode & StartUp) && !setting->sendsUnsent()) continue;
       const int32_t t = setting->sendTimes[j];
       const uint32_t c = dayStart + static_cast<uint32_t>(t / 100 * 60 + t % 100);
       const bool due = (lower < c && c <= upper) || (c == lower && (mode & LowerInclusive));
-      if (!due)
-        continue;
+      if (!due) continue;
       char reason[128];
       formatReason(reason, date, t, i + 1, j);
       if (sender_.sendSetting(*setting, store_.profile(), log_, log_.level(), reason) != 0) {
@@ -221,8 +206,7 @@ int Scheduler::checkSchedule(bool startUp) {
   // anything. Storing it would make the next run, once the clock is right
   // again, fall back to yesterday and send its mails a second time: the run
   // sends nothing and changes nothing.
-  if (!isValidTime(now))
-    return 0;
+  if (!isValidTime(now)) return 0;
 
   const unsigned mode = startUp ? StartUp : 0u;
   const LocalTime stored = store_.profile().lastCheck;

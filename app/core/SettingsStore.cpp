@@ -55,7 +55,9 @@ MailSetting* SettingsStore::snapshotSlot(int index) const {
   return index >= 0 && index < SlotCount ? snapshot_[index].get() : nullptr;
 }
 
-std::unique_ptr<OpenedFile> SettingsStore::openSaveFileForRead() { return files_.openForRead(saveFilePath_); }
+std::unique_ptr<OpenedFile> SettingsStore::openSaveFileForRead() {
+  return files_.openForRead(saveFilePath_);
+}
 
 void SettingsStore::showError(const char* text) {
   boxes_.show(owner_, text, Caption, MessageBoxes::Ok | MessageBoxes::IconHand);
@@ -67,7 +69,8 @@ std::string SettingsStore::replacementPath() const { return saveFilePath_ + ".ne
 
 int SettingsStore::loadSaveFile(OpenedFile& file) {
   log_.write(6, "read save file");
-  if (file.read(&profile_, Profile::RecordSize) != static_cast<int32_t>(Profile::RecordSize)) return -1;
+  if (file.read(&profile_, Profile::RecordSize) != static_cast<int32_t>(Profile::RecordSize))
+    return -1;
   profile_.unscrambleInPlace();
   if (!profile_.hasMagic()) return -2;
   profile_.terminateTexts();

@@ -9,6 +9,5 @@ class DialogRunner {
   virtual ~DialogRunner() = default;
   // Runs template templateId of module, owned by owner, with proc and its
   // init parameter; the dialog's result, or -1 when it could not be created.
-  virtual INT_PTR run(HINSTANCE module, int templateId, HWND owner, DLGPROC proc,
-                      LPARAM param) = 0;
+  virtual INT_PTR run(HINSTANCE module, int templateId, HWND owner, DLGPROC proc, LPARAM param) = 0;
 };

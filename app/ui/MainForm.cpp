@@ -30,13 +30,11 @@ const DWORD kLabelCentre = 1;
 
 const char* const kWeekLabels[7] = {"日", "月", "火", "水", "木", "金", "土"};
 const char* const kNumberLabels[31] = {
-    "1",  "2",  "3",  "4",  "5",  "6",  "7",  "8",  "9",  "10", "11",
-    "12", "13", "14", "15", "16", "17", "18", "19", "20", "21", "22",
-    "23", "24", "25", "26", "27", "28", "29", "30", "31"};
+    "1",  "2",  "3",  "4",  "5",  "6",  "7",  "8",  "9",  "10", "11", "12", "13", "14", "15", "16",
+    "17", "18", "19", "20", "21", "22", "23", "24", "25", "26", "27", "28", "29", "30", "31"};
 
 const char* const kExecSendItems[2] = {"未送信分は破棄する", "未送信分を送付する"};
-const char* const kOperationItems[3] = {"OR (または)", "AND (かつ)",
-                                        "XOR (排他的論理和)"};
+const char* const kOperationItems[3] = {"OR (または)", "AND (かつ)", "XOR (排他的論理和)"};
 
 template <class Layout>
 Layout* freeLayout(Layout* layout, int top, int bottom, int left, int right) {
@@ -161,8 +159,8 @@ QorPanel* MainForm::buildTopPanel(QorWindow* window) {
 
   QorPanel* boxes = newPanel(top, "chkbttonpanel");
   boxes->setLayout(freeLayout(QorBorderLayout::create(0, 0), 0, 0, 0, 0));
-  QorButtonGroup* month =
-      buildGroup(boxes, "Month", IDC_MONTH_FIRST, kNumberLabels, 12, 28, 16, smallFont_, monthBoxes);
+  QorButtonGroup* month = buildGroup(boxes, "Month", IDC_MONTH_FIRST, kNumberLabels, 12, 28, 16,
+                                     smallFont_, monthBoxes);
   month->setPreferredSize(100, 41);
   QorButtonGroup* week =
       buildGroup(boxes, "Week", IDC_WEEK_FIRST, kWeekLabels, 7, 40, 18, normalFont_, weekBoxes);
@@ -225,9 +223,9 @@ QorPanel* MainForm::buildBottomPanel(QorWindow* window) {
     QorPushButton** slot;
   };
   const ButtonEntry buttons[4] = {{"OK", IDC_OK_BUTTON, &okButton},
-                                 {"CANCEL", IDC_CANCEL_BUTTON, &cancelButton},
-                                 {"CLEAR", IDC_CLEAR_BUTTON, &clearButton},
-                                 {"SUBMIT", IDC_SUBMIT_BUTTON, &submitButton}};
+                                  {"CANCEL", IDC_CANCEL_BUTTON, &cancelButton},
+                                  {"CLEAR", IDC_CLEAR_BUTTON, &clearButton},
+                                  {"SUBMIT", IDC_SUBMIT_BUTTON, &submitButton}};
   for (const ButtonEntry& entry : buttons) {
     QorPushButton* button = QorPushButton::create(bottom->getHwnd(), entry.text, entry.id);
     button->setFree(true);
@@ -294,8 +292,7 @@ QorTextField* MainForm::addField(QorWindow* parent, int id, int limit, int width
   return field;
 }
 
-void MainForm::addLabel(QorWindow* parent, const char* text, int style, int width,
-                        int height) {
+void MainForm::addLabel(QorWindow* parent, const char* text, int style, int width, int height) {
   QorLabel* label = QorLabel::create(parent->getHwnd(), text, style, IDC_LABEL);
   label->setFree(true);
   if (width > 0) label->setPreferredSize(width, height);
@@ -335,11 +332,14 @@ MailSetting* MainForm::formToSetting() const {
   if (execSendCombo->getSelectedIndex() == 1) s->flags |= MailSetting::SendUnsent;
   s->operation = operationCombo->getSelectedIndex();
   s->monthMask = 0;
-  for (int m = 0; m < 12; ++m) if (monthBoxes[m]->getState()) s->monthMask |= 1u << m;
+  for (int m = 0; m < 12; ++m)
+    if (monthBoxes[m]->getState()) s->monthMask |= 1u << m;
   s->weekMask = 0;
-  for (int d = 0; d < 7; ++d) if (weekBoxes[d]->getState()) s->weekMask |= 1u << d;
+  for (int d = 0; d < 7; ++d)
+    if (weekBoxes[d]->getState()) s->weekMask |= 1u << d;
   s->dayMask = 0;
-  for (int d = 0; d < 31; ++d) if (dayBoxes[d]->getState()) s->dayMask |= 1u << d;
+  for (int d = 0; d < 31; ++d)
+    if (dayBoxes[d]->getState()) s->dayMask |= 1u << d;
   s->to = fieldText(headerFields[0]);
   s->cc = fieldText(headerFields[1]);
   s->body = fieldText(bodyArea);
@@ -420,13 +420,12 @@ int MainForm::fieldValue(QorTextField* field) {
   field->getText(text.data(), int(text.size()));
   // Digits only; nine of them keep the value inside an int.
   int value = 0;
-  for (int i = 0; i < 9 && text[i] >= '0' && text[i] <= '9'; ++i) value = value * 10 + (text[i] - '0');
+  for (int i = 0; i < 9 && text[i] >= '0' && text[i] <= '9'; ++i)
+    value = value * 10 + (text[i] - '0');
   return value;
 }
 
-bool MainForm::fieldEmpty(QorTextField* field) {
-  return field->getTextLength() == 0;
-}
+bool MainForm::fieldEmpty(QorTextField* field) { return field->getTextLength() == 0; }
 
 std::string MainForm::fieldText(QorTextField* field) {
   int length = std::max(field->getTextLength(), 0);

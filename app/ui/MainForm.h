@@ -82,8 +82,8 @@ class MainForm {
   QorPanel* buildDatePanel(QorWindow* parent, int firstId, QorTextField* fields[3]);
   QorPanel* buildSendTimePanel(QorWindow* parent);
   QorButtonGroup* buildGroup(QorWindow* parent, const char* name, int firstId,
-                             const char* const* labels, int count, int boxWidth,
-                             int boxHeight, HFONT boxFont, QorCheckBox** boxes);
+                             const char* const* labels, int count, int boxWidth, int boxHeight,
+                             HFONT boxFont, QorCheckBox** boxes);
   QorTextField* addField(QorWindow* parent, int id, int limit, int width, int height,
                          bool digitsOnly);
   void addLabel(QorWindow* parent, const char* text, int style, int width, int height);

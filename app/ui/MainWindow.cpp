@@ -47,8 +47,8 @@ std::string systemReason(long code) {
   char text[512] = {};
   DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                                 DWORD(code), 0, text, sizeof text, nullptr);
-  while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n' ||
-                        text[length - 1] == ' ')) {
+  while (length > 0 &&
+         (text[length - 1] == '\r' || text[length - 1] == '\n' || text[length - 1] == ' ')) {
     --length;
   }
   if (length == 0) return "エラー " + std::to_string(code);
@@ -170,17 +170,17 @@ int MainWindow::startUp(HINSTANCE instance) {
       store_.applyProfileDefaults();
     } else {
       services_.messageBoxes.show(getHwnd(), "ファイル読み込み中にエラーが発生しました", kCaption,
-                          MessageBoxes::IconError);
+                                  MessageBoxes::IconError);
       return -1;
     }
   }
 
   if (firstStart) {
     services_.messageBoxes.show(getHwnd(), "はじめての起動ですね。\n最初に初期設定をしてください。",
-                        kCaption, MessageBoxes::IconInformation);
+                                kCaption, MessageBoxes::IconInformation);
     if (runServerSettings(instance) != 1) {
       services_.messageBoxes.show(getHwnd(), "初期設定を行わなければ起動できません", kCaption,
-                          MessageBoxes::IconError);
+                                  MessageBoxes::IconError);
       return -1;
     }
     store_.fillDefaultSlots();
@@ -215,13 +215,9 @@ int MainWindow::checkSchedule(bool startUp) {
   return result;
 }
 
-void MainWindow::refreshTip() {
-  failureNotifier_->setNextSendTip(sendPlan_->refresh());
-}
+void MainWindow::refreshTip() { failureNotifier_->setNextSendTip(sendPlan_->refresh()); }
 
-int MainWindow::unseenFailures() const {
-  return failureNotifier_->unseenFailures();
-}
+int MainWindow::unseenFailures() const { return failureNotifier_->unseenFailures(); }
 
 // ---------------------------------------------------------------------------
 // Form and slots
@@ -251,13 +247,9 @@ bool MainWindow::commitForm() {
   return store_.commitSlot(currentIndex, std::unique_ptr<MailSetting>(form_.formToSetting()));
 }
 
-bool MainWindow::validateSchedule() {
-  return passes(form_.entries().scheduleError());
-}
+bool MainWindow::validateSchedule() { return passes(form_.entries().scheduleError()); }
 
-bool MainWindow::validateAddressing() {
-  return passes(form_.entries().addressingError());
-}
+bool MainWindow::validateAddressing() { return passes(form_.entries().addressingError()); }
 
 bool MainWindow::passes(const char* error) {
   if (error) {
@@ -300,17 +292,15 @@ bool MainWindow::confirmExit(bool askFirst) {
     return !askFirst || ask("終了しますか？", MessageBoxes::YesNo) == MessageBoxes::IdYes;
   }
   switch (ask("変更を保存しますか？", MessageBoxes::YesNoCancel)) {
-    case MessageBoxes::IdYes:
-      return saveFromForm(true);
-    case MessageBoxes::IdNo:
-      return true;
-    default:
-      return false;
+    case MessageBoxes::IdYes: return saveFromForm(true);
+    case MessageBoxes::IdNo: return true;
+    default: return false;
   }
 }
 
 int MainWindow::ask(const char* text, unsigned buttons) {
-  return services_.messageBoxes.show(getHwnd(), text, kCaption, buttons | MessageBoxes::IconQuestion);
+  return services_.messageBoxes.show(getHwnd(), text, kCaption,
+                                     buttons | MessageBoxes::IconQuestion);
 }
 
 // ---------------------------------------------------------------------------
@@ -336,9 +326,7 @@ void MainWindow::saveCommand() {
   if (saveFromForm(false)) sendPlan_->warnIfNeverSends(getHwnd(), currentIndex);
 }
 
-void MainWindow::sendPlanCommand() {
-  sendPlan_->showList(getHwnd());
-}
+void MainWindow::sendPlanCommand() { sendPlan_->showList(getHwnd()); }
 
 void MainWindow::cancelCommand() {
   setVisible(SW_HIDE);
@@ -365,7 +353,7 @@ void MainWindow::submitCommand() {
   mail.reset();
   if (result != 0) {
     services_.messageBoxes.show(getHwnd(), "テスト送信に失敗しました。詳細はログを参照してください",
-                        kCaption, MessageBoxes::Ok | MessageBoxes::IconError);
+                                kCaption, MessageBoxes::Ok | MessageBoxes::IconError);
   }
 }
 
@@ -405,9 +393,7 @@ int MainWindow::runServerSettings(HINSTANCE instance) {
   return int(ServerSettingsDialog::run(services_.dialogs, instance, getHwnd(), *this));
 }
 
-void MainWindow::logMessage(int level, const char* text) {
-  log_.write(level, "%s", text);
-}
+void MainWindow::logMessage(int level, const char* text) { log_.write(level, "%s", text); }
 
 void MainWindow::versionInfo() {
   HINSTANCE module = reinterpret_cast<HINSTANCE>(getWindowLong(GWLP_HINSTANCE));
@@ -535,7 +521,8 @@ LRESULT MainWindow::onCommand(HWND hwnd, WPARAM wParam, LPARAM lParam, void* sel
 }
 
 LRESULT MainWindow::onButton(HWND hwnd, WPARAM wParam, LPARAM lParam, void* self) {
-  if (HIWORD(wParam) == BN_CLICKED) static_cast<MainWindow*>(self)->runButtonCommand(LOWORD(wParam));
+  if (HIWORD(wParam) == BN_CLICKED)
+    static_cast<MainWindow*>(self)->runButtonCommand(LOWORD(wParam));
   return 0;
 }
 

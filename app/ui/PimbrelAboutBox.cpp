@@ -2,7 +2,7 @@
 
 #include "pimbrel.h"
 
-void PimbrelAboutBox::show(HINSTANCE module, HWND owner, const char* name,
-                           const char* version, const char* copyright, HICON icon) {
+void PimbrelAboutBox::show(HINSTANCE module, HWND owner, const char* name, const char* version,
+                           const char* copyright, HICON icon) {
   qorShowVersionDialog(module, owner, name, version, copyright, icon);
 }

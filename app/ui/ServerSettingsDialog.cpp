@@ -87,8 +87,8 @@ SettingsDialogHost* ServerSettingsDialog::findHost(HWND dialog, LPARAM param) {
   if (param) return reinterpret_cast<SettingsDialogHost*>(param);
   // Run without a host: the owner is the main window, whose object serves.
   // (GetQorWindow is for the toolkit's own classes; it reads this property.)
-  QorWindow* owner = static_cast<QorWindow*>(
-      GetPropA(GetWindow(dialog, GW_OWNER), QorWindow::PropWindowPtr));
+  QorWindow* owner =
+      static_cast<QorWindow*>(GetPropA(GetWindow(dialog, GW_OWNER), QorWindow::PropWindowPtr));
   return dynamic_cast<SettingsDialogHost*>(owner);
 }
 
@@ -111,20 +111,12 @@ INT_PTR CALLBACK ServerSettingsDialog::dialogProc(HWND dialog, UINT message, WPA
           return TRUE;
         }
         switch (LOWORD(wParam)) {
-          case IDOK:
-            ok(dialog, *host);
-            return TRUE;
-          case IDCANCEL:
-            EndDialog(dialog, IDCANCEL);
-            return TRUE;
-          case IDC_POP_BEFORE_SMTP:
-            applyPopRule(dialog);
-            return TRUE;
-          default:
-            return FALSE;
+          case IDOK: ok(dialog, *host); return TRUE;
+          case IDCANCEL: EndDialog(dialog, IDCANCEL); return TRUE;
+          case IDC_POP_BEFORE_SMTP: applyPopRule(dialog); return TRUE;
+          default: return FALSE;
         }
-      default:
-        return FALSE;
+      default: return FALSE;
     }
   } catch (...) {
     return FALSE;
@@ -134,8 +126,8 @@ INT_PTR CALLBACK ServerSettingsDialog::dialogProc(HWND dialog, UINT message, WPA
 void ServerSettingsDialog::initDialog(HWND dialog, const Profile& profile) {
   SetWindowTextA(dialog, Caption);
 
-  for (int id : {IDC_MAIL_ADDRESS, IDC_USER_NAME, IDC_SMTP_SERVER, IDC_POP_SERVER,
-                 IDC_POP_ACCOUNT, IDC_POP_PASSWORD}) {
+  for (int id : {IDC_MAIL_ADDRESS, IDC_USER_NAME, IDC_SMTP_SERVER, IDC_POP_SERVER, IDC_POP_ACCOUNT,
+                 IDC_POP_PASSWORD}) {
     limitText(dialog, id, 127);
   }
   limitText(dialog, IDC_SMTP_PORT, 5);
@@ -153,8 +145,8 @@ void ServerSettingsDialog::initDialog(HWND dialog, const Profile& profile) {
   showText(dialog, IDC_POP_PASSWORD, profile.popPassword);
   showNumber(dialog, IDC_POP_PORT, profile.popPort);
 
-  setUpDown(dialog, IDC_CHECK_INTERVAL_SPIN, IDC_CHECK_INTERVAL, MinCheckInterval,
-            MaxCheckInterval, profile.checkInterval);
+  setUpDown(dialog, IDC_CHECK_INTERVAL_SPIN, IDC_CHECK_INTERVAL, MinCheckInterval, MaxCheckInterval,
+            profile.checkInterval);
   setUpDown(dialog, IDC_LOG_LEVEL_SPIN, IDC_LOG_LEVEL, 0, 9, profile.logLevel);
 
   // POP before SMTP is never used: shown switched off, the values kept.

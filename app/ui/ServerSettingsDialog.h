@@ -23,8 +23,7 @@ class ServerSettingsDialog {
 
   // Runs the dialog modally, owned by owner: 1 after OK, 2 after Cancel, -1
   // when it could not be created.
-  static INT_PTR run(DialogRunner& runner, HINSTANCE module, HWND owner,
-                     SettingsDialogHost& host);
+  static INT_PTR run(DialogRunner& runner, HINSTANCE module, HWND owner, SettingsDialogHost& host);
 
   // The dialog procedure. Its init parameter is the host; without one it
   // looks for the host behind the dialog's owner window.

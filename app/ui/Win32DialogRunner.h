@@ -4,6 +4,5 @@
 
 class Win32DialogRunner : public DialogRunner {
  public:
-  INT_PTR run(HINSTANCE module, int templateId, HWND owner, DLGPROC proc,
-              LPARAM param) override;
+  INT_PTR run(HINSTANCE module, int templateId, HWND owner, DLGPROC proc, LPARAM param) override;
 };

@@ -5,7 +5,8 @@
 static_assert(MessageBoxes::Ok == MB_OK && MessageBoxes::OkCancel == MB_OKCANCEL &&
                   MessageBoxes::YesNoCancel == MB_YESNOCANCEL && MessageBoxes::YesNo == MB_YESNO,
               "buttons mirror MB_ values");
-static_assert(MessageBoxes::IconHand == MB_ICONHAND && MessageBoxes::IconQuestion == MB_ICONQUESTION &&
+static_assert(MessageBoxes::IconHand == MB_ICONHAND &&
+                  MessageBoxes::IconQuestion == MB_ICONQUESTION &&
                   MessageBoxes::IconExclamation == MB_ICONEXCLAMATION &&
                   MessageBoxes::IconInformation == MB_ICONINFORMATION,
               "icons mirror MB_ values");

@@ -21,8 +21,8 @@ long Win32RunKey::read(const char* name, std::string& text) {
   // The value may grow between the two calls; ask again with the new size.
   while (result == ERROR_SUCCESS || result == ERROR_MORE_DATA) {
     buffer.assign(size + 1, '\0');
-    result = RegQueryValueExA(key, name, nullptr, &type,
-                              reinterpret_cast<BYTE*>(buffer.data()), &size);
+    result =
+        RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &size);
     if (result == ERROR_SUCCESS) break;
   }
   RegCloseKey(key);
@@ -35,8 +35,8 @@ long Win32RunKey::read(const char* name, std::string& text) {
 
 long Win32RunKey::write(const char* name, const std::string& text) {
   HKEY key = nullptr;
-  LONG result = RegCreateKeyExA(HKEY_CURRENT_USER, KeyPath, 0, nullptr, 0, KEY_SET_VALUE,
-                                nullptr, &key, nullptr);
+  LONG result = RegCreateKeyExA(HKEY_CURRENT_USER, KeyPath, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                                &key, nullptr);
   if (result != ERROR_SUCCESS) return result;
   result = RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
                           DWORD(text.size() + 1));

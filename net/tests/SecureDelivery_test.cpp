@@ -17,7 +17,7 @@
 #include <vector>
 
 #if defined(_WIN32)
-#  include <wincrypt.h>
+#include <wincrypt.h>
 #endif
 
 namespace {
@@ -25,142 +25,125 @@ namespace {
 const char USER[] = "zendrik";
 const char PASSWORD[] = "p4ss-w0rd";
 
-std::string toJis(const std::string& sjis)
-{
-    std::vector<unsigned char> out(4 * sjis.size() + 1);
-    qornkf_sjis2jis(reinterpret_cast<const unsigned char*>(sjis.c_str()), out.data());
-    return reinterpret_cast<const char*>(out.data());
+std::string toJis(const std::string& sjis) {
+  std::vector<unsigned char> out(4 * sjis.size() + 1);
+  qornkf_sjis2jis(reinterpret_cast<const unsigned char*>(sjis.c_str()), out.data());
+  return reinterpret_cast<const char*>(out.data());
 }
 
-std::string headerWord(const std::string& sjis)
-{
-    std::string jis = toJis(sjis);
-    std::vector<char> out(4 * ((jis.size() + 2) / 3) + 19);
-    qorsmtp_base64_encode(jis.c_str(), out.data());
-    return out.data();
+std::string headerWord(const std::string& sjis) {
+  std::string jis = toJis(sjis);
+  std::vector<char> out(4 * ((jis.size() + 2) / 3) + 19);
+  qorsmtp_base64_encode(jis.c_str(), out.data());
+  return out.data();
 }
 
-int envPort(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value != nullptr ? std::atoi(value) : 0;
+int envPort(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? std::atoi(value) : 0;
 }
 
 // One server of the fixture: its port and the folder it writes to.
 struct Server {
-    int port;
-    std::string directory;
+  int port;
+  std::string directory;
 
-    static Server named(const char* stem)
-    {
-        std::string upper = stem;
-        for (char& c : upper)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        Server server;
-        server.port = envPort(("ZENDRIK_TLS_PORT_" + upper).c_str());
-        server.directory = testfiles::fromEnvironment("ZENDRIK_TLS_DIR", std::string("/") + stem);
-        return server;
-    }
+  static Server named(const char* stem) {
+    std::string upper = stem;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    Server server;
+    server.port = envPort(("ZENDRIK_TLS_PORT_" + upper).c_str());
+    server.directory = testfiles::fromEnvironment("ZENDRIK_TLS_DIR", std::string("/") + stem);
+    return server;
+  }
 
-    std::string path(int number, const char* extension) const
-    {
-        char name[64];
-        std::snprintf(name, sizeof name, "/message-%04d.%s", number, extension);
-        return directory + name;
-    }
+  std::string path(int number, const char* extension) const {
+    char name[64];
+    std::snprintf(name, sizeof name, "/message-%04d.%s", number, extension);
+    return directory + name;
+  }
 
-    int messageCount() const
-    {
-        std::string ignored;
-        int count = 0;
-        while (testfiles::readFile(path(count + 1, "eml"), ignored))
-            ++count;
-        return count;
-    }
+  int messageCount() const {
+    std::string ignored;
+    int count = 0;
+    while (testfiles::readFile(path(count + 1, "eml"), ignored)) ++count;
+    return count;
+  }
 
-    // How many EHLO commands reached the server.
-    int ehloCount() const
-    {
-        std::string log;
-        testfiles::readFile(directory + "/commands.log", log);
-        int count = 0;
-        for (size_t at = 0; (at = log.find("EHLO", at)) != std::string::npos; ++at)
-            ++count;
-        return count;
-    }
+  // How many EHLO commands reached the server.
+  int ehloCount() const {
+    std::string log;
+    testfiles::readFile(directory + "/commands.log", log);
+    int count = 0;
+    for (size_t at = 0; (at = log.find("EHLO", at)) != std::string::npos; ++at) ++count;
+    return count;
+  }
 };
 
 class SecureDeliveryTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
+ protected:
+  static void SetUpTestSuite() {
 #if defined(_WIN32)
-        // Trust the test CA as an administrator would: the machine's Root store.
-        std::string der;
-        if (!testfiles::readFile(testfiles::fromEnvironment("ZENDRIK_TLS_DIR", "/certs/ca.der"), der))
-            return;
-        HCERTSTORE store = CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0,
-                                         CERT_SYSTEM_STORE_LOCAL_MACHINE, L"Root");
-        if (store == nullptr)
-            return;
-        caAdded = CertAddEncodedCertificateToStore(
-                      store, X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()),
-                      static_cast<DWORD>(der.size()), CERT_STORE_ADD_REPLACE_EXISTING,
-                      nullptr) != FALSE;
-        CertCloseStore(store, 0);
+    // Trust the test CA as an administrator would: the machine's Root store.
+    std::string der;
+    if (!testfiles::readFile(testfiles::fromEnvironment("ZENDRIK_TLS_DIR", "/certs/ca.der"), der))
+      return;
+    HCERTSTORE store =
+        CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_LOCAL_MACHINE, L"Root");
+    if (store == nullptr) return;
+    caAdded = CertAddEncodedCertificateToStore(store, X509_ASN_ENCODING,
+                                               reinterpret_cast<const BYTE*>(der.data()),
+                                               static_cast<DWORD>(der.size()),
+                                               CERT_STORE_ADD_REPLACE_EXISTING, nullptr) != FALSE;
+    CertCloseStore(store, 0);
 #endif
-    }
+  }
 
-    void SetUp() override
-    {
+  void SetUp() override {
 #if !defined(_WIN32)
-        GTEST_SKIP() << "TLS is Windows' Schannel: this test runs under Wine only";
+    GTEST_SKIP() << "TLS is Windows' Schannel: this test runs under Wine only";
 #endif
-        ASSERT_NE(envPort("ZENDRIK_TLS_PORT_STARTTLS"), 0) << "run through ctest";
-        ASSERT_TRUE(caAdded) << "the test CA could not be added to the Root store";
-    }
+    ASSERT_NE(envPort("ZENDRIK_TLS_PORT_STARTTLS"), 0) << "run through ctest";
+    ASSERT_TRUE(caAdded) << "the test CA could not be added to the Root store";
+  }
 
-    // Sends one mail; returns the thrown code, 0 on success; elapsed gets
-    // the milliseconds of sendMail.
-    int send(const Server& server, int security, const char* user, const char* password,
-             const std::string& subject, const std::string& body, long long* elapsed = nullptr,
-             int timeout = 10000)
-    {
-        QorSecureSmtpSocket client("localhost", server.port);
-        client.setMailer("Zendrik ver.1.03");
-        client.setSecurity(security);
-        client.setCredentials(user, password);
-        client.setTimeout(timeout);
-        client.open();
-        client.setTimeout(timeout);
-        int code = 0;
-        long long start = ScriptedSmtpPeer::ticks();
-        try {
-            client.sendMail(headerWord("山田 太郎").c_str(), "sender@example.com",
-                            "receiver@example.org", headerWord(subject).c_str(),
-                            toJis(body).c_str(), "", "");
-        } catch (int thrown) {
-            code = thrown;
-        }
-        if (elapsed != nullptr)
-            *elapsed = ScriptedSmtpPeer::ticks() - start;
-        client.setTimeout(1000);
-        client.quit();
-        return code;
+  // Sends one mail; returns the thrown code, 0 on success; elapsed gets
+  // the milliseconds of sendMail.
+  int send(const Server& server, int security, const char* user, const char* password,
+           const std::string& subject, const std::string& body, long long* elapsed = nullptr,
+           int timeout = 10000) {
+    QorSecureSmtpSocket client("localhost", server.port);
+    client.setMailer("Zendrik ver.1.03");
+    client.setSecurity(security);
+    client.setCredentials(user, password);
+    client.setTimeout(timeout);
+    client.open();
+    client.setTimeout(timeout);
+    int code = 0;
+    long long start = ScriptedSmtpPeer::ticks();
+    try {
+      client.sendMail(headerWord("山田 太郎").c_str(), "sender@example.com", "receiver@example.org",
+                      headerWord(subject).c_str(), toJis(body).c_str(), "", "");
+    } catch (int thrown) {
+      code = thrown;
     }
+    if (elapsed != nullptr) *elapsed = ScriptedSmtpPeer::ticks() - start;
+    client.setTimeout(1000);
+    client.quit();
+    return code;
+  }
 
-    // The decoded message (Shift_JIS): headers up to the empty line, then the body.
-    static void decoded(const Server& server, int number, std::string& headers, std::string& body)
-    {
-        std::string text;
-        ASSERT_TRUE(testfiles::readFile(server.path(number, "txt"), text)) << number;
-        size_t split = text.find("\n\n");
-        ASSERT_NE(split, std::string::npos);
-        headers = text.substr(0, split + 1);
-        body = text.substr(split + 2);
-    }
+  // The decoded message (Shift_JIS): headers up to the empty line, then the body.
+  static void decoded(const Server& server, int number, std::string& headers, std::string& body) {
+    std::string text;
+    ASSERT_TRUE(testfiles::readFile(server.path(number, "txt"), text)) << number;
+    size_t split = text.find("\n\n");
+    ASSERT_NE(split, std::string::npos);
+    headers = text.substr(0, split + 1);
+    body = text.substr(split + 2);
+  }
 
-    static bool caAdded;
+  static bool caAdded;
 };
 
 bool SecureDeliveryTest::caAdded = false;
@@ -171,88 +154,85 @@ const std::string BODY =
     ".で始まる行\r\n"
     "以上、よろしくお願いします。";
 
-TEST_F(SecureDeliveryTest, JapaneseMailArrivesThroughEachSecurity)
-{
-    const struct {
-        const char* server;
-        int security;
-    } cases[] = {
-        {"starttls", QorSecureSmtpSocket::SECURITY_STARTTLS},
-        {"tls", QorSecureSmtpSocket::SECURITY_TLS},
-    };
-    for (const auto& c : cases) {
-        Server server = Server::named(c.server);
-        int before = server.messageCount();
-        const std::string subject = std::string("暗号化テスト ") + c.server;
-        ASSERT_EQ(send(server, c.security, USER, PASSWORD, subject, BODY), 0) << c.server;
-        std::string headers, body;
-        decoded(server, before + 1, headers, body);
-        EXPECT_EQ(headers,
-                  "From-Name: 山田 太郎\n"
-                  "From-Address: sender@example.com\n"
-                  "To: receiver@example.org\n"
-                  "Cc: \n"
-                  "Subject: " + subject + "\n")
-            << c.server;
-        EXPECT_EQ(body, BODY + "\r\n\r\n") << c.server;
-    }
+TEST_F(SecureDeliveryTest, JapaneseMailArrivesThroughEachSecurity) {
+  const struct {
+    const char* server;
+    int security;
+  } cases[] = {
+      {"starttls", QorSecureSmtpSocket::SECURITY_STARTTLS},
+      {"tls", QorSecureSmtpSocket::SECURITY_TLS},
+  };
+  for (const auto& c : cases) {
+    Server server = Server::named(c.server);
+    int before = server.messageCount();
+    const std::string subject = std::string("暗号化テスト ") + c.server;
+    ASSERT_EQ(send(server, c.security, USER, PASSWORD, subject, BODY), 0) << c.server;
+    std::string headers, body;
+    decoded(server, before + 1, headers, body);
+    EXPECT_EQ(headers,
+              "From-Name: 山田 太郎\n"
+              "From-Address: sender@example.com\n"
+              "To: receiver@example.org\n"
+              "Cc: \n"
+              "Subject: " +
+                  subject + "\n")
+        << c.server;
+    EXPECT_EQ(body, BODY + "\r\n\r\n") << c.server;
+  }
 }
 
 // Far more than one TLS record: the message is split into records and
 // arrives whole.
-TEST_F(SecureDeliveryTest, LargeBodyArrivesWhole)
-{
-    std::string body;
-    for (int i = 0; body.size() < 150 * 1024; ++i)
-        body += std::to_string(i) + " 行目：大きな本文を何通ものレコードに分けて送ります。\r\n";
-    body += "終わり";
-    for (const char* name : {"starttls", "tls"}) {
-        Server server = Server::named(name);
-        int before = server.messageCount();
-        int security = name[0] == 's' ? QorSecureSmtpSocket::SECURITY_STARTTLS
-                                      : QorSecureSmtpSocket::SECURITY_TLS;
-        ASSERT_EQ(send(server, security, USER, PASSWORD, "large", body), 0) << name;
-        std::string headers, text;
-        decoded(server, before + 1, headers, text);
-        EXPECT_EQ(text.size(), body.size() + 4) << name;
-        EXPECT_TRUE(text == body + "\r\n\r\n") << name;
-    }
+TEST_F(SecureDeliveryTest, LargeBodyArrivesWhole) {
+  std::string body;
+  for (int i = 0; body.size() < 150 * 1024; ++i)
+    body += std::to_string(i) + " 行目：大きな本文を何通ものレコードに分けて送ります。\r\n";
+  body += "終わり";
+  for (const char* name : {"starttls", "tls"}) {
+    Server server = Server::named(name);
+    int before = server.messageCount();
+    int security =
+        name[0] == 's' ? QorSecureSmtpSocket::SECURITY_STARTTLS : QorSecureSmtpSocket::SECURITY_TLS;
+    ASSERT_EQ(send(server, security, USER, PASSWORD, "large", body), 0) << name;
+    std::string headers, text;
+    decoded(server, before + 1, headers, text);
+    EXPECT_EQ(text.size(), body.size() + 4) << name;
+    EXPECT_TRUE(text == body + "\r\n\r\n") << name;
+  }
 }
 
 // Each failure ends within the time-out with its code; after a certificate
 // failure not even EHLO reaches the server, after a refused password no mail.
-TEST_F(SecureDeliveryTest, Failures)
-{
-    const int timeout = 3000;
-    const struct {
-        const char* name;
-        const char* server;
-        int security;
-        const char* password;
-        int code;
-        bool ehloAllowed;
-    } cases[] = {
-        {"wrong password", "starttls", QorSecureSmtpSocket::SECURITY_STARTTLS, "wrong", 19, true},
-        {"wrong password, TLS from the first byte", "tls", QorSecureSmtpSocket::SECURITY_TLS,
-         "wrong", 19, true},
-        {"self-signed certificate in no store", "selfsigned", QorSecureSmtpSocket::SECURITY_TLS,
-         PASSWORD, 17, false},
-        {"certificate for another host name", "otherhost", QorSecureSmtpSocket::SECURITY_TLS,
-         PASSWORD, 17, false},
-    };
-    for (const auto& c : cases) {
-        Server server = Server::named(c.server);
-        ASSERT_NE(server.port, 0) << c.name;
-        int messages = server.messageCount();
-        int ehlos = server.ehloCount();
-        long long elapsed = 0;
-        EXPECT_EQ(send(server, c.security, USER, c.password, "x", "x", &elapsed, timeout), c.code)
-            << c.name;
-        EXPECT_LE(elapsed, timeout + 1000) << c.name;
-        EXPECT_EQ(server.messageCount(), messages) << c.name;
-        if (!c.ehloAllowed)
-            EXPECT_EQ(server.ehloCount(), ehlos) << c.name;
-    }
+TEST_F(SecureDeliveryTest, Failures) {
+  const int timeout = 3000;
+  const struct {
+    const char* name;
+    const char* server;
+    int security;
+    const char* password;
+    int code;
+    bool ehloAllowed;
+  } cases[] = {
+      {"wrong password", "starttls", QorSecureSmtpSocket::SECURITY_STARTTLS, "wrong", 19, true},
+      {"wrong password, TLS from the first byte", "tls", QorSecureSmtpSocket::SECURITY_TLS, "wrong",
+       19, true},
+      {"self-signed certificate in no store", "selfsigned", QorSecureSmtpSocket::SECURITY_TLS,
+       PASSWORD, 17, false},
+      {"certificate for another host name", "otherhost", QorSecureSmtpSocket::SECURITY_TLS,
+       PASSWORD, 17, false},
+  };
+  for (const auto& c : cases) {
+    Server server = Server::named(c.server);
+    ASSERT_NE(server.port, 0) << c.name;
+    int messages = server.messageCount();
+    int ehlos = server.ehloCount();
+    long long elapsed = 0;
+    EXPECT_EQ(send(server, c.security, USER, c.password, "x", "x", &elapsed, timeout), c.code)
+        << c.name;
+    EXPECT_LE(elapsed, timeout + 1000) << c.name;
+    EXPECT_EQ(server.messageCount(), messages) << c.name;
+    if (!c.ehloAllowed) EXPECT_EQ(server.ehloCount(), ehlos) << c.name;
+  }
 }
 
 }  // namespace

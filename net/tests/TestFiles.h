@@ -8,40 +8,33 @@
 
 namespace testfiles {
 
-inline std::string hostPath(const std::string& linuxPath)
-{
+inline std::string hostPath(const std::string& linuxPath) {
 #if defined(_WIN32)
-    if (!linuxPath.empty() && linuxPath[0] == '/')
-        return "Z:" + linuxPath;
+  if (!linuxPath.empty() && linuxPath[0] == '/') return "Z:" + linuxPath;
 #endif
-    return linuxPath;
+  return linuxPath;
 }
 
-inline std::string fromEnvironment(const char* variable, const std::string& rest = "")
-{
-    const char* value = std::getenv(variable);
-    return value != nullptr ? hostPath(std::string(value) + rest) : std::string();
+inline std::string fromEnvironment(const char* variable, const std::string& rest = "") {
+  const char* value = std::getenv(variable);
+  return value != nullptr ? hostPath(std::string(value) + rest) : std::string();
 }
 
-inline bool readFile(const std::string& path, std::string& contents)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream text;
-    text << in.rdbuf();
-    contents = text.str();
-    return true;
+inline bool readFile(const std::string& path, std::string& contents) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream text;
+  text << in.rdbuf();
+  contents = text.str();
+  return true;
 }
 
-inline std::string fromHex(const std::string& hex)
-{
-    std::string bytes;
-    if (hex == "-")
-        return bytes;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2)
-        bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-    return bytes;
+inline std::string fromHex(const std::string& hex) {
+  std::string bytes;
+  if (hex == "-") return bytes;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  return bytes;
 }
 
 }  // namespace testfiles

@@ -14,312 +14,308 @@ const UINT kCallbackMessage = 1270;
 const UINT kFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
 
 struct ShellCall {
-    DWORD message;
-    QorTasktrayOwner::NotifyIconData data;
-    // The balloon's fields, when the data is large enough to carry them.
-    std::string info, infoTitle;
-    UINT timeout;
-    DWORD infoFlags;
+  DWORD message;
+  QorTasktrayOwner::NotifyIconData data;
+  // The balloon's fields, when the data is large enough to carry them.
+  std::string info, infoTitle;
+  UINT timeout;
+  DWORD infoFlags;
 };
 
 std::vector<ShellCall> shellCalls;
 
 BOOL WINAPI recordShell(DWORD message, PNOTIFYICONDATAA data) {
-    ShellCall call{message, {}, "", "", 0, 0};
-    // Only the first 88 bytes are sure to belong to the data handed over.
-    std::memcpy(&call.data, data, sizeof call.data);
-    if (data->cbSize >= NOTIFYICONDATAA_V2_SIZE) {
-        call.info.assign(data->szInfo, strnlen(data->szInfo, sizeof data->szInfo));
-        call.infoTitle.assign(data->szInfoTitle,
-                              strnlen(data->szInfoTitle, sizeof data->szInfoTitle));
-        call.timeout = data->uTimeout;
-        call.infoFlags = data->dwInfoFlags;
-    }
-    shellCalls.push_back(call);
-    return TRUE;
+  ShellCall call{message, {}, "", "", 0, 0};
+  // Only the first 88 bytes are sure to belong to the data handed over.
+  std::memcpy(&call.data, data, sizeof call.data);
+  if (data->cbSize >= NOTIFYICONDATAA_V2_SIZE) {
+    call.info.assign(data->szInfo, strnlen(data->szInfo, sizeof data->szInfo));
+    call.infoTitle.assign(data->szInfoTitle, strnlen(data->szInfoTitle, sizeof data->szInfoTitle));
+    call.timeout = data->uTimeout;
+    call.infoFlags = data->dwInfoFlags;
+  }
+  shellCalls.push_back(call);
+  return TRUE;
 }
 
 struct CallbackLog {
-    int calls = 0;
-    QorWindow* owner = nullptr;
+  int calls = 0;
+  QorWindow* owner = nullptr;
 };
 
 LRESULT onLeft(QorWindow* owner, void* userData) {
-    CallbackLog* log = static_cast<CallbackLog*>(userData);
-    ++log->calls;
-    log->owner = owner;
-    return 11;
+  CallbackLog* log = static_cast<CallbackLog*>(userData);
+  ++log->calls;
+  log->owner = owner;
+  return 11;
 }
 
 LRESULT onRight(QorWindow* owner, void* userData) {
-    CallbackLog* log = static_cast<CallbackLog*>(userData);
-    ++log->calls;
-    log->owner = owner;
-    return 22;
+  CallbackLog* log = static_cast<CallbackLog*>(userData);
+  ++log->calls;
+  log->owner = owner;
+  return 22;
 }
 
 LRESULT onDouble(QorWindow* owner, void* userData) {
-    CallbackLog* log = static_cast<CallbackLog*>(userData);
-    ++log->calls;
-    log->owner = owner;
-    return 33;
+  CallbackLog* log = static_cast<CallbackLog*>(userData);
+  ++log->calls;
+  log->owner = owner;
+  return 33;
 }
 
 class QorTasktrayOwnerTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        testhost::host();  // registers "pxclass"
-        shellCalls.clear();
-        previous = QorTasktrayOwner::setShellNotifyIconFunc(recordShell);
-        owner = new QorTasktrayOwner(nullptr, "pxclass", "tray", 0, WS_OVERLAPPEDWINDOW, nullptr,
-                                     0, GetModuleHandleA(nullptr));
-        icon = LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION));
-        taskbarCreated = RegisterWindowMessageA("TaskbarCreated");
-    }
-    void TearDown() override {
-        QorWindow::destroy(owner);
-        QorTasktrayOwner::setShellNotifyIconFunc(previous);
-    }
+ protected:
+  void SetUp() override {
+    testhost::host();  // registers "pxclass"
+    shellCalls.clear();
+    previous = QorTasktrayOwner::setShellNotifyIconFunc(recordShell);
+    owner = new QorTasktrayOwner(nullptr, "pxclass", "tray", 0, WS_OVERLAPPEDWINDOW, nullptr, 0,
+                                 GetModuleHandleA(nullptr));
+    icon = LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION));
+    taskbarCreated = RegisterWindowMessageA("TaskbarCreated");
+  }
+  void TearDown() override {
+    QorWindow::destroy(owner);
+    QorTasktrayOwner::setShellNotifyIconFunc(previous);
+  }
 
-    LRESULT iconMessage(LPARAM mouseMessage, int* handled) {
-        owner->HandleMessage(owner->getHwnd(), kCallbackMessage, 1, mouseMessage, handled);
-        return SendMessageA(owner->getHwnd(), kCallbackMessage, 1, mouseMessage);
-    }
+  LRESULT iconMessage(LPARAM mouseMessage, int* handled) {
+    owner->HandleMessage(owner->getHwnd(), kCallbackMessage, 1, mouseMessage, handled);
+    return SendMessageA(owner->getHwnd(), kCallbackMessage, 1, mouseMessage);
+  }
 
-    QorShellNotifyIconFunc previous = nullptr;
-    QorTasktrayOwner* owner = nullptr;
-    HICON icon = nullptr;
-    UINT taskbarCreated = 0;
+  QorShellNotifyIconFunc previous = nullptr;
+  QorTasktrayOwner* owner = nullptr;
+  HICON icon = nullptr;
+  UINT taskbarCreated = 0;
 };
 
 TEST_F(QorTasktrayOwnerTest, NothingIsClaimedOrSentBeforeAnIconIsSet) {
-    CallbackLog log;
-    owner->addWmIconRbuttonDown(onRight, &log);
-    int handled = -1;
-    EXPECT_EQ(0, iconMessage(WM_RBUTTONDOWN, &handled));
-    EXPECT_EQ(0, handled);
-    owner->HandleMessage(owner->getHwnd(), taskbarCreated, 0, 0, &handled);
-    EXPECT_EQ(0, handled);
-    SendMessageA(owner->getHwnd(), taskbarCreated, 0, 0);
-    EXPECT_EQ(0, owner->addNotifyIcon());
-    QorWindow::destroy(owner);
-    owner = nullptr;
-    EXPECT_EQ(0, log.calls);
-    EXPECT_TRUE(shellCalls.empty());
+  CallbackLog log;
+  owner->addWmIconRbuttonDown(onRight, &log);
+  int handled = -1;
+  EXPECT_EQ(0, iconMessage(WM_RBUTTONDOWN, &handled));
+  EXPECT_EQ(0, handled);
+  owner->HandleMessage(owner->getHwnd(), taskbarCreated, 0, 0, &handled);
+  EXPECT_EQ(0, handled);
+  SendMessageA(owner->getHwnd(), taskbarCreated, 0, 0);
+  EXPECT_EQ(0, owner->addNotifyIcon());
+  QorWindow::destroy(owner);
+  owner = nullptr;
+  EXPECT_EQ(0, log.calls);
+  EXPECT_TRUE(shellCalls.empty());
 }
 
 TEST_F(QorTasktrayOwnerTest, SetNotifyIconAddsTheFirstDataForm) {
-    owner->setNotifyIcon(1, kFlags, kCallbackMessage, icon, "Zendrik");
-    ASSERT_EQ(1u, shellCalls.size());
-    const ShellCall& call = shellCalls[0];
-    EXPECT_EQ(static_cast<DWORD>(NIM_ADD), call.message);
-    EXPECT_EQ(88u, call.data.cbSize);
-    EXPECT_EQ(owner->getHwnd(), call.data.hWnd);
-    EXPECT_EQ(1u, call.data.uID);
-    EXPECT_EQ(kFlags, call.data.uFlags);
-    EXPECT_EQ(kCallbackMessage, call.data.uCallbackMessage);
-    EXPECT_EQ(icon, call.data.hIcon);
-    EXPECT_STREQ("Zendrik", call.data.szTip);
+  owner->setNotifyIcon(1, kFlags, kCallbackMessage, icon, "Zendrik");
+  ASSERT_EQ(1u, shellCalls.size());
+  const ShellCall& call = shellCalls[0];
+  EXPECT_EQ(static_cast<DWORD>(NIM_ADD), call.message);
+  EXPECT_EQ(88u, call.data.cbSize);
+  EXPECT_EQ(owner->getHwnd(), call.data.hWnd);
+  EXPECT_EQ(1u, call.data.uID);
+  EXPECT_EQ(kFlags, call.data.uFlags);
+  EXPECT_EQ(kCallbackMessage, call.data.uCallbackMessage);
+  EXPECT_EQ(icon, call.data.hIcon);
+  EXPECT_STREQ("Zendrik", call.data.szTip);
 }
 
 TEST_F(QorTasktrayOwnerTest, IconMessagesRouteToTheirCallbacks) {
-    CallbackLog left, right, twice;
-    owner->addWmIconLbuttonDown(onLeft, &left);
-    owner->addWmIconRbuttonDown(onRight, &right);
-    owner->addWmIconLDblClick(onDouble, &twice);
-    owner->setNotifyIcon(1, kFlags, kCallbackMessage, icon, "Zendrik");
+  CallbackLog left, right, twice;
+  owner->addWmIconLbuttonDown(onLeft, &left);
+  owner->addWmIconRbuttonDown(onRight, &right);
+  owner->addWmIconLDblClick(onDouble, &twice);
+  owner->setNotifyIcon(1, kFlags, kCallbackMessage, icon, "Zendrik");
 
-    struct Case {
-        LPARAM mouse;
-        int handled;
-        LRESULT result;
-        CallbackLog* log;
-    };
-    const Case cases[] = {
-        {WM_LBUTTONDOWN, 1, 11, &left},
-        {WM_RBUTTONDOWN, 1, 22, &right},
-        {WM_LBUTTONDBLCLK, 1, 33, &twice},
-        {WM_MOUSEMOVE, 0, 0, nullptr},
-        {WM_LBUTTONUP, 0, 0, nullptr},
-        {WM_RBUTTONUP, 0, 0, nullptr},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.mouse);
-        left = right = twice = CallbackLog();
-        int handled = -1;
-        // Once through HandleMessage directly, once through the window.
-        EXPECT_EQ(c.result, iconMessage(c.mouse, &handled));
-        EXPECT_EQ(c.handled, handled);
-        EXPECT_EQ(c.log != nullptr ? 2 : 0, left.calls + right.calls + twice.calls);
-        if (c.log != nullptr) {
-            EXPECT_EQ(2, c.log->calls);
-            EXPECT_EQ(owner, c.log->owner);
-        }
+  struct Case {
+    LPARAM mouse;
+    int handled;
+    LRESULT result;
+    CallbackLog* log;
+  };
+  const Case cases[] = {
+      {WM_LBUTTONDOWN, 1, 11, &left},    {WM_RBUTTONDOWN, 1, 22, &right},
+      {WM_LBUTTONDBLCLK, 1, 33, &twice}, {WM_MOUSEMOVE, 0, 0, nullptr},
+      {WM_LBUTTONUP, 0, 0, nullptr},     {WM_RBUTTONUP, 0, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mouse);
+    left = right = twice = CallbackLog();
+    int handled = -1;
+    // Once through HandleMessage directly, once through the window.
+    EXPECT_EQ(c.result, iconMessage(c.mouse, &handled));
+    EXPECT_EQ(c.handled, handled);
+    EXPECT_EQ(c.log != nullptr ? 2 : 0, left.calls + right.calls + twice.calls);
+    if (c.log != nullptr) {
+      EXPECT_EQ(2, c.log->calls);
+      EXPECT_EQ(owner, c.log->owner);
     }
+  }
 }
 
 TEST_F(QorTasktrayOwnerTest, PressesWithoutACallbackAreClaimedWithZero) {
-    CallbackLog twice;
-    owner->addWmIconLDblClick(onDouble, &twice);
-    owner->setNotifyIcon(1, kFlags, kCallbackMessage, icon, "Zendrik");
-    const LPARAM presses[] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN};
-    for (LPARAM press : presses) {
-        int handled = 0;
-        EXPECT_EQ(0, owner->HandleMessage(owner->getHwnd(), kCallbackMessage, 1, press, &handled));
-        EXPECT_EQ(1, handled);
-    }
-    EXPECT_EQ(0, twice.calls);
-    EXPECT_EQ(33, SendMessageA(owner->getHwnd(), kCallbackMessage, 1, WM_LBUTTONDBLCLK));
-    EXPECT_EQ(1, twice.calls);
+  CallbackLog twice;
+  owner->addWmIconLDblClick(onDouble, &twice);
+  owner->setNotifyIcon(1, kFlags, kCallbackMessage, icon, "Zendrik");
+  const LPARAM presses[] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN};
+  for (LPARAM press : presses) {
+    int handled = 0;
+    EXPECT_EQ(0, owner->HandleMessage(owner->getHwnd(), kCallbackMessage, 1, press, &handled));
+    EXPECT_EQ(1, handled);
+  }
+  EXPECT_EQ(0, twice.calls);
+  EXPECT_EQ(33, SendMessageA(owner->getHwnd(), kCallbackMessage, 1, WM_LBUTTONDBLCLK));
+  EXPECT_EQ(1, twice.calls);
 }
 
 TEST_F(QorTasktrayOwnerTest, TaskbarCreatedAddsTheSameIconAgain) {
-    owner->setNotifyIcon(1, kFlags, kCallbackMessage, icon, "Zendrik");
-    owner->delNotifyIcon();  // the icon stays set: a new taskbar gets it back
-    EXPECT_EQ(0, SendMessageA(owner->getHwnd(), taskbarCreated, 0, 0));
-    ASSERT_EQ(3u, shellCalls.size());
-    EXPECT_EQ(static_cast<DWORD>(NIM_DELETE), shellCalls[1].message);
-    EXPECT_EQ(static_cast<DWORD>(NIM_ADD), shellCalls[2].message);
-    EXPECT_EQ(0, std::memcmp(&shellCalls[0].data, &shellCalls[2].data,
-                             sizeof(QorTasktrayOwner::NotifyIconData)));
+  owner->setNotifyIcon(1, kFlags, kCallbackMessage, icon, "Zendrik");
+  owner->delNotifyIcon();  // the icon stays set: a new taskbar gets it back
+  EXPECT_EQ(0, SendMessageA(owner->getHwnd(), taskbarCreated, 0, 0));
+  ASSERT_EQ(3u, shellCalls.size());
+  EXPECT_EQ(static_cast<DWORD>(NIM_DELETE), shellCalls[1].message);
+  EXPECT_EQ(static_cast<DWORD>(NIM_ADD), shellCalls[2].message);
+  EXPECT_EQ(0, std::memcmp(&shellCalls[0].data, &shellCalls[2].data,
+                           sizeof(QorTasktrayOwner::NotifyIconData)));
 }
 
 TEST_F(QorTasktrayOwnerTest, DestructionRemovesTheIcon) {
-    owner->setNotifyIcon(3, kFlags, kCallbackMessage, icon, "Zendrik");
-    QorWindow::destroy(owner);
-    owner = nullptr;
-    ASSERT_EQ(2u, shellCalls.size());
-    EXPECT_EQ(static_cast<DWORD>(NIM_DELETE), shellCalls[1].message);
-    EXPECT_EQ(3u, shellCalls[1].data.uID);
+  owner->setNotifyIcon(3, kFlags, kCallbackMessage, icon, "Zendrik");
+  QorWindow::destroy(owner);
+  owner = nullptr;
+  ASSERT_EQ(2u, shellCalls.size());
+  EXPECT_EQ(static_cast<DWORD>(NIM_DELETE), shellCalls[1].message);
+  EXPECT_EQ(3u, shellCalls[1].data.uID);
 }
 
 // Regression: a long tip must be cut to the 64-byte field, not overflow it,
 // and never end in half a double-byte character.
 TEST_F(QorTasktrayOwnerTest, TipIsCutToSixtyThreeBytes) {
-    const std::string exact(63, 'a');
-    const std::string longer(100, 'b');
-    std::string doubleByte = std::string(62, 'c') + "送信";  // lead byte would be 63rd
-    struct Case {
-        const char* tip;
-        std::string expected;
-    };
-    const Case cases[] = {
-        {exact.c_str(), exact},
-        {longer.c_str(), std::string(63, 'b')},
-        {doubleByte.c_str(), std::string(62, 'c')},
-        {"", ""},
-        {nullptr, ""},
-    };
-    for (const Case& c : cases) {
-        shellCalls.clear();
-        owner->setNotifyIcon(1, kFlags, kCallbackMessage, icon, c.tip);
-        ASSERT_EQ(1u, shellCalls.size());
-        EXPECT_EQ(c.expected, std::string(shellCalls[0].data.szTip));
-    }
+  const std::string exact(63, 'a');
+  const std::string longer(100, 'b');
+  std::string doubleByte = std::string(62, 'c') + "送信";  // lead byte would be 63rd
+  struct Case {
+    const char* tip;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {exact.c_str(), exact},
+      {longer.c_str(), std::string(63, 'b')},
+      {doubleByte.c_str(), std::string(62, 'c')},
+      {"", ""},
+      {nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    shellCalls.clear();
+    owner->setNotifyIcon(1, kFlags, kCallbackMessage, icon, c.tip);
+    ASSERT_EQ(1u, shellCalls.size());
+    EXPECT_EQ(c.expected, std::string(shellCalls[0].data.szTip));
+  }
 }
 
 TEST_F(QorTasktrayOwnerTest, NewTipModifiesTheIconOnlyWhenItChanges) {
-    EXPECT_EQ(FALSE, owner->setNotifyTip("before the icon"));
-    EXPECT_TRUE(shellCalls.empty());
-    owner->setNotifyIcon(1, kFlags, kCallbackMessage, icon, "Zendrik");
-    const std::string longTip = "Zendrik\n" + std::string(54, 'x') + "送信";  // lead byte 63rd
-    EXPECT_EQ(TRUE, owner->setNotifyTip(longTip.c_str()));
-    EXPECT_EQ(TRUE, owner->setNotifyTip(longTip.c_str()));
-    ASSERT_EQ(2u, shellCalls.size());
-    EXPECT_EQ(static_cast<DWORD>(NIM_MODIFY), shellCalls[1].message);
-    const std::string cut = "Zendrik\n" + std::string(54, 'x');
-    EXPECT_EQ(cut, std::string(shellCalls[1].data.szTip));
-    EXPECT_EQ(kFlags, shellCalls[1].data.uFlags);
-    EXPECT_EQ(icon, shellCalls[1].data.hIcon);
-    EXPECT_EQ(cut, std::string(owner->getNotifyTip()));
+  EXPECT_EQ(FALSE, owner->setNotifyTip("before the icon"));
+  EXPECT_TRUE(shellCalls.empty());
+  owner->setNotifyIcon(1, kFlags, kCallbackMessage, icon, "Zendrik");
+  const std::string longTip = "Zendrik\n" + std::string(54, 'x') + "送信";  // lead byte 63rd
+  EXPECT_EQ(TRUE, owner->setNotifyTip(longTip.c_str()));
+  EXPECT_EQ(TRUE, owner->setNotifyTip(longTip.c_str()));
+  ASSERT_EQ(2u, shellCalls.size());
+  EXPECT_EQ(static_cast<DWORD>(NIM_MODIFY), shellCalls[1].message);
+  const std::string cut = "Zendrik\n" + std::string(54, 'x');
+  EXPECT_EQ(cut, std::string(shellCalls[1].data.szTip));
+  EXPECT_EQ(kFlags, shellCalls[1].data.uFlags);
+  EXPECT_EQ(icon, shellCalls[1].data.hIcon);
+  EXPECT_EQ(cut, std::string(owner->getNotifyTip()));
 
-    // A new taskbar gets the icon back with the tip it showed last.
-    SendMessageA(owner->getHwnd(), taskbarCreated, 0, 0);
-    ASSERT_EQ(3u, shellCalls.size());
-    EXPECT_EQ(static_cast<DWORD>(NIM_ADD), shellCalls[2].message);
-    EXPECT_EQ(cut, std::string(shellCalls[2].data.szTip));
+  // A new taskbar gets the icon back with the tip it showed last.
+  SendMessageA(owner->getHwnd(), taskbarCreated, 0, 0);
+  ASSERT_EQ(3u, shellCalls.size());
+  EXPECT_EQ(static_cast<DWORD>(NIM_ADD), shellCalls[2].message);
+  EXPECT_EQ(cut, std::string(shellCalls[2].data.szTip));
 }
 
 TEST_F(QorTasktrayOwnerTest, BalloonModifiesTheIconWithTheInfoFields) {
-    EXPECT_EQ(FALSE, owner->showBalloon("before", "the icon", NIIF_WARNING));
-    EXPECT_TRUE(shellCalls.empty());
-    owner->setNotifyIcon(4, kFlags, kCallbackMessage, icon, "Zendrik\n次回");
-    EXPECT_EQ(TRUE, owner->showBalloon("送信に失敗しました", "一行目\n二行目", NIIF_WARNING));
-    ASSERT_EQ(2u, shellCalls.size());
-    const ShellCall& call = shellCalls[1];
-    EXPECT_EQ(static_cast<DWORD>(NIM_MODIFY), call.message);
-    EXPECT_EQ(static_cast<DWORD>(NOTIFYICONDATAA_V2_SIZE), call.data.cbSize);
-    EXPECT_EQ(owner->getHwnd(), call.data.hWnd);
-    EXPECT_EQ(4u, call.data.uID);
-    // Only the balloon changes: no icon, tip or message flag goes with it.
-    EXPECT_EQ(static_cast<UINT>(NIF_INFO), call.data.uFlags);
-    EXPECT_EQ("送信に失敗しました", call.infoTitle);
-    EXPECT_EQ("一行目\n二行目", call.info);
-    EXPECT_EQ(static_cast<DWORD>(NIIF_WARNING), call.infoFlags);
-    EXPECT_GE(call.timeout, 10000u);
-    EXPECT_STREQ("Zendrik\n次回", owner->getNotifyTip());
+  EXPECT_EQ(FALSE, owner->showBalloon("before", "the icon", NIIF_WARNING));
+  EXPECT_TRUE(shellCalls.empty());
+  owner->setNotifyIcon(4, kFlags, kCallbackMessage, icon, "Zendrik\n次回");
+  EXPECT_EQ(TRUE, owner->showBalloon("送信に失敗しました", "一行目\n二行目", NIIF_WARNING));
+  ASSERT_EQ(2u, shellCalls.size());
+  const ShellCall& call = shellCalls[1];
+  EXPECT_EQ(static_cast<DWORD>(NIM_MODIFY), call.message);
+  EXPECT_EQ(static_cast<DWORD>(NOTIFYICONDATAA_V2_SIZE), call.data.cbSize);
+  EXPECT_EQ(owner->getHwnd(), call.data.hWnd);
+  EXPECT_EQ(4u, call.data.uID);
+  // Only the balloon changes: no icon, tip or message flag goes with it.
+  EXPECT_EQ(static_cast<UINT>(NIF_INFO), call.data.uFlags);
+  EXPECT_EQ("送信に失敗しました", call.infoTitle);
+  EXPECT_EQ("一行目\n二行目", call.info);
+  EXPECT_EQ(static_cast<DWORD>(NIIF_WARNING), call.infoFlags);
+  EXPECT_GE(call.timeout, 10000u);
+  EXPECT_STREQ("Zendrik\n次回", owner->getNotifyTip());
 
-    // The stored data keeps its first form: a new taskbar gets the plain icon.
-    SendMessageA(owner->getHwnd(), taskbarCreated, 0, 0);
-    ASSERT_EQ(3u, shellCalls.size());
-    EXPECT_EQ(static_cast<DWORD>(NIM_ADD), shellCalls[2].message);
-    EXPECT_EQ(88u, shellCalls[2].data.cbSize);
-    EXPECT_EQ(kFlags, shellCalls[2].data.uFlags);
+  // The stored data keeps its first form: a new taskbar gets the plain icon.
+  SendMessageA(owner->getHwnd(), taskbarCreated, 0, 0);
+  ASSERT_EQ(3u, shellCalls.size());
+  EXPECT_EQ(static_cast<DWORD>(NIM_ADD), shellCalls[2].message);
+  EXPECT_EQ(88u, shellCalls[2].data.cbSize);
+  EXPECT_EQ(kFlags, shellCalls[2].data.uFlags);
 }
 
 // Regression guard: the fields are 256 and 64 bytes; longer texts are cut
 // at a whole character and never overflow them.
 TEST_F(QorTasktrayOwnerTest, BalloonTextsAreCutToTheirFields) {
-    owner->setNotifyIcon(1, kFlags, kCallbackMessage, icon, "Zendrik");
-    const std::string longText = std::string(254, 'x') + "失敗";  // lead byte would be 255th
-    const std::string longTitle = std::string(100, 't');
-    const std::string plainText = std::string(300, 'y');
-    struct Case {
-        const char* title;
-        const char* text;
-        std::string expectedTitle, expectedText;
-    };
-    const Case cases[] = {
-        {longTitle.c_str(), longText.c_str(), std::string(63, 't'), std::string(254, 'x')},
-        {"t", plainText.c_str(), "t", std::string(255, 'y')},
-        {nullptr, nullptr, "", ""},
-    };
-    for (const Case& c : cases) {
-        shellCalls.clear();
-        EXPECT_EQ(TRUE, owner->showBalloon(c.title, c.text, NIIF_INFO));
-        ASSERT_EQ(1u, shellCalls.size());
-        EXPECT_EQ(c.expectedTitle, shellCalls[0].infoTitle);
-        EXPECT_EQ(c.expectedText, shellCalls[0].info);
-    }
+  owner->setNotifyIcon(1, kFlags, kCallbackMessage, icon, "Zendrik");
+  const std::string longText = std::string(254, 'x') + "失敗";  // lead byte would be 255th
+  const std::string longTitle = std::string(100, 't');
+  const std::string plainText = std::string(300, 'y');
+  struct Case {
+    const char* title;
+    const char* text;
+    std::string expectedTitle, expectedText;
+  };
+  const Case cases[] = {
+      {longTitle.c_str(), longText.c_str(), std::string(63, 't'), std::string(254, 'x')},
+      {"t", plainText.c_str(), "t", std::string(255, 'y')},
+      {nullptr, nullptr, "", ""},
+  };
+  for (const Case& c : cases) {
+    shellCalls.clear();
+    EXPECT_EQ(TRUE, owner->showBalloon(c.title, c.text, NIIF_INFO));
+    ASSERT_EQ(1u, shellCalls.size());
+    EXPECT_EQ(c.expectedTitle, shellCalls[0].infoTitle);
+    EXPECT_EQ(c.expectedText, shellCalls[0].info);
+  }
 }
 
 // A click on the balloon is left to the class that owns the icon: it goes
 // through the window's routing like any unclaimed message.
 TEST_F(QorTasktrayOwnerTest, BalloonNotificationsAreLeftUnclaimed) {
-    CallbackLog left, right, twice;
-    owner->addWmIconLbuttonDown(onLeft, &left);
-    owner->addWmIconRbuttonDown(onRight, &right);
-    owner->addWmIconLDblClick(onDouble, &twice);
-    owner->setNotifyIcon(1, kFlags, kCallbackMessage, icon, "Zendrik");
-    const LPARAM notifications[] = {NIN_BALLOONSHOW, NIN_BALLOONHIDE, NIN_BALLOONTIMEOUT,
-                                    NIN_BALLOONUSERCLICK};
-    for (LPARAM notification : notifications) {
-        SCOPED_TRACE(notification);
-        int handled = -1;
-        EXPECT_EQ(0, iconMessage(notification, &handled));
-        EXPECT_EQ(0, handled);
-    }
-    EXPECT_EQ(0, left.calls + right.calls + twice.calls);
+  CallbackLog left, right, twice;
+  owner->addWmIconLbuttonDown(onLeft, &left);
+  owner->addWmIconRbuttonDown(onRight, &right);
+  owner->addWmIconLDblClick(onDouble, &twice);
+  owner->setNotifyIcon(1, kFlags, kCallbackMessage, icon, "Zendrik");
+  const LPARAM notifications[] = {NIN_BALLOONSHOW, NIN_BALLOONHIDE, NIN_BALLOONTIMEOUT,
+                                  NIN_BALLOONUSERCLICK};
+  for (LPARAM notification : notifications) {
+    SCOPED_TRACE(notification);
+    int handled = -1;
+    EXPECT_EQ(0, iconMessage(notification, &handled));
+    EXPECT_EQ(0, handled);
+  }
+  EXPECT_EQ(0, left.calls + right.calls + twice.calls);
 }
 
 TEST_F(QorTasktrayOwnerTest, RealShellAddsAndRemovesTheIcon) {
-    QorTasktrayOwner::setShellNotifyIconFunc(nullptr);
-    owner->setNotifyIcon(1, kFlags, kCallbackMessage, icon, "Zendrik test");
-    EXPECT_TRUE(owner->delNotifyIcon());
-    EXPECT_TRUE(owner->addNotifyIcon());
-    // The shell takes the balloon's form of the data.
-    EXPECT_TRUE(owner->showBalloon("送信に失敗しました", "テスト", NIIF_WARNING));
-    // The destructor removes it again.
+  QorTasktrayOwner::setShellNotifyIconFunc(nullptr);
+  owner->setNotifyIcon(1, kFlags, kCallbackMessage, icon, "Zendrik test");
+  EXPECT_TRUE(owner->delNotifyIcon());
+  EXPECT_TRUE(owner->addNotifyIcon());
+  // The shell takes the balloon's form of the data.
+  EXPECT_TRUE(owner->showBalloon("送信に失敗しました", "テスト", NIIF_WARNING));
+  // The destructor removes it again.
 }
 
 }  // namespace

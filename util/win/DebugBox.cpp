@@ -20,8 +20,8 @@ int DebugBox::show(HWND owner, const char* text) {
   const DWORD code = GetLastError();
   char* systemText = nullptr;
   FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM, nullptr, code,
-                 MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
-                 reinterpret_cast<char*>(&systemText), 0, nullptr);
+                 MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<char*>(&systemText), 0,
+                 nullptr);
   char caption[1024];
   std::snprintf(caption, sizeof caption, "%d: %s", static_cast<int>(code),
                 systemText ? systemText : "");

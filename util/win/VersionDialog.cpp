@@ -81,16 +81,15 @@ void VersionDialog::initDialog(HWND dialog) {
   SetDlgItemTextA(dialog, nameId, orEmpty(state.name));
   state.link = GetDlgItem(dialog, linkId);
   if (state.link) {
-    state.previousLinkProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
-        state.link, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(linkProc)));
+    state.previousLinkProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(state.link, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(linkProc)));
   }
   SendDlgItemMessageA(dialog, iconId, STM_SETICON, reinterpret_cast<WPARAM>(state.icon), 0);
 }
 
 void VersionDialog::restoreLink() {
   if (state.link && state.previousLinkProc && IsWindow(state.link)) {
-    SetWindowLongPtrA(state.link, GWLP_WNDPROC,
-                      reinterpret_cast<LONG_PTR>(state.previousLinkProc));
+    SetWindowLongPtrA(state.link, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(state.previousLinkProc));
   }
   state.link = nullptr;
   state.previousLinkProc = nullptr;
@@ -100,9 +99,7 @@ INT_PTR CALLBACK VersionDialog::dialogProc(HWND dialog, UINT message, WPARAM wPa
                                            LPARAM lParam) {
   try {
     switch (message) {
-      case WM_INITDIALOG:
-        initDialog(dialog);
-        return FALSE;  // no initial keyboard focus
+      case WM_INITDIALOG: initDialog(dialog); return FALSE;  // no initial keyboard focus
       case WM_COMMAND:
         // Close, Esc and the caption's close box all arrive as id 2.
         if (LOWORD(wParam) == closeId) {
@@ -111,8 +108,7 @@ INT_PTR CALLBACK VersionDialog::dialogProc(HWND dialog, UINT message, WPARAM wPa
           return TRUE;
         }
         return FALSE;
-      default:
-        return FALSE;
+      default: return FALSE;
     }
   } catch (...) {
     return FALSE;
@@ -123,14 +119,9 @@ LRESULT CALLBACK VersionDialog::linkProc(HWND link, UINT message, WPARAM wParam,
   WNDPROC previous = state.previousLinkProc;
   try {
     switch (message) {
-      case WM_SETCURSOR:
-        SetCursor(state.linkCursor);
-        return TRUE;
-      case WM_LBUTTONDOWN:
-        opener->open(homePage);
-        return 0;
-      default:
-        break;
+      case WM_SETCURSOR: SetCursor(state.linkCursor); return TRUE;
+      case WM_LBUTTONDOWN: opener->open(homePage); return 0;
+      default: break;
     }
   } catch (...) {
     return 0;

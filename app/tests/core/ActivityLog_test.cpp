@@ -25,7 +25,8 @@ TEST(ActivityLog, LineFormat) {
   EXPECT_EQ(formatLogLine(June1st, "timer start"), "2005/06/01 09:30:00 timer start\r\n");
   EXPECT_EQ(formatLogLine(June1st, "send mail timer: %s: i=%d,j=%d", "2005/06/01 09:30", 3, 0),
             "2005/06/01 09:30:00 send mail timer: 2005/06/01 09:30: i=3,j=0\r\n");
-  EXPECT_EQ(formatLogLine(LocalTime{999, 12, 0, 31, 23, 59, 58, 999}, "%s", ""), " 999/12/31 23:59:58 \r\n");
+  EXPECT_EQ(formatLogLine(LocalTime{999, 12, 0, 31, 23, 59, 58, 999}, "%s", ""),
+            " 999/12/31 23:59:58 \r\n");
 }
 
 TEST(ActivityLog, LongMessagesAreCutToTheLineBuffer) {
@@ -71,7 +72,7 @@ TEST(ActivityLog, AppendsLinesAtTheLevelsThatAllowThem) {
   const struct {
     int configured, message;
     bool written;
-  } levels[] = {{0, 1, false}, {1, 1, true}, {1, 2, false}, {9, 6, true},
+  } levels[] = {{0, 1, false}, {1, 1, true},   {1, 2, false},  {9, 6, true},
                 {5, 6, false}, {-1, 1, false}, {-1, 0, false}, {-2, -3, true}};
   std::string expected = "earlier\r\n";
   for (const auto& l : levels) {
@@ -104,7 +105,8 @@ TEST(ActivityLog, WritesAgainstTheLevelItFollows) {
   const struct {
     int configured, message;
     bool written;
-  } cases[] = {{1, 1, true}, {1, 2, false}, {0, 1, false}, {9, 9, true}, {6, 6, true}, {6, 7, false}};
+  } cases[] = {{1, 1, true}, {1, 2, false}, {0, 1, false},
+               {9, 9, true}, {6, 6, true},  {6, 7, false}};
   std::string expected;
   for (const auto& c : cases) {
     configured = c.configured;

@@ -37,9 +37,11 @@ TEST(FormEntries, ScheduleErrorNamesTheFirstWrongEntry) {
       {"month 13", [](FormEntries& e) { e.startDate[1] = 13; }, kStart},
       {"day 0 is taken", [](FormEntries& e) { e.startDate[2] = 0; }, nullptr},
       {"31 June", [](FormEntries& e) { e.startDate[1] = 6, e.startDate[2] = 31; }, kStart},
-      {"29 Feb 2004", [](FormEntries& e) { e.startDate[1] = 2, e.startDate[2] = 29, e.startDate[0] = 2004; },
+      {"29 Feb 2004",
+       [](FormEntries& e) { e.startDate[1] = 2, e.startDate[2] = 29, e.startDate[0] = 2004; },
        nullptr},
-      {"29 Feb 2005", [](FormEntries& e) { e.startDate[1] = 2, e.startDate[2] = 29, e.startDate[0] = 2005; },
+      {"29 Feb 2005",
+       [](FormEntries& e) { e.startDate[1] = 2, e.startDate[2] = 29, e.startDate[0] = 2005; },
        kStart},
       {"start checked first", [](FormEntries& e) { e.startDate[1] = 0, e.endDate[1] = 0; }, kStart},
       {"end 32 Dec", [](FormEntries& e) { e.endDate[2] = 32; }, kEnd},
@@ -48,7 +50,8 @@ TEST(FormEntries, ScheduleErrorNamesTheFirstWrongEntry) {
       {"hour 24", [](FormEntries& e) { e.sendHour = 24; }, kTime},
       {"minute 60", [](FormEntries& e) { e.sendMinute = 60; }, kTime},
       {"negative minute", [](FormEntries& e) { e.sendMinute = -1; }, kTime},
-      {"addressing is not looked at", [](FormEntries& e) { e.toEmpty = e.subjectEmpty = true; }, nullptr},
+      {"addressing is not looked at", [](FormEntries& e) { e.toEmpty = e.subjectEmpty = true; },
+       nullptr},
   };
   for (const Case& c : cases) {
     FormEntries entries = valid();
@@ -61,7 +64,8 @@ TEST(FormEntries, AddressingErrorWantsToThenSubject) {
   const struct {
     bool toEmpty, subjectEmpty;
     const char* expected;
-  } cases[] = {{false, false, nullptr}, {true, false, kTo}, {false, true, kSubject}, {true, true, kTo}};
+  } cases[] = {
+      {false, false, nullptr}, {true, false, kTo}, {false, true, kSubject}, {true, true, kTo}};
   for (const auto& c : cases) {
     FormEntries entries;
     entries.nameEmpty = true;  // the schedule is not looked at

@@ -53,8 +53,7 @@ bool readReceived(const std::string& rcpt, Received& out) {
   size_t pos = 0;
   for (size_t end; (end = all.find('\0', pos)) != std::string::npos; pos = end + 1)
     fields.push_back(all.substr(pos, end - pos));
-  if (fields.size() != 7)
-    return false;
+  if (fields.size() != 7) return false;
   out = {fields[0], fields[1], fields[2], fields[3], fields[4], fields[5], fields[6]};
   return true;
 }
@@ -95,9 +94,7 @@ class MailDispatcherTest : public ::testing::Test {
     ASSERT_TRUE(log.open(kLogPath));
   }
 
-  void closeTheLog() {
-    log.close();
-  }
+  void closeTheLog() { log.close(); }
 
   std::vector<std::string> logMessages() {
     const std::string all = readFile(kLogPath);
@@ -160,12 +157,9 @@ const int kInvalidHandle = -2;
 
 std::vector<std::string> expectedLines(int level, const char* failureLine) {
   std::vector<std::string> lines;
-  if (level >= 1)
-    lines.push_back(kReasonLine);
-  if (level >= 1 && failureLine)
-    lines.push_back(failureLine);
-  if (level >= 2)
-    lines.push_back(failureLine ? "send mail failed" : "send mail success");
+  if (level >= 1) lines.push_back(kReasonLine);
+  if (level >= 1 && failureLine) lines.push_back(failureLine);
+  if (level >= 2) lines.push_back(failureLine ? "send mail failed" : "send mail success");
   return lines;
 }
 
@@ -179,8 +173,7 @@ TEST_F(MailDispatcherTest, FailuresAreLoggedWithTheirReasonAtEachLevel) {
       store.profile().smtpPort = c.port;
       std::strcpy(store.profile().mailAddress, c.sender);
       setting.to = std::string(c.to);
-      if (level == kInvalidHandle)
-        closeTheLog();
+      if (level == kInvalidHandle) closeTheLog();
 
       EXPECT_EQ(1, dispatcher.sendSetting(setting, store.profile(), log,
                                           level == kInvalidHandle ? 9 : level, kReasonLine));
@@ -201,8 +194,7 @@ TEST_F(MailDispatcherTest, SuccessIsLoggedAtEachLevelAndAlwaysSent) {
     const std::string rcpt = "ok-level" + std::to_string(level + 2) + "@example.com";
     forgetMail(rcpt);
     setting.to = rcpt;
-    if (level == kInvalidHandle)
-      closeTheLog();
+    if (level == kInvalidHandle) closeTheLog();
     // A failure before: its reason must not outlive the next success.
     EXPECT_EQ(1, dispatcher.dispatchMail(setting, "127.0.0.1", kNobodyListens, "", "a@example.com",
                                          log, -1));
@@ -248,8 +240,7 @@ TEST_F(MailDispatcherTest, JapaneseTextsArriveIntact) {
 
   const std::string raw = readFile(mailDirectory() + rcpt + ".eml");
   EXPECT_NE(std::string::npos, raw.find("Subject: =?ISO-2022-JP?B?")) << raw;
-  for (unsigned char c : raw)
-    ASSERT_LT(c, 0x80) << "8-bit byte in the mail";
+  for (unsigned char c : raw) ASSERT_LT(c, 0x80) << "8-bit byte in the mail";
 }
 
 TEST_F(MailDispatcherTest, EmptyDisplayNameAndAsciiSubjectGoOutPlain) {

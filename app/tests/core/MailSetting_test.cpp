@@ -105,7 +105,12 @@ TEST(MailSetting, EqualsIgnoresOperatorAndSendUnsentOnly) {
       {"dayMask", [](MailSetting& s) { s.dayMask = 4; }, false},
       {"to", [](MailSetting& s) { s.to = "x"; }, false},
       {"cc", [](MailSetting& s) { s.cc = "x"; }, false},
-      {"extraText", [](MailSetting& s) { s.extraText.reset(); s.extraText = "x"; }, false},
+      {"extraText",
+       [](MailSetting& s) {
+         s.extraText.reset();
+         s.extraText = "x";
+       },
+       false},
       {"body", [](MailSetting& s) { s.body = "x"; }, false},
       {"subject", [](MailSetting& s) { s.subject[0] = 'x'; }, false},
   };

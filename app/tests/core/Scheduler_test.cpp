@@ -91,11 +91,11 @@ class RecordingSender : public MailSender {
     log.writeAt(configuredLevel, 1, "%s", reason);
     int slot = -1;
     for (int i = 0; i < SettingsStore::SlotCount; ++i)
-      if (store_.snapshotSlot(i) == &setting)
-        slot = i;
+      if (store_.snapshotSlot(i) == &setting) slot = i;
     slots.push_back(slot);
     reasons.push_back(reason);
-    const bool fails = std::find(failingSlots.begin(), failingSlots.end(), slot) != failingSlots.end();
+    const bool fails =
+        std::find(failingSlots.begin(), failingSlots.end(), slot) != failingSlots.end();
     failure_ = fails ? "送信先のメールアドレスが正しくありません" : "";
     return fails ? 1 : 0;
   }
@@ -147,8 +147,7 @@ class SchedulerTest : public ::testing::Test {
     s.timeMask = 0;
     for (size_t j = 0; j < row.times.size(); ++j) {
       s.sendTimes[j] = row.times[j] < 0 ? -row.times[j] : row.times[j];
-      if (row.times[j] >= 0)
-        s.timeMask |= 1u << j;
+      if (row.times[j] >= 0) s.timeMask |= 1u << j;
     }
   }
 
@@ -167,8 +166,7 @@ class SchedulerTest : public ::testing::Test {
     size_t pos = 0;
     while (pos < all.size()) {
       size_t end = all.find("\r\n", pos);
-      if (end == std::string::npos)
-        end = all.size();
+      if (end == std::string::npos) end = all.size();
       const std::string line = all.substr(pos, end - pos);
       lines.push_back(line.size() > 20 ? line.substr(20) : "<short line: " + line + ">");
       pos = end + 2;
@@ -271,7 +269,11 @@ const ScheduleCase kCases[] = {
     // corrected minutes later. Only the minutes after the last one examined
     // before the clock went back are examined, not 27 years of days.
     {"ClockCorrectedAfterABootIn2000ExaminesOnlyTheNewMinutes",
-     {{0, kSendsUnsent, MailSetting::Or, kAllWeekdays, 0,
+     {{0,
+       kSendsUnsent,
+       MailSetting::Or,
+       kAllWeekdays,
+       0,
        {0, 900, 1000, 1001, 1002, 1003, 1004, 1005, 1006, 2359}}},
      at(2026, 12, 12, 10, 0),
      {{at(2000, 1, 1, 0, 0, 5), true},
@@ -331,8 +333,7 @@ TEST_F(SchedulerTest, SendsEachDueOccurrenceOnceInOrder) {
     SetUp();
     sender.slots.clear();
     sender.reasons.clear();
-    for (const SettingRow& row : c.settings)
-      apply(row);
+    for (const SettingRow& row : c.settings) apply(row);
     store.profile().lastCheck = c.lastCheck;
 
     runAll(c.runs);
@@ -370,10 +371,9 @@ TEST_F(SchedulerTest, UnusableLastCheckCatchesUpFromYesterday) {
     apply({0, MailSetting::Enabled, MailSetting::Or, kAllWeekdays, 0, {0, 900}});
     store.profile().lastCheck = value;
     runAll({{at(2005, 6, 1, 10, 0), false}});
-    EXPECT_EQ((std::vector<std::string>{kTick, sendLine("2005/05/31 00:00", 1, 0),
-                                        sendLine("2005/05/31 09:00", 1, 1),
-                                        sendLine("2005/06/01 00:00", 1, 0),
-                                        sendLine("2005/06/01 09:00", 1, 1)}),
+    EXPECT_EQ((std::vector<std::string>{
+                  kTick, sendLine("2005/05/31 00:00", 1, 0), sendLine("2005/05/31 09:00", 1, 1),
+                  sendLine("2005/06/01 00:00", 1, 0), sendLine("2005/06/01 09:00", 1, 1)}),
               logMessages());
   }
 }
@@ -414,7 +414,8 @@ TEST_F(SchedulerTest, ClockOutOfRangeLeavesLastCheckAndTheSaveFileAlone) {
   store.profile().lastCheck = last;
   LocalTime badMonth = at(2026, 12, 12, 9, 0);
   badMonth.month = 0;
-  for (const LocalTime& now : {at(1999, 12, 31, 9, 0), at(1980, 1, 1, 0, 0), at(10000, 1, 1, 9, 0), badMonth}) {
+  for (const LocalTime& now :
+       {at(1999, 12, 31, 9, 0), at(1980, 1, 1, 0, 0), at(10000, 1, 1, 9, 0), badMonth}) {
     clock.set(now);
     EXPECT_EQ(0, scheduler->checkSchedule(false));
     EXPECT_EQ(0, std::memcmp(&last, &store.profile().lastCheck, sizeof last));
@@ -450,7 +451,7 @@ TEST_F(SchedulerTest, ReasonLinesOfTheLastSlots) {
          {0, 5, 59, 100, 959, 1000, 1159, 1200, 1959, 2000, 2345, 2359}});
   const LocalTime day = at(2099, 12, 31, 0, 0);
   scheduler->scanRange(day, Scheduler::dayMinutes(day) + 1439, Scheduler::dayMinutes(day),
-                      Scheduler::LowerInclusive);
+                       Scheduler::LowerInclusive);
   std::vector<std::string> expected;
   for (int j = 0; j < 12; ++j) {
     const int t = store.snapshotSlot(19)->sendTimes[j];
@@ -507,8 +508,10 @@ TEST_F(SchedulerTest, FailuresOfARunAreKeptWhateverTheLogLevel) {
     const char* name;
     int month, day, hour, minute;
   };
-  const Expected expected[] = {
-      {"週報", 6, 1, 9, 45}, {"朝の連絡", 6, 2, 9, 30}, {"週報", 6, 2, 0, 0}, {"週報", 6, 2, 9, 45}};
+  const Expected expected[] = {{"週報", 6, 1, 9, 45},
+                               {"朝の連絡", 6, 2, 9, 30},
+                               {"週報", 6, 2, 0, 0},
+                               {"週報", 6, 2, 9, 45}};
   ASSERT_EQ(4, failures.count());
   ASSERT_EQ(4u, failures.entries().size());
   for (size_t k = 0; k < 4; ++k) {

@@ -138,12 +138,9 @@ TEST_F(SettingsStoreTest, LoadFailures) {
     std::vector<uint8_t> bytes;
     int result;
   } cases[] = {
-      {"empty file", {}, -1},
-      {"short header", shortHeader, -1},
-      {"wrong magic", wrongMagic, -2},
-      {"to length 257", longTo, -1},
-      {"cut-off record", cutOff, -1},
-      {"fewer records than settingCount", saveFile(3, 2), -1},
+      {"empty file", {}, -1},          {"short header", shortHeader, -1},
+      {"wrong magic", wrongMagic, -2}, {"to length 257", longTo, -1},
+      {"cut-off record", cutOff, -1},  {"fewer records than settingCount", saveFile(3, 2), -1},
   };
   for (const auto& c : cases) {
     const int live = MailSetting::liveSettingCount();
@@ -394,10 +391,12 @@ TEST_F(SettingsStoreTest, MessagesAreShiftJisBytes) {
   files.failOpenForWrite = true;
   store.saveProfile();
   ASSERT_EQ(boxes.shown.size(), 1u);
-  const uint8_t expected[] = {0x83, 0x74, 0x83, 0x40, 0x83, 0x43, 0x83, 0x8B, 0x83, 0x49, 0x81, 0x5B, 0x83, 0x76,
-                              0x83, 0x93, 0x92, 0x86, 0x82, 0xC9, 0x83, 0x47, 0x83, 0x89, 0x81, 0x5B, 0x82, 0xAA,
-                              0x94, 0xAD, 0x90, 0xB6, 0x82, 0xB5, 0x82, 0xDC, 0x82, 0xB5, 0x82, 0xBD};
-  EXPECT_EQ(boxes.shown[0].text, std::string(reinterpret_cast<const char*>(expected), sizeof expected));
+  const uint8_t expected[] = {0x83, 0x74, 0x83, 0x40, 0x83, 0x43, 0x83, 0x8B, 0x83, 0x49,
+                              0x81, 0x5B, 0x83, 0x76, 0x83, 0x93, 0x92, 0x86, 0x82, 0xC9,
+                              0x83, 0x47, 0x83, 0x89, 0x81, 0x5B, 0x82, 0xAA, 0x94, 0xAD,
+                              0x90, 0xB6, 0x82, 0xB5, 0x82, 0xDC, 0x82, 0xB5, 0x82, 0xBD};
+  EXPECT_EQ(boxes.shown[0].text,
+            std::string(reinterpret_cast<const char*>(expected), sizeof expected));
 }
 
 TEST(SettingsStoreOnDisk, SaveLoadAndReplaceARealFile) {

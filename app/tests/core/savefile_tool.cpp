@@ -35,23 +35,27 @@ std::string hexOptional(const std::optional<std::string>& text) {
 
 void dump(const SettingsStore& store) {
   const Profile& p = store.profile();
-  std::printf("profile size=%d version=%d settingCount=%d checkInterval=%d smtpPort=%d logLevel=%d "
-              "popBeforeSmtp=%d popPort=%d lastSaveTime=%d\n",
-              p.size, p.version, p.settingCount, p.checkInterval, p.smtpPort, p.logLevel, p.popBeforeSmtp,
-              p.popPort, p.lastSaveTime);
-  std::printf("texts %s %s %s %s %s %s\n", hexText(p.mailAddress).c_str(), hexText(p.userName).c_str(),
-              hexText(p.smtpServer).c_str(), hexText(p.popServer).c_str(), hexText(p.popAccount).c_str(),
+  std::printf(
+      "profile size=%d version=%d settingCount=%d checkInterval=%d smtpPort=%d logLevel=%d "
+      "popBeforeSmtp=%d popPort=%d lastSaveTime=%d\n",
+      p.size, p.version, p.settingCount, p.checkInterval, p.smtpPort, p.logLevel, p.popBeforeSmtp,
+      p.popPort, p.lastSaveTime);
+  std::printf("texts %s %s %s %s %s %s\n", hexText(p.mailAddress).c_str(),
+              hexText(p.userName).c_str(), hexText(p.smtpServer).c_str(),
+              hexText(p.popServer).c_str(), hexText(p.popAccount).c_str(),
               hexText(p.popPassword).c_str());
   const LocalTime& t = p.lastCheck;
-  std::printf("lastCheck %d %d %d %d %d %d %d %d\n", t.year, t.month, t.dayOfWeek, t.day, t.hour, t.minute,
-              t.second, t.milliseconds);
+  std::printf("lastCheck %d %d %d %d %d %d %d %d\n", t.year, t.month, t.dayOfWeek, t.day, t.hour,
+              t.minute, t.second, t.milliseconds);
   for (int i = 0; i < SettingsStore::SlotCount; ++i) {
     const MailSetting& s = *store.slot(i);
-    std::printf("slot %d %u %d %d %d %u", i, s.flags, s.operation, s.startDate, s.endDate, s.timeMask);
+    std::printf("slot %d %u %d %d %d %u", i, s.flags, s.operation, s.startDate, s.endDate,
+                s.timeMask);
     for (int32_t time : s.sendTimes) std::printf(" %d", time);
-    std::printf(" %u %u %u %s %s %s %s %s %s\n", s.monthMask, s.weekMask, s.dayMask, hexText(s.name).c_str(),
-                hexText(s.subject).c_str(), hexOptional(s.body).c_str(), hexOptional(s.to).c_str(),
-                hexOptional(s.cc).c_str(), hexOptional(s.extraText).c_str());
+    std::printf(" %u %u %u %s %s %s %s %s %s\n", s.monthMask, s.weekMask, s.dayMask,
+                hexText(s.name).c_str(), hexText(s.subject).c_str(), hexOptional(s.body).c_str(),
+                hexOptional(s.to).c_str(), hexOptional(s.cc).c_str(),
+                hexOptional(s.extraText).c_str());
   }
 }
 

@@ -30,7 +30,8 @@ BOOL CALLBACK findBox(HWND hwnd, LPARAM param) {
   char title[256] = {0};
   GetClassNameA(hwnd, cls, sizeof cls);
   GetWindowTextA(hwnd, title, sizeof title);
-  if (std::strcmp(cls, "#32770") == 0 && std::strcmp(title, "Zendrik") == 0 && IsWindowVisible(hwnd)) {
+  if (std::strcmp(cls, "#32770") == 0 && std::strcmp(title, "Zendrik") == 0 &&
+      IsWindowVisible(hwnd)) {
     reinterpret_cast<BoxSearch*>(param)->found = hwnd;
     return FALSE;
   }
@@ -120,7 +121,8 @@ std::wstring wideFromHex(const char* hex) {
     char pair[3] = {hex[i], hex[i + 1], 0};
     utf8.push_back(static_cast<char>(std::strtoul(pair, nullptr, 16)));
   }
-  int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  int length =
+      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
   std::wstring wide(static_cast<size_t>(length), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &wide[0], length);
   return wide;
@@ -161,7 +163,8 @@ int main(int argc, char** argv) {
     return PostMessageA(hwnd, static_cast<UINT>(std::strtoul(argv[3], nullptr, 0)),
                         static_cast<WPARAM>(std::strtoul(argv[4], nullptr, 0)),
                         static_cast<LPARAM>(std::strtol(argv[5], nullptr, 0)))
-               ? 0 : 1;
+               ? 0
+               : 1;
   }
   if (cmd == "find" && argc >= 3) {
     DWORD timeout = argTimeout(argc, argv, 3, 0);

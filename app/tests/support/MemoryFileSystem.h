@@ -19,8 +19,8 @@ class MemoryFileSystem : public FileSystem {
   bool exists(const std::string& path) override { return files.count(path) != 0; }
 
   std::map<std::string, std::vector<uint8_t>> files;
-  int writeCount = 0;        // writes attempted so far
-  int failWriteAt = 0;       // 0: never; n: the nth write fails
+  int writeCount = 0;   // writes attempted so far
+  int failWriteAt = 0;  // 0: never; n: the nth write fails
   bool failOpenForRead = false;
   bool failOpenForWrite = false;
   bool failReplace = false;

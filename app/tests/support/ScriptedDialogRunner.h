@@ -17,8 +17,7 @@ class ScriptedDialogRunner : public DialogRunner {
     LPARAM param;
   };
 
-  INT_PTR run(HINSTANCE module, int templateId, HWND owner, DLGPROC proc,
-              LPARAM param) override;
+  INT_PTR run(HINSTANCE module, int templateId, HWND owner, DLGPROC proc, LPARAM param) override;
 
   // Queues the result of a run still to come.
   void answer(INT_PTR result) { answers.push_back(result); }

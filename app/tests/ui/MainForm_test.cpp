@@ -115,7 +115,7 @@ TEST_F(MainFormTest, ResizingChangesWidthsAndOnlyTheBodyHeight) {
 
   EXPECT_EQ(height(before[0]), 325);  // grid 155 and check boxes 41 + 42 + 87, no gap
   EXPECT_EQ(height(before[1]), 55);
-  EXPECT_EQ(height(before[3]), 30);   // buttons 20 and margins 5 + 5
+  EXPECT_EQ(height(before[3]), 30);  // buttons 20 and margins 5 + 5
   EXPECT_EQ(before[0].top, 5);
   EXPECT_EQ(before[0].left, 5);
   for (int i : {0, 1, 3}) {

@@ -40,8 +40,8 @@ RegValue readRunValue() {
   if (value.result != ERROR_SUCCESS) return value;
   char data[2048];
   DWORD size = sizeof data;
-  value.result = RegQueryValueExA(key, kValueName, nullptr, &value.type,
-                                  reinterpret_cast<BYTE*>(data), &size);
+  value.result =
+      RegQueryValueExA(key, kValueName, nullptr, &value.type, reinterpret_cast<BYTE*>(data), &size);
   if (value.result == ERROR_SUCCESS) value.bytes.assign(data, size);
   RegCloseKey(key);
   return value;
@@ -49,8 +49,8 @@ RegValue readRunValue() {
 
 void writeRunValue(const std::string& text, DWORD type = REG_SZ) {
   HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kRunKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
-                            &key, nullptr),
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kRunKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                            nullptr),
             ERROR_SUCCESS);
   EXPECT_EQ(RegSetValueExA(key, kValueName, 0, type, reinterpret_cast<const BYTE*>(text.c_str()),
                            DWORD(text.size() + 1)),
@@ -133,9 +133,7 @@ class MainWindowAutostartTest : public MainWindowFixture {
   }
   // The ツール menu of the menu bar, opened by its mnemonic as Alt+T does.
   int toolsMenuChecked() { return checked(openMenu(WM_SYSCOMMAND, SC_KEYMENU, 't')); }
-  int trayMenuChecked() {
-    return checked(openMenu(WM_TRAY_ICON, 1, WM_RBUTTONDOWN));
-  }
+  int trayMenuChecked() { return checked(openMenu(WM_TRAY_ICON, 1, WM_RBUTTONDOWN)); }
 
   std::string log() { return readWholeFile(directory + "\\zendrik.log"); }
 

@@ -99,8 +99,11 @@ inline std::vector<TrayCall>& trayCalls() {
   return calls;
 }
 inline BOOL WINAPI recordTrayCall(DWORD message, PNOTIFYICONDATAA data) {
-  TrayCall call{message, data->uID, data->uFlags, data->uCallbackMessage, data->hIcon,
-                data->szTip, data->cbSize, "", "", 0};
+  TrayCall call{message,      data->uID,
+                data->uFlags, data->uCallbackMessage,
+                data->hIcon,  data->szTip,
+                data->cbSize, "",
+                "",           0};
   if (data->cbSize >= NOTIFYICONDATAA_V2_SIZE) {
     call.info = data->szInfo;
     call.infoTitle = data->szInfoTitle;
@@ -203,8 +206,8 @@ class MainWindowFixture : public ::testing::Test {
   // The fakes, with mails going to `mailSender` and the autostart value
   // kept by `key`.
   MainWindowServices services(MailSender& mailSender, RunKey& key) {
-    return MainWindowServices{boxes, files, clock, mailSender, dialogs,
-                              shell, about, key,   directory + "\\zendrik.exe"};
+    return MainWindowServices{
+        boxes, files, clock, mailSender, dialogs, shell, about, key, directory + "\\zendrik.exe"};
   }
   MainWindowServices services(MailSender& mailSender) { return services(mailSender, runKey); }
   MainWindowServices services() { return services(sender); }
@@ -261,7 +264,9 @@ class MainWindowFixture : public ::testing::Test {
     SendMessageA(combo->getHwnd(), CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(buffer));
     return buffer;
   }
-  int selected(QorComboBox* combo) { return int(SendMessageA(combo->getHwnd(), CB_GETCURSEL, 0, 0)); }
+  int selected(QorComboBox* combo) {
+    return int(SendMessageA(combo->getHwnd(), CB_GETCURSEL, 0, 0));
+  }
 
   std::vector<std::string> shownTexts() const {
     std::vector<std::string> texts;

@@ -55,7 +55,8 @@ TEST_F(MainWindowSaveWarningTest, UnsendableCharacterWarnsOncePerSaveAndKeepsThe
     SCOPED_TRACE(c.name);
     start();
     command(IDM_RESTORE);
-    std::snprintf(window->profile().userName, sizeof window->profile().userName, "%s", c.senderName);
+    std::snprintf(window->profile().userName, sizeof window->profile().userName, "%s",
+                  c.senderName);
     typeWide(form().headerFields[2], c.subject);
     typeWide(form().bodyArea, c.body);
     const std::string subject = text(form().headerFields[2]);

@@ -18,9 +18,7 @@ class MainWindowTest : public MainWindowFixture {
     type(fields[1], m);
     type(fields[2], d);
   }
-  std::string savedSubject(int index) {
-    return window->store().snapshotSlot(index)->subject;
-  }
+  std::string savedSubject(int index) { return window->store().snapshotSlot(index)->subject; }
 };
 
 TEST_F(MainWindowTest, StartUpShowsSlotZeroAndNamesEverySlot) {
@@ -61,7 +59,8 @@ TEST_F(MainWindowTest, ValidationMessagesOnSave) {
        "開始年月日の入力値に誤りがあります"},
       {"29 February 2004",
        [](MainWindowTest& t) { t.setDate(t.form().startDateFields, "2004", "2", "29"); }, nullptr},
-      {"month 13", [](MainWindowTest& t) { t.setDate(t.form().startDateFields, "2004", "13", "1"); },
+      {"month 13",
+       [](MainWindowTest& t) { t.setDate(t.form().startDateFields, "2004", "13", "1"); },
        "開始年月日の入力値に誤りがあります"},
       {"empty month", [](MainWindowTest& t) { t.setDate(t.form().endDateFields, "2004", "", "1"); },
        "終了年月日の入力値に誤りがあります"},
@@ -71,10 +70,12 @@ TEST_F(MainWindowTest, ValidationMessagesOnSave) {
        "送信時間の入力値に誤りがあります"},
       {"minute 60", [](MainWindowTest& t) { t.type(t.form().sendTimeFields[1], "60"); },
        "送信時間の入力値に誤りがあります"},
-      {"23:59", [](MainWindowTest& t) {
+      {"23:59",
+       [](MainWindowTest& t) {
          t.type(t.form().sendTimeFields[0], "23");
          t.type(t.form().sendTimeFields[1], "59");
-       }, nullptr},
+       },
+       nullptr},
       {"empty To", [](MainWindowTest& t) { t.type(t.form().headerFields[0], ""); },
        "宛先を入力してください"},
       {"empty subject", [](MainWindowTest& t) { t.type(t.form().headerFields[2], ""); },
@@ -91,10 +92,12 @@ TEST_F(MainWindowTest, ValidationMessagesOnSave) {
          t.type(t.form().sendTimeFields[1], "99");
        },
        "送信時間の入力値に誤りがあります"},
-      {"empty CC and body", [](MainWindowTest& t) {
+      {"empty CC and body",
+       [](MainWindowTest& t) {
          t.type(t.form().headerFields[1], "");
          t.type(t.form().bodyArea, "");
-       }, nullptr},
+       },
+       nullptr},
   };
   start();
   for (const Case& c : cases) {
@@ -142,8 +145,7 @@ TEST_F(MainWindowTest, SelectorMovesOnlyOnSelEndOkAndJumpsBackOnBadInput) {
 
   // A selection change alone is not a move.
   SendMessageA(form().nameCombo->getHwnd(), CB_SETCURSEL, 3, 0);
-  SendMessageA(GetParent(form().nameCombo->getHwnd()), WM_COMMAND,
-               MAKEWPARAM(1219, CBN_SELCHANGE),
+  SendMessageA(GetParent(form().nameCombo->getHwnd()), WM_COMMAND, MAKEWPARAM(1219, CBN_SELCHANGE),
                reinterpret_cast<LPARAM>(form().nameCombo->getHwnd()));
   EXPECT_EQ(window->currentIndex, 0);
 
@@ -173,11 +175,10 @@ TEST_F(MainWindowTest, DisabledSettingIsSavedAndLeftWithoutValidation) {
   start();
   click(form().enableBox);
   EXPECT_FALSE(form().enableBox->getState());
-  for (QorWindow* editor : {static_cast<QorWindow*>(form().nameField),
-                            static_cast<QorWindow*>(form().bodyArea),
-                            static_cast<QorWindow*>(form().dayBoxes[30]),
-                            static_cast<QorWindow*>(form().submitButton),
-                            static_cast<QorWindow*>(form().operationCombo)}) {
+  for (QorWindow* editor :
+       {static_cast<QorWindow*>(form().nameField), static_cast<QorWindow*>(form().bodyArea),
+        static_cast<QorWindow*>(form().dayBoxes[30]), static_cast<QorWindow*>(form().submitButton),
+        static_cast<QorWindow*>(form().operationCombo)}) {
     EXPECT_FALSE(IsWindowEnabled(editor->getHwnd())) << editor->getEyec();
   }
   EXPECT_TRUE(IsWindowEnabled(form().okButton->getHwnd()));
@@ -421,9 +422,9 @@ TEST_F(MainWindowTest, SubmitSendsTheFormAtLevelOne) {
   boxes.shown.clear();
   boxes.answer(Boxes::IdYes);
   click(form().submitButton);
-  EXPECT_EQ(shownTexts(), (std::vector<std::string>{
-                              "本当にテスト送信しますか？",
-                              "テスト送信に失敗しました。詳細はログを参照してください"}));
+  EXPECT_EQ(shownTexts(),
+            (std::vector<std::string>{"本当にテスト送信しますか？",
+                                      "テスト送信に失敗しました。詳細はログを参照してください"}));
   EXPECT_EQ(boxes.shown[1].type, Boxes::Ok | Boxes::IconError);
 
   type(form().headerFields[0], "");
@@ -484,10 +485,10 @@ TEST_F(MainWindowTest, LogVersionAndMenuBar) {
     const char* label;
   };
   const Item items[] = {
-      {0, 0, 1231, "新規作成(&N)"}, {0, 1, 1232, "開く(&O)"},
-      {0, 3, 1233, "上書き保存(&S)"}, {0, 5, 1240, "終了(&X)"},
+      {0, 0, 1231, "新規作成(&N)"},           {0, 1, 1232, "開く(&O)"},
+      {0, 3, 1233, "上書き保存(&S)"},         {0, 5, 1240, "終了(&X)"},
       {1, 0, 1254, "ログファイルを開く(&L)"}, {1, 1, 1272, "送信予定(&S)"},
-      {1, 3, 1236, "オプション(&O)"}, {1, 4, 1280, "Windows 起動時に実行(&W)"},
+      {1, 3, 1236, "オプション(&O)"},         {1, 4, 1280, "Windows 起動時に実行(&W)"},
       {2, 0, 1235, "バージョン情報(&V)"},
   };
   for (const Item& item : items) {
@@ -527,7 +528,8 @@ TEST_F(MainWindowTest, FirstStartOverAnotherKindOfFileWritesTwentyEmptySettings)
   clock.set(LocalTime{2005, 6, 3, 1, 9, 12, 34, 0});
   build();
   ASSERT_EQ(window->startUp(GetModuleHandleA(nullptr)), 0);
-  EXPECT_EQ(shownTexts(), std::vector<std::string>{"はじめての起動ですね。\n最初に初期設定をしてください。"});
+  EXPECT_EQ(shownTexts(),
+            std::vector<std::string>{"はじめての起動ですね。\n最初に初期設定をしてください。"});
 
   ScriptedMessageBoxes quiet;
   ActivityLog noLog(clock);
@@ -552,9 +554,9 @@ TEST_F(MainWindowTest, FirstStartWhoseSaveFailsStops) {
   };
   build();
   EXPECT_EQ(window->startUp(GetModuleHandleA(nullptr)), -1);
-  EXPECT_EQ(shownTexts(), (std::vector<std::string>{
-                              "はじめての起動ですね。\n最初に初期設定をしてください。",
-                              "ファイルオープン中にエラーが発生しました"}));
+  EXPECT_EQ(shownTexts(),
+            (std::vector<std::string>{"はじめての起動ですね。\n最初に初期設定をしてください。",
+                                      "ファイルオープン中にエラーが発生しました"}));
   EXPECT_FALSE(files.exists(savePath));
 }
 

@@ -98,8 +98,8 @@ Template loadTemplate(int id) {
   t.caption = r.text();
   if (t.style & DS_SETFONT) {
     t.pointSize = r.word();
-    r.word();  // weight
-    r.skip(2); // italic, charset
+    r.word();   // weight
+    r.skip(2);  // italic, charset
     t.face = r.text();
   }
   for (int i = 0; i < count; ++i) {
@@ -155,7 +155,8 @@ void expectItems(const Template& t, const std::vector<Expected>& expected) {
 
 const char kButton[] = "#128", kEdit[] = "#129", kStatic[] = "#130";
 const DWORD kEditStyle = ES_AUTOHSCROLL | WS_BORDER;
-const DWORD kSpinStyle = 0x0002 | 0x0004 | 0x0010 | 0x0020;  // UDS_SETBUDDYINT, ALIGNRIGHT, ARROWKEYS, AUTOBUDDY
+const DWORD kSpinStyle =
+    0x0002 | 0x0004 | 0x0010 | 0x0020;  // UDS_SETBUDDYINT, ALIGNRIGHT, ARROWKEYS, AUTOBUDDY
 
 TEST(Resources, ServerSettingsTemplatePlacesEveryControl) {
   const Template t = loadTemplate(IDD_SERVER_SETTINGS);
@@ -165,37 +166,40 @@ TEST(Resources, ServerSettingsTemplatePlacesEveryControl) {
   EXPECT_EQ(t.cx, 237);
   EXPECT_EQ(t.cy, 210);
   EXPECT_TRUE(t.style & WS_CAPTION);
-  expectItems(t, {
-      {-1, 11, 11, 84, 8, kStatic, "メールアドレス", 0},
-      {IDC_MAIL_ADDRESS, 97, 8, 130, 15, kEdit, "", kEditStyle},
-      {-1, 11, 27, 84, 8, kStatic, "名前", 0},
-      {IDC_USER_NAME, 97, 24, 130, 15, kEdit, "", kEditStyle},
-      {-1, 11, 43, 84, 8, kStatic, "SMTPサーバー", 0},
-      {IDC_SMTP_SERVER, 97, 40, 130, 15, kEdit, "", kEditStyle},
-      {-1, 11, 59, 84, 8, kStatic, "SMTPポート番号", 0},
-      {IDC_SMTP_PORT, 97, 56, 30, 15, kEdit, "", kEditStyle | ES_NUMBER},
-      {-1, 11, 75, 84, 8, kStatic, "チェック間隔（秒）", 0},
-      {IDC_CHECK_INTERVAL, 97, 72, 37, 15, kEdit, "", kEditStyle | ES_NUMBER},
-      {IDC_CHECK_INTERVAL_SPIN, 151, 72, 6, 15, "msctls_updown32", nullptr, kSpinStyle},
-      {-1, 11, 91, 84, 8, kStatic, "ログをとる(LEVEL)", 0},
-      {IDC_LOG_LEVEL, 97, 88, 37, 15, kEdit, "", kEditStyle | ES_NUMBER},
-      {IDC_LOG_LEVEL_SPIN, 154, 87, 6, 15, "msctls_updown32", nullptr, kSpinStyle},
-      {IDC_POP_BEFORE_SMTP, 97, 104, 105, 10, kButton, "送信前に受信が必要", BS_AUTOCHECKBOX},
-      {-1, 11, 120, 84, 8, kStatic, "POPサーバー", 0},
-      {IDC_POP_SERVER, 97, 117, 130, 15, kEdit, "", kEditStyle},
-      {-1, 11, 136, 84, 8, kStatic, "アカウント", 0},
-      {IDC_POP_ACCOUNT, 97, 133, 130, 15, kEdit, "", kEditStyle},
-      {-1, 11, 152, 84, 8, kStatic, "パスワード", 0},
-      {IDC_POP_PASSWORD, 97, 149, 130, 15, kEdit, "", kEditStyle | ES_PASSWORD},
-      {-1, 11, 168, 84, 8, kStatic, "POPポート番号", 0},
-      {IDC_POP_PORT, 97, 165, 30, 15, kEdit, "", kEditStyle | ES_NUMBER},
-      {IDOK, 125, 187, 50, 14, kButton, "OK", BS_DEFPUSHBUTTON},
-      {IDCANCEL, 179, 187, 50, 14, kButton, "キャンセル", 0},
-  });
+  expectItems(
+      t,
+      {
+          {-1, 11, 11, 84, 8, kStatic, "メールアドレス", 0},
+          {IDC_MAIL_ADDRESS, 97, 8, 130, 15, kEdit, "", kEditStyle},
+          {-1, 11, 27, 84, 8, kStatic, "名前", 0},
+          {IDC_USER_NAME, 97, 24, 130, 15, kEdit, "", kEditStyle},
+          {-1, 11, 43, 84, 8, kStatic, "SMTPサーバー", 0},
+          {IDC_SMTP_SERVER, 97, 40, 130, 15, kEdit, "", kEditStyle},
+          {-1, 11, 59, 84, 8, kStatic, "SMTPポート番号", 0},
+          {IDC_SMTP_PORT, 97, 56, 30, 15, kEdit, "", kEditStyle | ES_NUMBER},
+          {-1, 11, 75, 84, 8, kStatic, "チェック間隔（秒）", 0},
+          {IDC_CHECK_INTERVAL, 97, 72, 37, 15, kEdit, "", kEditStyle | ES_NUMBER},
+          {IDC_CHECK_INTERVAL_SPIN, 151, 72, 6, 15, "msctls_updown32", nullptr, kSpinStyle},
+          {-1, 11, 91, 84, 8, kStatic, "ログをとる(LEVEL)", 0},
+          {IDC_LOG_LEVEL, 97, 88, 37, 15, kEdit, "", kEditStyle | ES_NUMBER},
+          {IDC_LOG_LEVEL_SPIN, 154, 87, 6, 15, "msctls_updown32", nullptr, kSpinStyle},
+          {IDC_POP_BEFORE_SMTP, 97, 104, 105, 10, kButton, "送信前に受信が必要", BS_AUTOCHECKBOX},
+          {-1, 11, 120, 84, 8, kStatic, "POPサーバー", 0},
+          {IDC_POP_SERVER, 97, 117, 130, 15, kEdit, "", kEditStyle},
+          {-1, 11, 136, 84, 8, kStatic, "アカウント", 0},
+          {IDC_POP_ACCOUNT, 97, 133, 130, 15, kEdit, "", kEditStyle},
+          {-1, 11, 152, 84, 8, kStatic, "パスワード", 0},
+          {IDC_POP_PASSWORD, 97, 149, 130, 15, kEdit, "", kEditStyle | ES_PASSWORD},
+          {-1, 11, 168, 84, 8, kStatic, "POPポート番号", 0},
+          {IDC_POP_PORT, 97, 165, 30, 15, kEdit, "", kEditStyle | ES_NUMBER},
+          {IDOK, 125, 187, 50, 14, kButton, "OK", BS_DEFPUSHBUTTON},
+          {IDCANCEL, 179, 187, 50, 14, kButton, "キャンセル", 0},
+      });
   // Each up-down comes right after its edit: UDS_AUTOBUDDY takes the previous control.
   const struct {
     int spin, edit;
-  } buddies[] = {{IDC_CHECK_INTERVAL_SPIN, IDC_CHECK_INTERVAL}, {IDC_LOG_LEVEL_SPIN, IDC_LOG_LEVEL}};
+  } buddies[] = {{IDC_CHECK_INTERVAL_SPIN, IDC_CHECK_INTERVAL},
+                 {IDC_LOG_LEVEL_SPIN, IDC_LOG_LEVEL}};
   for (size_t i = 1; i < t.items.size(); ++i) {
     for (const auto& b : buddies) {
       if (t.items[i].id == b.spin) EXPECT_EQ(t.items[i - 1].id, b.edit);
@@ -211,17 +215,17 @@ TEST(Resources, VersionTemplatePlacesEveryControl) {
   EXPECT_EQ(t.cx, 171);
   EXPECT_EQ(t.cy, 131);
   expectItems(t, {
-      {IDCANCEL, 59, 101, 50, 14, kButton, "Close", 0},
-      {IDC_VERSION_NAME, 57, 12, 99, 9, kStatic, nullptr, 0},
-      {IDC_VERSION_ICON, 18, 13, 20, 20, "Static", nullptr, SS_ICON},
-      {IDC_VERSION_NUMBER, 139, 28, 20, 9, kStatic, "1.0", 0},
-      {-1, 110, 27, 24, 9, kStatic, "version", 0},
-      {-1, 21, 47, 34, 9, kStatic, "HomePage", 0},
-      {IDC_VERSION_LINK, 61, 47, 99, 8, kStatic, nullptr, SS_NOTIFY},
-      {-1, 21, 63, 28, 9, kStatic, "Email", 0},
-      {-1, 61, 63, 63, 8, kStatic, nullptr, 0},
-      {IDC_VERSION_COPYRIGHT, 7, 81, 157, 11, kStatic, nullptr, SS_CENTER},
-  });
+                     {IDCANCEL, 59, 101, 50, 14, kButton, "Close", 0},
+                     {IDC_VERSION_NAME, 57, 12, 99, 9, kStatic, nullptr, 0},
+                     {IDC_VERSION_ICON, 18, 13, 20, 20, "Static", nullptr, SS_ICON},
+                     {IDC_VERSION_NUMBER, 139, 28, 20, 9, kStatic, "1.0", 0},
+                     {-1, 110, 27, 24, 9, kStatic, "version", 0},
+                     {-1, 21, 47, 34, 9, kStatic, "HomePage", 0},
+                     {IDC_VERSION_LINK, 61, 47, 99, 8, kStatic, nullptr, SS_NOTIFY},
+                     {-1, 21, 63, 28, 9, kStatic, "Email", 0},
+                     {-1, 61, 63, 63, 8, kStatic, nullptr, 0},
+                     {IDC_VERSION_COPYRIGHT, 7, 81, 157, 11, kStatic, nullptr, SS_CENTER},
+                 });
 }
 
 TEST(Resources, TrayMenuIsFirstSubmenu) {

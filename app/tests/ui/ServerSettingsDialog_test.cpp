@@ -249,10 +249,8 @@ TEST_F(ServerSettingsDialogTest, NumbersTakeDefaultsWhenEmptyAndIntervalIsAtLeas
     int expectPort, expectInterval, expectLevel;
   };
   const Case cases[] = {
-      {"", "", "", 25, 50, 0},
-      {"25", "5", "9", 25, 20, 9},
-      {"2525", "0", "1", 2525, 20, 1},
-      {"65535", "999", "0", 65535, 999, 0},
+      {"", "", "", 25, 50, 0},         {"25", "5", "9", 25, 20, 9},
+      {"2525", "0", "1", 2525, 20, 1}, {"65535", "999", "0", 65535, 999, 0},
       {"110", "20", "3", 110, 20, 3},
   };
   for (const Case& c : cases) {
