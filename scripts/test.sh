@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs every test: the native build under ASan+UBSan, short libFuzzer runs,
 # and the Windows build under Wine on a private Xvfb display.
-#   scripts/test.sh [native|fuzz|win ...] [-- ctest arguments]
+#   scripts/test.sh [format|native|fuzz|win ...] [-- ctest arguments]
 # ZENDRIK_BUILD_ROOT names another build folder, ZENDRIK_TARGETS builds only
 # those targets, ZENDRIK_WINEPREFIX another Wine prefix.
 set -euo pipefail
@@ -12,7 +12,7 @@ bash scripts/setup.sh
 kinds=()
 while [ $# -gt 0 ] && [ "$1" != "--" ]; do kinds+=("$1"); shift; done
 [ "${1:-}" = "--" ] && shift
-[ ${#kinds[@]} -gt 0 ] || kinds=(native fuzz win)
+[ ${#kinds[@]} -gt 0 ] || kinds=(format native fuzz win)
 jobs=$(nproc)
 build=${ZENDRIK_BUILD_ROOT:-$root/build}
 targets=()
@@ -20,6 +20,10 @@ for t in ${ZENDRIK_TARGETS:-}; do targets+=(--target "$t"); done
 
 for kind in "${kinds[@]}"; do
   case "$kind" in
+    format)
+      bash scripts/check-format.sh
+      echo "format: every C++ source matches .clang-format"
+      ;;
     native)
       cmake -S . -B "$build/native" -DCMAKE_BUILD_TYPE=Debug >/dev/null
       cmake --build "$build/native" -j"$jobs" "${targets[@]}"
