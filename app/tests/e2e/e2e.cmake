@@ -4,10 +4,11 @@
 add_executable(poke ${CMAKE_CURRENT_LIST_DIR}/poke.cpp)
 target_link_libraries(poke PRIVATE user32)
 # Copied as shell32.dll beside the program by the tests that read back its
-# shell calls; under its own name here, so nothing else ever loads it.
-add_library(shellstub SHARED ${CMAKE_CURRENT_LIST_DIR}/shellstub.cpp
-            ${CMAKE_CURRENT_LIST_DIR}/shellstub.def)
-set_target_properties(shellstub PROPERTIES PREFIX "")
+# shell calls (it passes them on to Wine's); under its own name here, so
+# nothing else ever loads it.
+add_library(shellspy SHARED ${CMAKE_CURRENT_LIST_DIR}/shellspy.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/shellspy.def)
+set_target_properties(shellspy PROPERTIES PREFIX "")
 add_test(NAME e2e
          COMMAND bash -c "source \"$0\" && exec \"$1\" \"$2\" \"$3\""
                  ${ZENDRIK_ROOT}/scripts/wine-env.sh ${ZENDRIK_PYTHON}

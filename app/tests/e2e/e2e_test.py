@@ -60,12 +60,12 @@ class Program:
         return self
 
     def start_with_recording_shell(self):
-        """Starts with shellstub.dll as the program's shell32.dll: every
+        """Starts with shellspy.dll as the program's shell32.dll: every
         Shell_NotifyIconA and ShellExecuteA call is written to shell-calls.txt
-        (see shellstub.cpp) instead of reaching a tray or a viewer. Only
-        zendrik.exe takes it (an override of its own; Wine's helper processes
-        need the real one) and only while recording_shell() holds."""
-        shutil.copy(os.path.join(BIN, "shellstub.dll"), self.path("shell32.dll"))
+        (see shellspy.cpp), then handed on to Wine's shell32, so the tray and
+        the viewer still do their part. Only zendrik.exe takes it (an
+        override of its own) and only while recording_shell() holds."""
+        shutil.copy(os.path.join(BIN, "shellspy.dll"), self.path("shell32.dll"))
         return self.start()
 
     def shell_calls(self):
@@ -209,6 +209,14 @@ class recording_shell:
         subprocess.run(["wine", "reg", "delete", SHELL_OVERRIDE_KEY, "/f"], env=ENV,
                        capture_output=True, timeout=60)
         return False
+
+
+def register_log_viewer():
+    """Opens ".log" files with Wine's notepad in the test's prefix, as a
+    Windows user has a viewer for them; a new prefix has none."""
+    for value in (["/ve", "/d", "txtfile"], ["/v", "Content Type", "/d", "text/plain"]):
+        subprocess.run(["wine", "reg", "add", r"HKCR\.log"] + value + ["/f"], env=ENV,
+                       capture_output=True, timeout=60, check=True)
 
 
 def exit_program(program):
@@ -609,6 +617,7 @@ def isolated(bin_folder, body):
         mails = tempfile.mkdtemp(prefix="zendrik-e2e-mails-")
         start_smtpd(mails, "--refuse-rcpt", "refused@example.com")
         try:
+            register_log_viewer()
             with recording_shell():
                 self._failed_send_shows_a_balloon(mails)
         finally:
@@ -683,6 +692,9 @@ def isolated(bin_folder, body):
         self.assertEqual(len(opened), 1)
         self.assertEqual(opened[0]["verb"], "open")
         self.assertTrue(opened[0]["file"].lower().endswith("\\zendrik.log"), opened[0]["file"])
+        # The shell really opened it.
+        wait_for(lambda: poke("find", "Notepad", check=False).returncode == 0,
+                 what="the log viewer")
         self.assertEqual(len(balloons()), 1, "the successful run shows no balloon")
         # Opened: the next send is back in the tip.
         tomorrow = refused_at + datetime.timedelta(days=1)

@@ -1,0 +1,107 @@
+// The system's shell32.dll with a recorder in front, put beside zendrik.exe
+// by the end-to-end tests (loaded in place of Wine's by a DLL override): each
+// of the two shell calls the program makes is written, one line each, to
+// "shell-calls.txt" beside this DLL, then handed on to Wine's own shell32,
+// whose answer the program gets. So the real program's tray icon, tip,
+// balloon and "open" requests can be read back exactly as they were handed
+// to the shell, while the shell still does them.
+//   notify <message> <cbSize> <uID> <uFlags> <dwInfoFlags> <tip> <title> <info>
+//   execute <verb> <file>
+// Texts are hex of their bytes (Shift_JIS, possibly with line breaks).
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+HMODULE self = nullptr;
+
+std::string hex(const char* text, size_t size) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (size_t i = 0; i < size && text[i] != '\0'; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out.empty() ? "-" : out;
+}
+
+void record(const std::string& line) {
+  char path[MAX_PATH] = {};
+  GetModuleFileNameA(self, path, MAX_PATH);
+  char* slash = std::strrchr(path, '\\');
+  if (slash == nullptr) return;
+  std::strcpy(slash + 1, "shell-calls.txt");
+  HANDLE file = CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  const std::string withEnd = line + "\n";
+  DWORD written = 0;
+  WriteFile(file, withEnd.data(), DWORD(withEnd.size()), &written, nullptr);
+  CloseHandle(file);
+}
+
+// Wine's shell32, asked for by its full path in the system folder: by that
+// path the loader gives its builtin, not this module of the same name.
+// Loaded on first use, never in DllMain; null if this module came back.
+HMODULE realShell() {
+  static HMODULE real = [] {
+    char path[MAX_PATH] = {};
+    const UINT length = GetSystemDirectoryA(path, MAX_PATH);
+    if (length == 0 || length + sizeof "\\shell32.dll" > MAX_PATH) return HMODULE(nullptr);
+    std::strcat(path, "\\shell32.dll");
+    HMODULE module = LoadLibraryA(path);
+    if (module == self) {
+      FreeLibrary(module);
+      return HMODULE(nullptr);
+    }
+    return module;
+  }();
+  return real;
+}
+
+template <typename Function>
+Function realFunction(const char* name) {
+  HMODULE shell = realShell();
+  if (shell == nullptr) return nullptr;
+  // Through a function type that takes nothing, as for any looked-up entry.
+  return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(shell, name)));
+}
+
+}  // namespace
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_ATTACH) self = instance;
+  return TRUE;
+}
+
+extern "C" BOOL WINAPI spyNotifyIcon(DWORD message, PNOTIFYICONDATAA data) {
+  if (data != nullptr) {
+    // Fields beyond the tip exist only in data that says it is large enough.
+    const bool balloon = data->cbSize >= NOTIFYICONDATAA_V2_SIZE;
+    char head[128];
+    std::snprintf(head, sizeof head, "notify %lu %lu %u %u %lu ",
+                  static_cast<unsigned long>(message), static_cast<unsigned long>(data->cbSize),
+                  data->uID, data->uFlags,
+                  static_cast<unsigned long>(balloon ? data->dwInfoFlags : 0));
+    record(std::string(head) + hex(data->szTip, 64) + " " +
+           (balloon ? hex(data->szInfoTitle, sizeof data->szInfoTitle) : "-") + " " +
+           (balloon ? hex(data->szInfo, sizeof data->szInfo) : "-"));
+  }
+  using Real = BOOL(WINAPI*)(DWORD, PNOTIFYICONDATAA);
+  static const Real real = realFunction<Real>("Shell_NotifyIconA");
+  return real != nullptr ? real(message, data) : FALSE;
+}
+
+extern "C" HINSTANCE WINAPI spyExecute(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters,
+                                       LPCSTR directory, INT show) {
+  record("execute " + hex(verb ? verb : "", MAX_PATH) + " " + hex(file ? file : "", MAX_PATH));
+  using Real = HINSTANCE(WINAPI*)(HWND, LPCSTR, LPCSTR, LPCSTR, LPCSTR, INT);
+  static const Real real = realFunction<Real>("ShellExecuteA");
+  return real != nullptr ? real(owner, verb, file, parameters, directory, show)
+                         : reinterpret_cast<HINSTANCE>(SE_ERR_DLLNOTFOUND);
+}
