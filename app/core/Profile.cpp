@@ -36,4 +36,10 @@ void Profile::terminateTexts() {
   popServer[sizeof popServer - 1] = '\0';
   popAccount[sizeof popAccount - 1] = '\0';
   popPassword[sizeof popPassword - 1] = '\0';
+  smtpUser[sizeof smtpUser - 1] = '\0';
+}
+
+void Profile::dropUnknownChoices() {
+  if (smtpSecurity < SecurityNone || smtpSecurity > SecurityTls) smtpSecurity = SecurityNone;
+  if (smtpAuth != 0 && smtpAuth != 1) smtpAuth = 0;
 }

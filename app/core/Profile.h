@@ -13,6 +13,9 @@ struct Profile {
   static constexpr char Magic[13] = "P@llox#Timer";
   static constexpr int32_t DialogVersion = 0x00100000;
 
+  // Values of smtpSecurity, as QorSecureSmtpSocket numbers them.
+  enum Security : int32_t { SecurityNone = 0, SecurityStartTls = 1, SecurityTls = 2 };
+
   char magic[12];
   int32_t size;
   int32_t version;
@@ -30,7 +33,11 @@ struct Profile {
   char popPassword[20];
   int32_t lastSaveTime;  // hour*100 + minute
   LocalTime lastCheck;
-  uint8_t reserved[512];
+  // Zero in files of earlier versions: plain SMTP without authentication.
+  int32_t smtpSecurity;  // one of Security
+  int32_t smtpAuth;      // 1: AUTH with smtpUser and the stored password
+  char smtpUser[128];
+  uint8_t reserved[376];
 
   // All zero, then the magic and the default values.
   void applyDefaults();
@@ -42,6 +49,9 @@ struct Profile {
   void unscrambleInPlace();
   // Puts a NUL at the end of every text field.
   void terminateTexts();
+  // A security or authentication choice this program does not know reads
+  // as none.
+  void dropUnknownChoices();
 };
 
 static_assert(std::is_standard_layout<Profile>::value, "Profile is stored as raw bytes");
@@ -63,4 +73,7 @@ static_assert(offsetof(Profile, popAccount) == 556, "popAccount");
 static_assert(offsetof(Profile, popPassword) == 576, "popPassword");
 static_assert(offsetof(Profile, lastSaveTime) == 596, "lastSaveTime");
 static_assert(offsetof(Profile, lastCheck) == 600, "lastCheck");
-static_assert(offsetof(Profile, reserved) == 616, "reserved");
+static_assert(offsetof(Profile, smtpSecurity) == 616, "smtpSecurity");
+static_assert(offsetof(Profile, smtpAuth) == 620, "smtpAuth");
+static_assert(offsetof(Profile, smtpUser) == 624, "smtpUser");
+static_assert(offsetof(Profile, reserved) == 752, "reserved");

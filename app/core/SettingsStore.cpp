@@ -74,6 +74,7 @@ int SettingsStore::loadSaveFile(OpenedFile& file) {
   profile_.unscrambleInPlace();
   if (!profile_.hasMagic()) return -2;
   profile_.terminateTexts();
+  profile_.dropUnknownChoices();
 
   // The list has twenty slots: records past the twentieth are ignored.
   const int count = std::clamp<int32_t>(profile_.settingCount, 0, SlotCount);

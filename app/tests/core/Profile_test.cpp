@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 
 TEST(Profile, Defaults) {
@@ -18,7 +19,29 @@ TEST(Profile, Defaults) {
   EXPECT_EQ(p.popPort, 110);
   EXPECT_STREQ(p.mailAddress, "");
   EXPECT_EQ(p.lastCheck.year, 0);
+  EXPECT_EQ(p.smtpSecurity, Profile::SecurityNone);
+  EXPECT_EQ(p.smtpAuth, 0);
+  EXPECT_STREQ(p.smtpUser, "");
   for (uint8_t b : p.reserved) ASSERT_EQ(b, 0);
+}
+
+TEST(Profile, UnknownSecurityAndAuthReadAsNone) {
+  struct Case {
+    int32_t security, auth, expectSecurity, expectAuth;
+  };
+  const Case cases[] = {
+      {0, 0, 0, 0},   {1, 1, 1, 1},         {2, 0, 2, 0},         {3, 2, 0, 0},
+      {-1, -1, 0, 0}, {INT32_MIN, 7, 0, 0}, {0x100, 0x100, 0, 0},
+  };
+  for (const Case& c : cases) {
+    Profile p;
+    p.applyDefaults();
+    p.smtpSecurity = c.security;
+    p.smtpAuth = c.auth;
+    p.dropUnknownChoices();
+    EXPECT_EQ(p.smtpSecurity, c.expectSecurity) << c.security;
+    EXPECT_EQ(p.smtpAuth, c.expectAuth) << c.auth;
+  }
 }
 
 TEST(Profile, ScrambleByPosition) {

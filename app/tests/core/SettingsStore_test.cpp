@@ -160,6 +160,62 @@ TEST_F(SettingsStoreTest, LoadTerminatesHeaderTexts) {
   EXPECT_EQ(std::strlen(store.profile().popPassword), 19u);
 }
 
+// Files of earlier versions hold zeros where the connection's protection and
+// login now live: they load as plain SMTP without authentication, and the
+// header goes back out byte for byte.
+TEST_F(SettingsStoreTest, OldHeaderWithZeroReservedBytesLoadsAsBeforeAndSavesTheSame) {
+  const std::vector<uint8_t> old = saveFile(20, 20);
+  ASSERT_EQ(load(old), 0);
+  EXPECT_EQ(store.profile().smtpSecurity, Profile::SecurityNone);
+  EXPECT_EQ(store.profile().smtpAuth, 0);
+  EXPECT_STREQ(store.profile().smtpUser, "");
+  ASSERT_EQ(store.saveProfile(), 0);
+  EXPECT_EQ(files.files[SavePath], old);
+}
+
+TEST_F(SettingsStoreTest, SecurityAuthAndUserRoundTripAndUnknownValuesReadAsNone) {
+  struct Case {
+    int32_t security, auth;
+    const char* user;
+    int32_t expectSecurity, expectAuth;
+  };
+  const Case cases[] = {
+      {Profile::SecurityStartTls, 1, "taro@example.jp", Profile::SecurityStartTls, 1},
+      {Profile::SecurityTls, 1, "山田", Profile::SecurityTls, 1},
+      {Profile::SecurityTls, 0, "", Profile::SecurityTls, 0},
+      {3, 2, "u", Profile::SecurityNone, 0},
+      {-1, -1, "u", Profile::SecurityNone, 0},
+  };
+  for (const Case& c : cases) {
+    Profile written;
+    written.applyDefaults();
+    written.smtpSecurity = c.security;
+    written.smtpAuth = c.auth;
+    std::strcpy(written.smtpUser, c.user);
+    ASSERT_EQ(load(scrambled(written)), 0) << c.user;
+    EXPECT_EQ(store.profile().smtpSecurity, c.expectSecurity) << c.security;
+    EXPECT_EQ(store.profile().smtpAuth, c.expectAuth) << c.auth;
+    EXPECT_STREQ(store.profile().smtpUser, c.user);
+
+    // What was loaded is what the next save writes.
+    ASSERT_EQ(store.saveProfile(), 0);
+    Profile stored;
+    std::memcpy(&stored, files.files[SavePath].data(), sizeof stored);
+    stored.unscrambleInPlace();
+    EXPECT_EQ(stored.smtpSecurity, c.expectSecurity);
+    EXPECT_EQ(stored.smtpAuth, c.expectAuth);
+    EXPECT_STREQ(stored.smtpUser, c.user);
+    for (uint8_t b : stored.reserved) ASSERT_EQ(b, 0);
+  }
+
+  // A user name filling its field is cut to 127 bytes.
+  Profile full;
+  full.applyDefaults();
+  std::memset(full.smtpUser, 'u', sizeof full.smtpUser);
+  ASSERT_EQ(load(scrambled(full)), 0);
+  EXPECT_EQ(std::strlen(store.profile().smtpUser), 127u);
+}
+
 TEST_F(SettingsStoreTest, SaveAllWritesHeaderAndTwentyRecordsAndRefreshesSnapshot) {
   store.fillDefaultSlots();
   std::unique_ptr<MailSetting> seven = store.slot(7)->clone();

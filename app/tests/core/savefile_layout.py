@@ -20,8 +20,10 @@ HEADER = [
     ("smtpServer", 284, "128s"), ("smtpPort", 412, "<i"), ("logLevel", 416, "<i"),
     ("popBeforeSmtp", 420, "<i"), ("popServer", 424, "128s"), ("popPort", 552, "<i"),
     ("popAccount", 556, "20s"), ("popPassword", 576, "20s"), ("lastSaveTime", 596, "<i"),
-    ("lastCheck", 600, "<8H"),
+    ("lastCheck", 600, "<8H"), ("smtpSecurity", 616, "<i"), ("smtpAuth", 620, "<i"),
+    ("smtpUser", 624, "128s"),
 ]
+# Bytes 752 to 1127 stay zero.
 LIMITS = {"body": 3072, "to": 256, "cc": 256, "extraText": 256}
 STRINGS = ["body", "to", "cc", "extraText"]
 
@@ -137,6 +139,7 @@ def main():
         "smtpPort": 2525, "logLevel": 9, "popBeforeSmtp": 0, "popServer": b"p" * 128, "popPort": 110,
         "popAccount": b"acct", "popPassword": b"secret", "lastSaveTime": 930,
         "lastCheck": (2005, 6, 3, 1, 9, 30, 15, 250),
+        "smtpSecurity": 1, "smtpAuth": 1, "smtpUser": b"u" * 128,
     }
     first = dict(default_record(), flags=0x000F0003, operation=2, startDate=20050601, endDate=20051231,
                  timeMask=0x801, sendTimes=[930, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 2359], monthMask=0xFFF,
@@ -152,7 +155,7 @@ def main():
     # without NUL bounded to its field, the last byte of text fields NUL,
     # and default records behind the three.
     loaded = [dict(first, flags=3, subject=b"S" * 49), second, third] + [default_record()] * 17
-    loaded_header = dict(header, popServer=b"p" * 127)
+    loaded_header = dict(header, popServer=b"p" * 127, smtpUser=b"u" * 127)
 
     with open("layout_in.dat", "wb") as f:
         f.write(original)
@@ -160,11 +163,12 @@ def main():
     assert lines[0] == "load 0", lines[0]
     profile = dict(item.split("=") for item in lines[1].split()[1:])
     for key in ["size", "version", "settingCount", "checkInterval", "smtpPort", "logLevel", "popBeforeSmtp",
-                "popPort", "lastSaveTime"]:
+                "popPort", "lastSaveTime", "smtpSecurity", "smtpAuth"]:
         assert int(profile[key]) == loaded_header[key], (key, profile[key])
     texts = lines[2].split()[1:]
     expected_texts = [loaded_header[k].hex() or "=" for k in
-                      ["mailAddress", "userName", "smtpServer", "popServer", "popAccount", "popPassword"]]
+                      ["mailAddress", "userName", "smtpServer", "popServer", "popAccount", "popPassword",
+                       "smtpUser"]]
     assert texts == expected_texts, (texts, expected_texts)
     assert lines[3] == "lastCheck " + " ".join(str(v) for v in header["lastCheck"]), lines[3]
     for i, r in enumerate(loaded):
@@ -194,6 +198,27 @@ def main():
     plain = unscramble(rewritten[:HEADER_SIZE])
     assert plain[:12] == MAGIC and struct.unpack_from("<i", plain, 24)[0] == 444
     assert rewritten[HEADER_SIZE:] == written[HEADER_SIZE:]
+
+    # A file of an earlier version (zeros after lastCheck) loads as plain SMTP
+    # without a login; choices this program does not know read as none too,
+    # and are saved as such.
+    for security, auth, user in [(0, 0, b""), (2, 0, b""), (3, 1, b"x"), (-1, 2, b"x"), (1, 0x100, b"y")]:
+        odd = dict(header, settingCount=0, smtpSecurity=security, smtpAuth=auth, smtpUser=user)
+        with open("layout_in.dat", "wb") as f:
+            f.write(scramble(plain_header(odd)))
+        lines = run("dump", "layout_in.dat")
+        profile = dict(item.split("=") for item in lines[1].split()[1:])
+        expect_security = security if security in (0, 1, 2) else 0
+        expect_auth = auth if auth in (0, 1) else 0
+        assert (int(profile["smtpSecurity"]), int(profile["smtpAuth"])) == (expect_security, expect_auth), \
+            (security, auth, profile)
+        assert lines[2].split()[7] == (user.hex() or "="), lines[2]
+        run("resave", "layout_in.dat", "layout_out.dat")
+        with open("layout_out.dat", "rb") as f:
+            plain = unscramble(f.read()[:HEADER_SIZE])
+        assert plain == plain_header(dict(odd, popServer=b"p" * 127, settingCount=20,
+                                          smtpSecurity=expect_security, smtpAuth=expect_auth)), \
+            "header of %r written" % ((security, auth),)
 
     for name in ["layout_in.dat", "layout_out.dat"]:
         os.remove(name)

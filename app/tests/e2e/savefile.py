@@ -14,12 +14,14 @@ def _text(value, size):
 
 def profile(mail_address="", user_name="", smtp_server="", smtp_port=25,
             check_interval=50, log_level=0, last_check=(0,) * 8,
-            version=0x00100000, setting_count=20, magic=MAGIC):
+            version=0x00100000, setting_count=20, magic=MAGIC,
+            smtp_security=0, smtp_auth=0, smtp_user=""):
     head = magic + struct.pack("<iiii", PROFILE_SIZE, version, setting_count, check_interval)
     head += _text(mail_address, 128) + _text(user_name, 128) + _text(smtp_server, 128)
     head += struct.pack("<iii", smtp_port, log_level, 0)
     head += _text("", 128) + struct.pack("<i", 110) + _text("", 20) + _text("", 20)
-    head += struct.pack("<i", 0) + struct.pack("<8H", *last_check) + bytes(512)
+    head += struct.pack("<i", 0) + struct.pack("<8H", *last_check)
+    head += struct.pack("<ii", smtp_security, smtp_auth) + _text(smtp_user, 128) + bytes(376)
     assert len(head) == PROFILE_SIZE
     return head
 
@@ -67,6 +69,10 @@ def read_profile(data):
         "smtpPort": struct.unpack_from("<i", plain, 412)[0],
         "logLevel": struct.unpack_from("<i", plain, 416)[0],
         "lastCheck": struct.unpack_from("<8H", plain, 600),
+        "smtpSecurity": struct.unpack_from("<i", plain, 616)[0],
+        "smtpAuth": struct.unpack_from("<i", plain, 620)[0],
+        "smtpUser": plain[624:752].split(b"\0")[0],
+        "reserved": plain[752:],
     }
     return fields
 
