@@ -15,6 +15,7 @@
 #include "SystemClock.h"
 #include "Win32DialogRunner.h"
 #include "Win32MessageBoxes.h"
+#include "Win32CredentialStore.h"
 #include "Win32RunKey.h"
 #include "Win32ShellLauncher.h"
 #include "ZendrikVersion.h"
@@ -45,7 +46,8 @@ int runApplication(QorWindow* owner, HINSTANCE instance) {
   RealFileSystem files;
   SystemClock clock;
   NetworkSmtpClientFactory network;
-  MailDispatcher dispatcher(network);
+  Win32CredentialStore credentials;
+  MailDispatcher dispatcher(network, credentials);
   Win32DialogRunner dialogs;
   Win32ShellLauncher shell;
   PimbrelAboutBox aboutBox;

@@ -4,8 +4,10 @@
 #include <memory>
 #include <vector>
 
+#include "CredentialStore.h"
 #include "KatakanaWidener.h"
 #include "MailSetting.h"
+#include "QorSecureSmtpSocket.h"
 #include "QorSmtpSocket.h"
 #include "Profile.h"
 #include "ShiftJis.h"
@@ -20,6 +22,10 @@ const char kUnexpected[] = "予期しないエラーが発生しました";
 const char kRefused[] = "サーバーに接続を拒否されました";
 const char kBadSender[] = "あなたのメールアドレスが正しくありません";
 const char kBadRecipient[] = "送信先のメールアドレスが正しくありません";
+const char kTlsFailed[] = "TLSの接続に失敗しました";
+const char kCertificate[] = "サーバー証明書を確認できませんでした";
+const char kNoStartTls[] = "STARTTLSが使えませんでした";
+const char kAuthFailed[] = "SMTP認証に失敗しました";
 
 // Logged for a throw that carries no code of the socket library.
 const int kNoCode = -1;
@@ -41,7 +47,8 @@ std::string convertToJis(const std::string& sjis) {
 
 }  // namespace
 
-MailDispatcher::MailDispatcher(SmtpClientFactory& clients) : clients_(clients) {}
+MailDispatcher::MailDispatcher(SmtpClientFactory& clients, CredentialStore& credentials)
+    : clients_(clients), credentials_(credentials) {}
 
 MailDispatcher::~MailDispatcher() = default;
 
@@ -64,6 +71,10 @@ const char* MailDispatcher::sendReason(int code) {
     case 5: return kRefused;
     case 12: return kBadSender;
     case 13: return kBadRecipient;
+    case 16: return kTlsFailed;
+    case 17: return kCertificate;
+    case 18: return kNoStartTls;
+    case AuthFailedCode: return kAuthFailed;
     default: return kUnexpected;
   }
 }
@@ -117,24 +128,57 @@ bool MailDispatcher::mailHasUnsendableCharacter(const Profile& profile,
 int MailDispatcher::sendSetting(const MailSetting& setting, const Profile& server, ActivityLog& log,
                                 int configuredLevel, const char* reason) {
   log.writeAt(configuredLevel, 1, "%s", reason);
+  const std::string authUser(server.smtpUser, strnlen(server.smtpUser, sizeof server.smtpUser));
   return dispatchMail(setting, server.smtpServer, server.smtpPort, server.userName,
-                      server.mailAddress, log, configuredLevel);
+                      server.mailAddress, server.smtpSecurity,
+                      server.smtpAuth == 1 ? authUser.c_str() : nullptr, log, configuredLevel);
 }
 
 int MailDispatcher::dispatchMail(const MailSetting& setting, const char* host, int port,
                                  const char* userName, const char* mailAddress, ActivityLog& log,
                                  int configuredLevel) {
+  return dispatchMail(setting, host, port, userName, mailAddress, Profile::SecurityNone, nullptr,
+                      log, configuredLevel);
+}
+
+int MailDispatcher::dispatchMail(const MailSetting& setting, const char* host, int port,
+                                 const char* userName, const char* mailAddress, int security,
+                                 const char* authUser, ActivityLog& log, int configuredLevel) {
   bool sent = false;
   lastFailureReason_ = kUnexpected;
+  std::string password;
   try {
+    // Without a password there is nothing to log in with: no connection at all.
+    if (authUser &&
+        (authUser[0] == '\0' || credentials_.read(CredentialStore::targetName(authUser, host),
+                                                  password) != CredentialStore::Success)) {
+      CredentialStore::wipe(password);
+      lastFailureReason_ = kAuthFailed;
+      log.writeAt(configuredLevel, 1, "send message failed [%d: %s]", AuthFailedCode, kAuthFailed);
+      log.writeAt(configuredLevel, 2, "send mail failed");
+      return 1;
+    }
+
     const std::string name = encodeHeaderWord(userName);
     const std::string subject = encodeHeaderWord(
         std::string(setting.subject, strnlen(setting.subject, sizeof setting.subject)).c_str());
     const std::string body = toJisText(setting.bodyText());
 
     std::unique_ptr<QorSmtpSocket> client;
+    // The secure client's own sendMail and quit are not virtual: call them
+    // through its type.
+    QorSecureSmtpSocket* secure = nullptr;
     try {
-      client = clients_.create(host, port);
+      if (security == Profile::SecurityNone && !authUser) {
+        client = clients_.create(host, port);
+      } else {
+        std::unique_ptr<QorSecureSmtpSocket> made = clients_.createSecure(host, port);
+        made->setSecurity(security);
+        if (authUser) made->setCredentials(authUser, password.c_str());
+        CredentialStore::wipe(password);
+        secure = made.get();
+        client = std::move(made);
+      }
       client->setMailer(MailerName);
       // Only stored before the connection: it bounds the connect itself.
       client->setTimeout(exchangeTimeout_);
@@ -158,8 +202,13 @@ int MailDispatcher::dispatchMail(const MailSetting& setting, const char* host, i
     if (client) {
       client->setTimeout(exchangeTimeout_);
       try {
-        client->sendMail(name.c_str(), mailAddress, setting.toText(), subject.c_str(), body.c_str(),
-                         setting.ccText(), setting.extraTextText());
+        if (secure) {
+          secure->sendMail(name.c_str(), mailAddress, setting.toText(), subject.c_str(),
+                           body.c_str(), setting.ccText(), setting.extraTextText());
+        } else {
+          client->sendMail(name.c_str(), mailAddress, setting.toText(), subject.c_str(),
+                           body.c_str(), setting.ccText(), setting.extraTextText());
+        }
         sent = true;
       } catch (int code) {
         lastFailureReason_ = sendReason(code);
@@ -167,7 +216,11 @@ int MailDispatcher::dispatchMail(const MailSetting& setting, const char* host, i
       }
       client->setTimeout(quitTimeout_);
       try {
-        client->quit();
+        if (secure) {
+          secure->quit();
+        } else {
+          client->quit();
+        }
       } catch (...) {
       }
     }
@@ -177,6 +230,7 @@ int MailDispatcher::dispatchMail(const MailSetting& setting, const char* host, i
     lastFailureReason_ = kUnexpected;
     sent = false;
   }
+  CredentialStore::wipe(password);
   if (sent) lastFailureReason_ = "";
   log.writeAt(configuredLevel, 2, sent ? "send mail success" : "send mail failed");
   return sent ? 0 : 1;

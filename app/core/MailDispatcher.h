@@ -6,6 +6,7 @@
 #include "MailSender.h"
 #include "ZendrikVersion.h"
 
+class CredentialStore;
 class MailSetting;
 class SmtpClientFactory;
 struct Profile;
@@ -19,7 +20,12 @@ class MailDispatcher : public MailSender {
   static constexpr int ExchangeTimeout = 30000;  // ms, the whole SMTP exchange
   static constexpr int QuitTimeout = 1000;       // ms, the closing QUIT
 
-  explicit MailDispatcher(SmtpClientFactory& clients);
+  // The reason logged when the server refuses the login, or when there is
+  // no password to log in with (code 19 of the socket library).
+  static constexpr int AuthFailedCode = 19;
+
+  // Passwords for AUTH come from `credentials`.
+  MailDispatcher(SmtpClientFactory& clients, CredentialStore& credentials);
   ~MailDispatcher() override;
   MailDispatcher(const MailDispatcher&) = delete;
   MailDispatcher& operator=(const MailDispatcher&) = delete;
@@ -34,6 +40,14 @@ class MailDispatcher : public MailSender {
   // One attempt; 0 on success, 1 on failure. Never throws.
   int dispatchMail(const MailSetting& setting, const char* host, int port, const char* userName,
                    const char* mailAddress, ActivityLog& log, int configuredLevel);
+  // The same over a protected connection (a Profile::Security value) and,
+  // when authUser is not null, with AUTH as that user and the password stored
+  // for the user at this host. A missing password fails the attempt before
+  // anything is sent. With no protection and no login this is the plain
+  // attempt above, byte for byte.
+  int dispatchMail(const MailSetting& setting, const char* host, int port, const char* userName,
+                   const char* mailAddress, int security, const char* authUser, ActivityLog& log,
+                   int configuredLevel);
 
   // Header text for mail: unchanged when plain ASCII, else one
   // "=?ISO-2022-JP?B?...?=" word over the whole text, never split.
@@ -56,6 +70,7 @@ class MailDispatcher : public MailSender {
 
  private:
   SmtpClientFactory& clients_;
+  CredentialStore& credentials_;
   int exchangeTimeout_ = ExchangeTimeout;
   int quitTimeout_ = QuitTimeout;
   const char* lastFailureReason_ = "";

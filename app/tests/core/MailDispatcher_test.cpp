@@ -14,7 +14,10 @@
 #include "ActivityLog.h"
 #include "MailSetting.h"
 #include "ManualClock.h"
+#include "MemoryCredentialStore.h"
 #include "MemoryFileSystem.h"
+#include "NetworkSmtpClientFactory.h"
+#include "QorSecureSmtpSocket.h"
 #include "QorSmtpSocket.h"
 #include "ScriptedMessageBoxes.h"
 #include "SettingsStore.h"
@@ -28,6 +31,7 @@ const int kRefusingGreeting = 25201;  // 554 greeting
 const int kRefusingEhlo = 25202;
 const int kRefusingData = 25203;
 const int kSilentPort = 25204;
+const int kAuthPort = 25205;  // aiosmtpd that wants AUTH as zendrik / p4ss-w0rd
 const int kNobodyListens = 25299;
 
 const char kReasonLine[] = "send mail timer: 2005/06/01 09:30: i=3,j=0";
@@ -67,7 +71,7 @@ class MailDispatcherTest : public ::testing::Test {
  protected:
   static constexpr const char* kLogPath = "MailDispatcher_test.log";
 
-  MailDispatcherTest() : log(clock), store(files, boxes, log), dispatcher(sockets) {}
+  MailDispatcherTest() : log(clock), store(files, boxes, log), dispatcher(sockets, credentials) {}
 
   void SetUp() override {
     store.applyProfileDefaults();
@@ -115,6 +119,7 @@ class MailDispatcherTest : public ::testing::Test {
   ScriptedMessageBoxes boxes;
   SettingsStore store;
   NetworkSmtpClientFactory sockets;
+  MemoryCredentialStore credentials;
   MailDispatcher dispatcher;
   MailSetting setting;
 };
@@ -263,17 +268,127 @@ class NoNetwork : public SmtpClientFactory {
   std::unique_ptr<QorSmtpSocket> create(const char*, int) override {
     throw QorSocket::ERR_STARTUP;  // the enumeration type, as the socket library throws it
   }
+  std::unique_ptr<QorSecureSmtpSocket> createSecure(const char*, int) override {
+    throw QorSocket::ERR_STARTUP;
+  }
 };
 
 TEST_F(MailDispatcherTest, NetworkThatCannotStartFailsTheAttempt) {
   NoNetwork network;
-  MailDispatcher withoutNetwork(network);
+  MailDispatcher withoutNetwork(network, credentials);
   EXPECT_EQ(1, withoutNetwork.sendSetting(setting, store.profile(), log, 2, kReasonLine));
   EXPECT_EQ("予期しないエラーが発生しました", withoutNetwork.lastFailureReason());
   EXPECT_EQ((std::vector<std::string>{kReasonLine,
                                       "socket open failed [1: 予期しないエラーが発生しました]",
                                       "send mail failed"}),
             logMessages());
+}
+
+// Real clients, counted by kind.
+class CountingClients : public SmtpClientFactory {
+ public:
+  std::unique_ptr<QorSmtpSocket> create(const char* host, int port) override {
+    ++plain;
+    return real.create(host, port);
+  }
+  std::unique_ptr<QorSecureSmtpSocket> createSecure(const char* host, int port) override {
+    ++secure;
+    return real.createSecure(host, port);
+  }
+  NetworkSmtpClientFactory real;
+  int plain = 0;
+  int secure = 0;
+};
+
+TEST_F(MailDispatcherTest, ProtectionAndLoginReachTheServerAndFailuresLogTheirReason) {
+  const char kTarget[] = "Zendrik:SMTP:zendrik@127.0.0.1";
+  struct Case {
+    const char* name;
+    int port;
+    int security;
+    int auth;
+    const char* user;
+    const char* storedTarget;  // null: no credential
+    const char* storedPassword;
+    const char* failureLine;  // null: delivered
+    int plainClients, secureClients;
+  };
+  const Case cases[] = {
+      {"as before", kDeliveringPort, 0, 0, "", nullptr, nullptr, nullptr, 1, 0},
+      {"login", kAuthPort, 0, 1, "zendrik", kTarget, "p4ss-w0rd", nullptr, 0, 1},
+      {"wrong password", kAuthPort, 0, 1, "zendrik", kTarget, "wrong",
+       "send message failed [19: SMTP認証に失敗しました]", 0, 1},
+      // Nothing to log in with: no connection is made at all.
+      {"no credential", kAuthPort, 0, 1, "zendrik", nullptr, nullptr,
+       "send message failed [19: SMTP認証に失敗しました]", 0, 0},
+      {"credential of another server", kAuthPort, 0, 1, "zendrik", "Zendrik:SMTP:zendrik@localhost",
+       "p4ss-w0rd", "send message failed [19: SMTP認証に失敗しました]", 0, 0},
+      {"no login name", kAuthPort, 0, 1, "", "Zendrik:SMTP:@127.0.0.1", "p4ss-w0rd",
+       "send message failed [19: SMTP認証に失敗しました]", 0, 0},
+      // A stored name without the switch logs nothing in, so the server refuses the sender.
+      {"login switched off", kAuthPort, 0, 0, "zendrik", kTarget, "p4ss-w0rd",
+       "send message failed [12: あなたのメールアドレスが正しくありません]", 1, 0},
+      // TLS from the first byte against a plain server; natively there is no TLS at all.
+      {"TLS to a plain server", kDeliveringPort, 2, 0, "", nullptr, nullptr,
+       "send message failed [16: TLSの接続に失敗しました]", 0, 1},
+#ifdef _WIN32
+      {"STARTTLS not offered", kDeliveringPort, 1, 0, "", nullptr, nullptr,
+       "send message failed [18: STARTTLSが使えませんでした]", 0, 1},
+#else
+      {"STARTTLS without TLS", kDeliveringPort, 1, 0, "", nullptr, nullptr,
+       "send message failed [16: TLSの接続に失敗しました]", 0, 1},
+#endif
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    openFreshLog();
+    CountingClients clients;
+    MemoryCredentialStore stored;
+    if (c.storedTarget) stored.credentials[c.storedTarget] = {c.user, c.storedPassword};
+    MailDispatcher secured(clients, stored);
+    secured.setTimeouts(3000, 500);
+    store.profile().smtpPort = c.port;
+    store.profile().smtpSecurity = c.security;
+    store.profile().smtpAuth = c.auth;
+    std::strcpy(store.profile().smtpUser, c.user);
+    const std::string rcpt =
+        std::string("protected-") + std::to_string(&c - cases) + "@example.com";
+    forgetMail(rcpt);
+    setting.to = rcpt;
+
+    EXPECT_EQ(c.failureLine ? 1 : 0,
+              secured.sendSetting(setting, store.profile(), log, 9, kReasonLine));
+
+    EXPECT_EQ(expectedLines(9, c.failureLine), logMessages());
+    // The reason the failure balloon shows is the logged one.
+    const std::string line = c.failureLine ? c.failureLine : "";
+    const size_t from = line.find(": ") + 2;
+    EXPECT_EQ(c.failureLine ? line.substr(from, line.size() - 1 - from) : "",
+              secured.lastFailureReason());
+    Received mail;
+    EXPECT_EQ(c.failureLine == nullptr, readReceived(rcpt, mail));
+    EXPECT_EQ(c.plainClients, clients.plain);
+    EXPECT_EQ(c.secureClients, clients.secure);
+    EXPECT_EQ(std::string::npos, readFile(kLogPath).find("p4ss-w0rd"));
+  }
+}
+
+TEST(MailDispatcherText, ReasonsOfTheSecureDialogue) {
+  EXPECT_STREQ("TLSの接続に失敗しました", MailDispatcher::sendReason(16));
+  EXPECT_STREQ("サーバー証明書を確認できませんでした", MailDispatcher::sendReason(17));
+  EXPECT_STREQ("STARTTLSが使えませんでした", MailDispatcher::sendReason(18));
+  EXPECT_STREQ("SMTP認証に失敗しました", MailDispatcher::sendReason(19));
+  EXPECT_STREQ("予期しないエラーが発生しました", MailDispatcher::sendReason(20));
+  EXPECT_STREQ("予期しないエラーが発生しました", MailDispatcher::connectReason(16));
+}
+
+TEST(CredentialStoreName, TargetIsPrefixUserAtServer) {
+  EXPECT_EQ("Zendrik:SMTP:taro@example.jp@smtp.example.jp",
+            CredentialStore::targetName("taro@example.jp", "smtp.example.jp"));
+  EXPECT_EQ("Zendrik:SMTP:@", CredentialStore::targetName("", ""));
+  std::string secret = "p4ss-w0rd";
+  CredentialStore::wipe(secret);
+  EXPECT_TRUE(secret.empty());
 }
 
 TEST(MailDispatcherText, HeaderWordsAndBody) {

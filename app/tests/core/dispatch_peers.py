@@ -10,6 +10,8 @@
   base+2  greets, refuses EHLO
   base+3  greets, accepts EHLO, MAIL and RCPT, refuses DATA
   base+4  accepts the connection and never says a word
+  base+5  aiosmtpd as base+0 that offers AUTH PLAIN and LOGIN over the plain
+          connection and takes only zendrik / p4ss-w0rd
 
 A delivered message for <rcpt> is written to <dir>/<rcpt>.eml as received and
 to <dir>/<rcpt>.decoded as decoded by the email package: From display name,
@@ -27,6 +29,15 @@ import threading
 import time
 
 from aiosmtpd.controller import Controller
+from aiosmtpd.smtp import AuthResult, LoginPassword
+
+AUTH_USER = b"zendrik"
+AUTH_PASSWORD = b"p4ss-w0rd"
+
+
+def authenticator(server, session, envelope, mechanism, auth_data):
+    return AuthResult(success=isinstance(auth_data, LoginPassword)
+                      and auth_data.login == AUTH_USER and auth_data.password == AUTH_PASSWORD)
 
 
 class Handler:
@@ -100,6 +111,11 @@ def main():
 
     controller = Controller(Handler(directory), hostname="127.0.0.1", port=base)
     controller.start()
+    # Mail taken only after AUTH; no TLS here, so the login goes in clear.
+    with_auth = Controller(Handler(directory), hostname="127.0.0.1", port=base + 5,
+                           authenticator=authenticator, auth_required=True,
+                           auth_require_tls=False)
+    with_auth.start()
     peers = [
         scripted("554 no service here", {}),
         scripted("220 scripted", {"EHLO": "550 go away"}),

@@ -3,6 +3,7 @@
 
 #include "MailDispatcher.h"
 #include "MainWindowFixture.h"
+#include "MemoryCredentialStore.h"
 #include "NetworkSmtpClientFactory.h"
 
 namespace {
@@ -46,7 +47,8 @@ class MainWindowSubmitTest : public MainWindowFixture {
   std::string log() { return readWholeFile(directory + "\\zendrik.log"); }
 
   NetworkSmtpClientFactory network;
-  MailDispatcher dispatcher{network};
+  MemoryCredentialStore credentials;
+  MailDispatcher dispatcher{network, credentials};
 };
 
 TEST_F(MainWindowSubmitTest, DeliversOneMailToTheLoopbackServer) {

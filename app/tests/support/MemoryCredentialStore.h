@@ -1,0 +1,25 @@
+#pragma once
+
+#include "CredentialStore.h"
+
+#include <map>
+#include <string>
+
+// Credentials held in memory, for tests. Can be told to fail every write
+// with a given system error code.
+class MemoryCredentialStore : public CredentialStore {
+ public:
+  struct Credential {
+    std::string user;
+    std::string secret;
+  };
+
+  unsigned long read(const std::string& target, std::string& secret) override;
+  unsigned long write(const std::string& target, const std::string& user,
+                      const std::string& secret) override;
+
+  std::map<std::string, Credential> credentials;
+  int reads = 0;
+  int writes = 0;                // writes attempted so far
+  unsigned long failWrites = 0;  // 0: writes succeed; else the error they give
+};
