@@ -52,8 +52,8 @@ int runApplication(QorWindow* owner, HINSTANCE instance) {
   Win32ShellLauncher shell;
   PimbrelAboutBox aboutBox;
   Win32RunKey runKey;
-  const MainWindowServices services{messageBoxes, files,    clock,  dispatcher,      dialogs,
-                                    shell,        aboutBox, runKey, ownProgramPath()};
+  const MainWindowServices services{messageBoxes, files,    clock,  dispatcher,  dialogs,
+                                    shell,        aboutBox, runKey, credentials, ownProgramPath()};
 
   MainWindow* window = new MainWindow(owner->getHwnd(), instance, services);
   window->buildForm(instance);

@@ -56,6 +56,10 @@
 #define IDC_LOG_LEVEL 1014
 #define IDC_CHECK_INTERVAL_SPIN 1015
 #define IDC_LOG_LEVEL_SPIN 1016
+#define IDC_SMTP_SECURITY 1017
+#define IDC_SMTP_AUTH 1018
+#define IDC_SMTP_USER 1019
+#define IDC_SMTP_PASSWORD 1020
 
 // Version dialog (filled in by pimbrel's qorShowVersionDialog).
 #define IDD_VERSION 2118

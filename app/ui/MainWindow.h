@@ -78,6 +78,7 @@ class MainWindow : public QorTasktrayOwner, public SettingsDialogHost {
   void logMessage(int level, const char* text) override;
   MessageBoxes& messageBoxes() override { return services_.messageBoxes; }
   HWND dialogOwner() override { return getHwnd(); }
+  CredentialStore& credentials() override { return services_.credentials; }
   MainForm& form() { return form_; }
   const std::string& logFilePath() const { return logFilePath_; }
   const std::string& saveFilePath() const { return store_.saveFilePath(); }

@@ -6,6 +6,7 @@
 
 class AboutBox;
 class Clock;
+class CredentialStore;
 class DialogRunner;
 class FileSystem;
 class MailSender;
@@ -25,6 +26,8 @@ struct MainWindowServices {
   AboutBox& aboutBox;
   // Where "start with Windows" is kept.
   RunKey& runKey;
+  // Where the SMTP password is kept.
+  CredentialStore& credentials;
   // The program's own path, from which the log and save file paths follow.
   std::string programPath;
 };

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
+#include "CredentialStore.h"
 #include "DialogRunner.h"
 #include "MessageBoxes.h"
 #include "Profile.h"
@@ -17,6 +19,9 @@
 namespace {
 
 const int popControls[] = {IDC_POP_SERVER, IDC_POP_ACCOUNT, IDC_POP_PASSWORD, IDC_POP_PORT};
+const int loginControls[] = {IDC_SMTP_USER, IDC_SMTP_PASSWORD};
+const int kSecurityCount = 3;
+const int kLoginLimit = 127;
 
 // A text field of the Profile into its edit, never reading past the field.
 template <size_t N>
@@ -73,6 +78,31 @@ void setUpDown(HWND dialog, int id, int buddyId, int low, int high, int position
   SendDlgItemMessageA(dialog, id, UDM_SETPOS32, 0, position);
 }
 
+// The system's text for an error code, in the user's language, with the code.
+std::string systemReason(unsigned long code) {
+  char text[512] = {};
+  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                code, 0, text, sizeof text, nullptr);
+  while (length > 0 &&
+         (text[length - 1] == '\r' || text[length - 1] == '\n' || text[length - 1] == ' ')) {
+    --length;
+  }
+  if (length == 0) return "エラー " + std::to_string(code);
+  char withCode[600];
+  std::snprintf(withCode, sizeof withCode, "%.*s (%lu)", int(length), text, code);
+  return withCode;
+}
+
+// The password edit's text; the copy on the stack is wiped.
+std::string takePassword(HWND dialog) {
+  char text[kLoginLimit + 1] = "";
+  GetDlgItemTextA(dialog, IDC_SMTP_PASSWORD, text, sizeof text);
+  text[kLoginLimit] = '\0';
+  std::string password = text;
+  SecureZeroMemory(text, sizeof text);
+  return password;
+}
+
 }  // namespace
 
 INT_PTR ServerSettingsDialog::run(DialogRunner& runner, HINSTANCE module, HWND owner,
@@ -114,6 +144,11 @@ INT_PTR CALLBACK ServerSettingsDialog::dialogProc(HWND dialog, UINT message, WPA
           case IDOK: ok(dialog, *host); return TRUE;
           case IDCANCEL: EndDialog(dialog, IDCANCEL); return TRUE;
           case IDC_POP_BEFORE_SMTP: applyPopRule(dialog); return TRUE;
+          case IDC_SMTP_AUTH: applyAuthRule(dialog); return TRUE;
+          case IDC_SMTP_SECURITY:
+            if (HIWORD(wParam) != CBN_SELCHANGE) return FALSE;
+            followUsualPort(dialog);
+            return TRUE;
           default: return FALSE;
         }
       default: return FALSE;
@@ -153,11 +188,80 @@ void ServerSettingsDialog::initDialog(HWND dialog, const Profile& profile) {
   CheckDlgButton(dialog, IDC_POP_BEFORE_SMTP, BST_UNCHECKED);
   EnableWindow(GetDlgItem(dialog, IDC_POP_BEFORE_SMTP), FALSE);
   applyPopRule(dialog);
+
+  for (const char* name : SecurityNames)
+    SendDlgItemMessageA(dialog, IDC_SMTP_SECURITY, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+  const int security = profile.smtpSecurity >= 0 && profile.smtpSecurity < kSecurityCount
+                           ? profile.smtpSecurity
+                           : Profile::SecurityNone;
+  SendDlgItemMessageA(dialog, IDC_SMTP_SECURITY, CB_SETCURSEL, security, 0);
+  CheckDlgButton(dialog, IDC_SMTP_AUTH, profile.smtpAuth == 1 ? BST_CHECKED : BST_UNCHECKED);
+  limitText(dialog, IDC_SMTP_USER, kLoginLimit);
+  limitText(dialog, IDC_SMTP_PASSWORD, kLoginLimit);
+  showText(dialog, IDC_SMTP_USER, profile.smtpUser);
+  // The stored password is never shown: empty means "keep it".
+  applyAuthRule(dialog);
 }
 
 void ServerSettingsDialog::applyPopRule(HWND dialog) {
   const BOOL enabled = IsDlgButtonChecked(dialog, IDC_POP_BEFORE_SMTP) == BST_CHECKED;
   for (int id : popControls) EnableWindow(GetDlgItem(dialog, id), enabled);
+}
+
+void ServerSettingsDialog::applyAuthRule(HWND dialog) {
+  const BOOL enabled = IsDlgButtonChecked(dialog, IDC_SMTP_AUTH) == BST_CHECKED;
+  for (int id : loginControls) EnableWindow(GetDlgItem(dialog, id), enabled);
+}
+
+void ServerSettingsDialog::followUsualPort(HWND dialog) {
+  const LRESULT choice = SendDlgItemMessageA(dialog, IDC_SMTP_SECURITY, CB_GETCURSEL, 0, 0);
+  if (choice < 0 || choice >= kSecurityCount) return;
+  // A port of the user's own (2525, say) stays; so does an empty field.
+  const int port = readNumber(dialog, IDC_SMTP_PORT, 0);
+  for (int usual : UsualPorts) {
+    if (port == usual) {
+      showNumber(dialog, IDC_SMTP_PORT, UsualPorts[choice]);
+      return;
+    }
+  }
+}
+
+bool ServerSettingsDialog::confirmLogin(HWND dialog, SettingsDialogHost& host,
+                                        const Profile& entered) {
+  MessageBoxes& boxes = host.messageBoxes();
+  const unsigned error = MessageBoxes::Ok | MessageBoxes::IconHand;
+  if (entered.smtpUser[0] == '\0') {
+    boxes.show(host.dialogOwner(), NoLoginName, MessageCaption, error);
+    return false;
+  }
+  std::string password = takePassword(dialog);
+  const std::string target = CredentialStore::targetName(entered.smtpUser, entered.smtpServer);
+  if (password.empty()) {
+    // Left empty: the password stored for this login at this server stays.
+    std::string stored;
+    const bool found = host.credentials().read(target, stored) == CredentialStore::Success;
+    CredentialStore::wipe(stored);
+    if (!found) {
+      boxes.show(host.dialogOwner(), NoPassword, MessageCaption, error);
+      return false;
+    }
+  }
+  if (entered.smtpSecurity == Profile::SecurityNone &&
+      boxes.show(host.dialogOwner(), PlainPasswordQuestion, MessageCaption,
+                 MessageBoxes::YesNo | MessageBoxes::IconQuestion) != MessageBoxes::IdYes) {
+    CredentialStore::wipe(password);
+    return false;
+  }
+  if (!password.empty()) {
+    const unsigned long written = host.credentials().write(target, entered.smtpUser, password);
+    CredentialStore::wipe(password);
+    if (written != CredentialStore::Success) {
+      const std::string text = std::string(PasswordNotStored) + "\n" + systemReason(written);
+      boxes.show(host.dialogOwner(), text.c_str(), MessageCaption, error);
+      return false;
+    }
+  }
+  return true;
 }
 
 void ServerSettingsDialog::readControls(HWND dialog, Profile& into) {
@@ -173,6 +277,11 @@ void ServerSettingsDialog::readControls(HWND dialog, Profile& into) {
   readText(dialog, IDC_POP_ACCOUNT, into.popAccount);
   readText(dialog, IDC_POP_PASSWORD, into.popPassword);
   into.popPort = readNumber(dialog, IDC_POP_PORT, into.popPort);
+  const LRESULT security = SendDlgItemMessageA(dialog, IDC_SMTP_SECURITY, CB_GETCURSEL, 0, 0);
+  into.smtpSecurity = security > 0 && security < kSecurityCount ? static_cast<int32_t>(security)
+                                                                : Profile::SecurityNone;
+  into.smtpAuth = IsDlgButtonChecked(dialog, IDC_SMTP_AUTH) == BST_CHECKED ? 1 : 0;
+  readText(dialog, IDC_SMTP_USER, into.smtpUser);
   into.settingCount = 20;
 }
 
@@ -191,6 +300,8 @@ void ServerSettingsDialog::ok(HWND dialog, SettingsDialogHost& host) {
                              MessageBoxes::Ok | MessageBoxes::IconHand);
     return;
   }
+  // The password is stored before the Profile changes: a failure leaves both.
+  if (entered.smtpAuth == 1 && !confirmLogin(dialog, host, entered)) return;
 
   entered.version = Profile::DialogVersion;
   Profile& profile = host.profile();

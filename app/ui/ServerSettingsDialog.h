@@ -18,6 +18,15 @@ class ServerSettingsDialog {
   static constexpr const char* MessageCaption = ZENDRIK_PRODUCT;
   static constexpr const char* NoMailAddress = "メールアドレスを入力してください";
   static constexpr const char* NoSmtpServer = "SMTP サーバー名を入力してください";
+  static constexpr const char* PlainPasswordQuestion =
+      "パスワードが暗号化されずに送信されます。よろしいですか？";
+  static constexpr const char* NoPassword = "パスワードを入力してください";
+  static constexpr const char* NoLoginName = "ユーザー名を入力してください";
+  static constexpr const char* PasswordNotStored = "パスワードを保存できませんでした";
+  // Items of the protection list, in the order of Profile::Security, and the
+  // port each is usually served on.
+  static constexpr const char* SecurityNames[3] = {"なし", "STARTTLS", "SSL/TLS"};
+  static constexpr int UsualPorts[3] = {25, 587, 465};
   static constexpr int MinCheckInterval = 20;
   static constexpr int MaxCheckInterval = 999;
 
@@ -33,6 +42,12 @@ class ServerSettingsDialog {
   static SettingsDialogHost* findHost(HWND dialog, LPARAM param);
   static void initDialog(HWND dialog, const Profile& profile);
   static void applyPopRule(HWND dialog);
+  // The login name and password are enabled exactly when the login box is ticked.
+  static void applyAuthRule(HWND dialog);
+  // A port that is some protection's usual one follows the new choice.
+  static void followUsualPort(HWND dialog);
+  // Asks and stores what the login needs; false keeps the dialog open.
+  static bool confirmLogin(HWND dialog, SettingsDialogHost& host, const Profile& entered);
   static void readControls(HWND dialog, Profile& into);
   static void ok(HWND dialog, SettingsDialogHost& host);
 };

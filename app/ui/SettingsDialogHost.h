@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+class CredentialStore;
 class MessageBoxes;
 struct Profile;
 
@@ -22,4 +23,6 @@ class SettingsDialogHost {
   virtual MessageBoxes& messageBoxes() = 0;
   // Owner of the dialog's message boxes.
   virtual HWND dialogOwner() = 0;
+  // Where the SMTP password is kept.
+  virtual CredentialStore& credentials() = 0;
 };

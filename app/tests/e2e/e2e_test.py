@@ -31,6 +31,8 @@ import savefile  # noqa: E402
 BIN = None
 ENV = None
 SMTP_PORT = 25410
+TLS_PORT = 25411
+LOGIN, PASSWORD = "zendrik", "p4ss-w0rd"
 BINARIES = ("zendrik.exe", "poke.exe", "tarvia.dll", "brannet.dll", "pimbrel.dll",
             "libstdc++-6.dll", "libgcc_s_dw2-1.dll")
 WM_COMMAND = 0x0111
@@ -179,10 +181,10 @@ def receiver_decode(chunks):
     return json.loads(result.stdout)
 
 
-def start_smtpd(mails, *options):
+def start_smtpd(mails, *options, port=SMTP_PORT):
     server = subprocess.run(["/usr/bin/python3", os.path.join(ROOT, "scripts", "smtpd.py"),
-                             "--port", str(SMTP_PORT), "--dir", mails, "--daemon"]
-                            + list(options), capture_output=True, timeout=60)
+                             "--port", str(port), "--dir", mails, "--daemon"] + list(options),
+                            capture_output=True, timeout=60)
     assert server.returncode == 0, server.stderr
 
 
@@ -540,6 +542,90 @@ class EndToEnd(unittest.TestCase):
                  == sjis("件名") + b"\xf0\x40", what="the saved subject")
         self.assertNotEqual(poke("box-text", 2000, check=False).returncode, 0)
         self.assertEqual(exit_program(program), 0)
+
+    def test_mail_over_starttls_with_a_login_from_the_credential_store(self):
+        certs = tempfile.mkdtemp(prefix="zendrik-e2e-certs-")
+        mails = tempfile.mkdtemp(prefix="zendrik-e2e-tls-mails-")
+        try:
+            made = subprocess.run([sys.executable, os.path.join(ROOT, "net", "tests",
+                                                                "make_test_certs.py"), certs],
+                                  capture_output=True, timeout=300)
+            self.assertEqual(made.returncode, 0, made.stderr)
+            # The test CA in this prefix's machine Root store, as an administrator puts it.
+            poke("trust-root", "Z:" + os.path.join(certs, "ca.der").replace("/", "\\"))
+            start_smtpd(mails, "--security", "starttls", "--cert", os.path.join(certs, "localhost.pem"),
+                        "--key", os.path.join(certs, "localhost.key"),
+                        "--auth", "%s:%s" % (LOGIN, PASSWORD), port=TLS_PORT)
+            self._mail_over_starttls(mails)
+        finally:
+            stop_smtpd(mails)
+            shutil.rmtree(certs, ignore_errors=True)
+
+    def secure_save_file(self):
+        """One setting due a minute ago, the server asking for STARTTLS and a login."""
+        now = datetime.datetime.now()
+        if now.hour == 0 and now.minute < 3:
+            time.sleep(180)
+            now = datetime.datetime.now()
+        due = now - datetime.timedelta(minutes=1)
+        head = savefile.profile(mail_address="me@example.com", user_name="差出人",
+                                smtp_server="localhost", smtp_port=TLS_PORT, log_level=2,
+                                last_check=local_time(now - datetime.timedelta(minutes=2)),
+                                smtp_security=1, smtp_auth=1, smtp_user=LOGIN)
+        records = [savefile.record(enabled=True, send_unsent=True, name="保護", to="a@example.com",
+                                   month_mask=0xFFF, week_mask=0x7F,
+                                   send_time=due.hour * 100 + due.minute,
+                                   subject="暗号化の確認", body="TLSで届きました。")]
+        records += [savefile.record() for _ in range(19)]
+        self.write_save_file(savefile.save_file(head, records))
+
+    def assert_no_password_in(self, program, *passwords):
+        data = program.read("zendrik.dat")
+        # The file as stored and as its bytes mean: header unscrambled, records inverted.
+        meant = savefile.unscramble(data[:savefile.PROFILE_SIZE]) + bytes(
+            ~b & 0xFF for b in data[savefile.PROFILE_SIZE:])
+        log = program.read("zendrik.log")
+        for password in passwords:
+            for name, content in (("zendrik.dat", data), ("zendrik.dat decoded", meant),
+                                  ("zendrik.log", log)):
+                self.assertNotIn(password.encode(), content, name)
+
+    def _mail_over_starttls(self, mails):
+        target = "Zendrik:SMTP:%s@localhost" % LOGIN
+        poke("cred-write", target, LOGIN, PASSWORD.encode().hex())
+        self.secure_save_file()
+        program = self.program().start()
+        wait_for(lambda: glob.glob(os.path.join(mails, "message-*.eml")), timeout=60,
+                 what="the mail over STARTTLS")
+        wait_for(lambda: b"send mail success" in program.read("zendrik.log"), what="the log line")
+        self.assertEqual(exit_program(program), 0)
+        with open(os.path.join(mails, "message-0001.eml"), "rb") as f:
+            message = email.message_from_bytes(f.read(), policy=email.policy.default)
+        self.assertEqual(str(message["Subject"]), "暗号化の確認")
+        self.assertEqual(message["From"].addresses[0].display_name, "差出人")
+        self.assertEqual(message.get_content().replace("\r\n", "\n").rstrip("\n"), "TLSで届きました。")
+        # EHLO in clear, then again inside TLS.
+        with open(os.path.join(mails, "commands.log"), "rb") as f:
+            self.assertEqual(f.read().count(b"EHLO"), 2)
+        head = savefile.read_profile(program.read("zendrik.dat"))
+        self.assertEqual((head["smtpSecurity"], head["smtpAuth"], head["smtpUser"]),
+                         (1, 1, LOGIN.encode()))
+        self.assertEqual(head["reserved"], bytes(376))
+        self.assertIn(b"send mail success", program.log_messages())
+        self.assert_no_password_in(program, PASSWORD)
+
+        # A stored password the server refuses: code 19 and its reason, no mail.
+        poke("cred-write", target, LOGIN, b"wrong-pass".hex())
+        self.secure_save_file()
+        program = self.program().start()
+        refused = b"send message failed [19: " + sjis("SMTP認証に失敗しました") + b"]"
+        wait_for(lambda: b"send mail failed" in program.read("zendrik.log"), timeout=60,
+                 what="the failure in the log")
+        self.assertEqual(exit_program(program), 0)
+        messages = program.log_messages()
+        self.assertEqual(messages[messages.index(refused) + 1], b"send mail failed")
+        self.assertEqual(len(glob.glob(os.path.join(mails, "message-*.eml"))), 1)
+        self.assert_no_password_in(program, PASSWORD, "wrong-pass")
 
     def test_mail_leaves_in_the_minute_it_is_due(self):
         mails = tempfile.mkdtemp(prefix="zendrik-e2e-mails-")

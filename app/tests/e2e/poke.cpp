@@ -12,7 +12,13 @@
 //                                    give control <id> of that window a text as
 //                                    UTF-16, as the input method hands it over
 //   poke click <class> <title|-> <id>  click button <id> of that window
+//   poke trust-root <file.der>       add a CA certificate to the machine's Root store,
+//                                    as an administrator would
+//   poke cred-write <target> <user> <hex of the secret>
+//                                    a generic credential, as the program writes it
 #include <windows.h>
+#include <wincred.h>
+#include <wincrypt.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -115,12 +121,17 @@ HWND waitForControl(const char* cls, const char* title, int id) {
   }
 }
 
-std::wstring wideFromHex(const char* hex) {
-  std::string utf8;
+std::string bytesFromHex(const char* hex) {
+  std::string bytes;
   for (size_t i = 0; hex[i] && hex[i + 1]; i += 2) {
     char pair[3] = {hex[i], hex[i + 1], 0};
-    utf8.push_back(static_cast<char>(std::strtoul(pair, nullptr, 16)));
+    bytes.push_back(static_cast<char>(std::strtoul(pair, nullptr, 16)));
   }
+  return bytes;
+}
+
+std::wstring wideFromHex(const char* hex) {
+  const std::string utf8 = bytesFromHex(hex);
   int length =
       MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
   std::wstring wide(static_cast<size_t>(length), L'\0');
@@ -192,6 +203,33 @@ int main(int argc, char** argv) {
     if (!control) return 1;
     std::wstring text = wideFromHex(argv[5]);
     return SendMessageW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str())) ? 0 : 1;
+  }
+  if (cmd == "trust-root" && argc >= 3) {
+    FILE* file = std::fopen(argv[2], "rb");
+    if (!file) return 1;
+    std::string der;
+    char chunk[4096];
+    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) der.append(chunk, got);
+    std::fclose(file);
+    HCERTSTORE store =
+        CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_LOCAL_MACHINE, L"Root");
+    if (!store) return 1;
+    const BOOL added = CertAddEncodedCertificateToStore(
+        store, X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()),
+        static_cast<DWORD>(der.size()), CERT_STORE_ADD_REPLACE_EXISTING, nullptr);
+    CertCloseStore(store, 0);
+    return added ? 0 : 1;
+  }
+  if (cmd == "cred-write" && argc >= 5) {
+    std::string secret = bytesFromHex(argv[4]);
+    CREDENTIALA credential = {};
+    credential.Type = CRED_TYPE_GENERIC;
+    credential.TargetName = argv[2];
+    credential.UserName = argv[3];
+    credential.CredentialBlobSize = static_cast<DWORD>(secret.size());
+    credential.CredentialBlob = reinterpret_cast<LPBYTE>(&secret[0]);
+    credential.Persist = CRED_PERSIST_LOCAL_MACHINE;
+    return CredWriteA(&credential, 0) ? 0 : 1;
   }
   if (cmd == "click" && argc >= 5) {
     HWND button = waitForControl(argv[2], argv[3], std::atoi(argv[4]));

@@ -23,6 +23,7 @@
 #include "MainForm.h"
 #include "MainWindow.h"
 #include "ManualClock.h"
+#include "MemoryCredentialStore.h"
 #include "MemoryFileSystem.h"
 #include "OpenedFile.h"
 #include "QorCheckBox.h"
@@ -206,8 +207,8 @@ class MainWindowFixture : public ::testing::Test {
   // The fakes, with mails going to `mailSender` and the autostart value
   // kept by `key`.
   MainWindowServices services(MailSender& mailSender, RunKey& key) {
-    return MainWindowServices{
-        boxes, files, clock, mailSender, dialogs, shell, about, key, directory + "\\zendrik.exe"};
+    return MainWindowServices{boxes, files, clock, mailSender,  dialogs,
+                              shell, about, key,   credentials, directory + "\\zendrik.exe"};
   }
   MainWindowServices services(MailSender& mailSender) { return services(mailSender, runKey); }
   MainWindowServices services() { return services(sender); }
@@ -284,5 +285,6 @@ class MainWindowFixture : public ::testing::Test {
   RecordingAboutBox about;
   ScriptedDialogRunner dialogs;
   Win32RunKey runKey;
+  MemoryCredentialStore credentials;
   std::unique_ptr<MainWindow> window;
 };

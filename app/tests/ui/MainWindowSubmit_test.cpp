@@ -3,7 +3,6 @@
 
 #include "MailDispatcher.h"
 #include "MainWindowFixture.h"
-#include "MemoryCredentialStore.h"
 #include "NetworkSmtpClientFactory.h"
 
 namespace {
@@ -47,7 +46,6 @@ class MainWindowSubmitTest : public MainWindowFixture {
   std::string log() { return readWholeFile(directory + "\\zendrik.log"); }
 
   NetworkSmtpClientFactory network;
-  MemoryCredentialStore credentials;
   MailDispatcher dispatcher{network, credentials};
 };
 

@@ -153,7 +153,7 @@ void expectItems(const Template& t, const std::vector<Expected>& expected) {
   }
 }
 
-const char kButton[] = "#128", kEdit[] = "#129", kStatic[] = "#130";
+const char kButton[] = "#128", kEdit[] = "#129", kStatic[] = "#130", kCombo[] = "#133";
 const DWORD kEditStyle = ES_AUTOHSCROLL | WS_BORDER;
 const DWORD kSpinStyle =
     0x0002 | 0x0004 | 0x0010 | 0x0020;  // UDS_SETBUDDYINT, ALIGNRIGHT, ARROWKEYS, AUTOBUDDY
@@ -163,7 +163,8 @@ TEST(Resources, ServerSettingsTemplatePlacesEveryControl) {
   EXPECT_EQ(t.caption, "PalloxTimer");
   EXPECT_EQ(t.face, "MS Shell Dlg");
   EXPECT_EQ(t.pointSize, 8);
-  EXPECT_EQ(t.cx, 237);
+  // Wider than the first template: the protection and login column.
+  EXPECT_EQ(t.cx, 404);
   EXPECT_EQ(t.cy, 210);
   EXPECT_TRUE(t.style & WS_CAPTION);
   expectItems(
@@ -192,6 +193,14 @@ TEST(Resources, ServerSettingsTemplatePlacesEveryControl) {
           {IDC_POP_PASSWORD, 97, 149, 130, 15, kEdit, "", kEditStyle | ES_PASSWORD},
           {-1, 11, 168, 84, 8, kStatic, "POPポート番号", 0},
           {IDC_POP_PORT, 97, 165, 30, 15, kEdit, "", kEditStyle | ES_NUMBER},
+          {-1, 240, 11, 50, 8, kStatic, "接続の保護", 0},
+          {IDC_SMTP_SECURITY, 292, 8, 70, 60, kCombo, "", CBS_DROPDOWNLIST | WS_TABSTOP},
+          {IDC_SMTP_AUTH, 292, 27, 100, 10, kButton, "SMTP認証を使う",
+           BS_AUTOCHECKBOX | WS_TABSTOP},
+          {-1, 240, 43, 50, 8, kStatic, "ユーザー名", 0},
+          {IDC_SMTP_USER, 292, 40, 102, 15, kEdit, "", kEditStyle},
+          {-1, 240, 59, 50, 8, kStatic, "パスワード", 0},
+          {IDC_SMTP_PASSWORD, 292, 56, 102, 15, kEdit, "", kEditStyle | ES_PASSWORD},
           {IDOK, 125, 187, 50, 14, kButton, "OK", BS_DEFPUSHBUTTON},
           {IDCANCEL, 179, 187, 50, 14, kButton, "キャンセル", 0},
       });

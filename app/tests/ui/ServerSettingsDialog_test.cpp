@@ -3,7 +3,9 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <wincred.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -14,6 +16,7 @@
 #include "../../../util/tests/win/WindowShot.h"
 #include "ActivityLog.h"
 #include "MailSetting.h"
+#include "MemoryCredentialStore.h"
 #include "MemoryFileSystem.h"
 #include "OpenedFile.h"
 #include "Profile.h"
@@ -22,6 +25,7 @@
 #include "SettingsDialogHost.h"
 #include "SettingsStore.h"
 #include "SystemClock.h"
+#include "Win32CredentialStore.h"
 #include "Win32DialogRunner.h"
 #include "resource.h"
 
@@ -43,6 +47,7 @@ class TestHost : public SettingsDialogHost {
   void armTimer() override { timerPeriods.push_back(store.profile().checkInterval * 1000); }
   MessageBoxes& messageBoxes() override { return boxes; }
   HWND dialogOwner() override { return owner; }
+  CredentialStore& credentials() override { return *credentialStore; }
 
   // The header as the save file now holds it.
   Profile storedHeader() const {
@@ -59,6 +64,8 @@ class TestHost : public SettingsDialogHost {
   SystemClock clock;
   ActivityLog log{clock};
   SettingsStore store{files, boxes, log};
+  MemoryCredentialStore memoryCredentials;
+  CredentialStore* credentialStore = &memoryCredentials;
   int saves = 0;
   std::vector<std::pair<int, std::string>> logged;
   std::vector<int> timerPeriods;
@@ -71,6 +78,19 @@ std::string itemText(HWND dialog, int id) {
 }
 
 void setText(HWND dialog, int id, const char* text) { SetDlgItemTextA(dialog, id, text); }
+
+// Chooses an item of the protection list as the user would.
+void choose(HWND dialog, int item) {
+  HWND list = GetDlgItem(dialog, IDC_SMTP_SECURITY);
+  SendMessageA(list, CB_SETCURSEL, item, 0);
+  SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_SMTP_SECURITY, CBN_SELCHANGE),
+               reinterpret_cast<LPARAM>(list));
+}
+
+// A click on a check box: it toggles and tells the dialog.
+void click(HWND dialog, int id) { SendDlgItemMessageA(dialog, id, BM_CLICK, 0, 0); }
+
+bool enabled(HWND dialog, int id) { return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE; }
 
 void press(HWND dialog, int id) {
   SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
@@ -380,6 +400,287 @@ TEST_F(ServerSettingsDialogTest, CommandsBeforeHostIsFoundDoNothing) {
   EXPECT_TRUE(host->boxes.shown.empty());
   DestroyWindow(dialog);
   expectNothingStored();
+}
+
+const char kTarget[] = "Zendrik:SMTP:taro@smtp.example.jp";
+
+TEST_F(ServerSettingsDialogTest, LoginFieldsAreEnabledExactlyWhenTheBoxIsTicked) {
+  struct Case {
+    int32_t security, auth;
+    const char* user;
+    int shownChoice;
+  };
+  const Case cases[] = {
+      {0, 0, "", 0},     {1, 1, "taro", 1}, {2, 1, "taro@example.jp", 2},
+      {2, 0, "kept", 2}, {7, 3, "odd", 0},  // values from a hand-made file show as none
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.user);
+    TearDown();
+    SetUp();
+    Profile& p = host->profile();
+    p.smtpSecurity = c.security;
+    p.smtpAuth = c.auth;
+    std::strcpy(p.smtpUser, c.user);
+    host->memoryCredentials
+        .credentials[std::string("Zendrik:SMTP:") + c.user + "@smtp.example.jp"] = {
+        c.user, "stored-secret"};
+    const INT_PTR result = runDialog([&](HWND dialog) {
+      HWND list = GetDlgItem(dialog, IDC_SMTP_SECURITY);
+      ASSERT_EQ(SendMessageA(list, CB_GETCOUNT, 0, 0), 3);
+      const char* names[] = {"なし", "STARTTLS", "SSL/TLS"};
+      for (int i = 0; i < 3; ++i) {
+        char item[32] = "";
+        SendMessageA(list, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(item));
+        EXPECT_STREQ(item, names[i]);
+      }
+      EXPECT_EQ(SendMessageA(list, CB_GETCURSEL, 0, 0), c.shownChoice);
+      const bool ticked = c.auth == 1;
+      EXPECT_EQ(IsDlgButtonChecked(dialog, IDC_SMTP_AUTH) == BST_CHECKED, ticked);
+      EXPECT_EQ(itemText(dialog, IDC_SMTP_USER), c.user);
+      // Nothing of the stored password shows.
+      EXPECT_EQ(itemText(dialog, IDC_SMTP_PASSWORD), "");
+      HWND password = GetDlgItem(dialog, IDC_SMTP_PASSWORD);
+      EXPECT_TRUE(GetWindowLongA(password, GWL_STYLE) & ES_PASSWORD);
+      for (int id : {IDC_SMTP_USER, IDC_SMTP_PASSWORD}) {
+        EXPECT_EQ(SendDlgItemMessageA(dialog, id, EM_GETLIMITTEXT, 0, 0), 127) << id;
+        EXPECT_EQ(enabled(dialog, id), ticked) << id;
+      }
+      EXPECT_TRUE(enabled(dialog, IDC_SMTP_SECURITY));
+      EXPECT_TRUE(enabled(dialog, IDC_SMTP_AUTH));
+      click(dialog, IDC_SMTP_AUTH);
+      for (int id : {IDC_SMTP_USER, IDC_SMTP_PASSWORD})
+        EXPECT_EQ(enabled(dialog, id), !ticked) << id;
+      click(dialog, IDC_SMTP_AUTH);
+      for (int id : {IDC_SMTP_USER, IDC_SMTP_PASSWORD})
+        EXPECT_EQ(enabled(dialog, id), ticked) << id;
+      press(dialog, IDCANCEL);
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(host->memoryCredentials.writes, 0);
+  }
+}
+
+TEST_F(ServerSettingsDialogTest, ChoosingAProtectionPutsItsUsualPortInPlaceOfAnother) {
+  struct Case {
+    const char* port;
+    int choice;
+    const char* expectPort;
+  };
+  const Case cases[] = {
+      {"25", 1, "587"},  {"25", 2, "465"}, {"587", 2, "465"},   {"587", 0, "25"},
+      {"465", 1, "587"}, {"465", 0, "25"}, {"587", 1, "587"},   {"2525", 1, "2525"},
+      {"", 2, ""},       {"26", 2, "26"},  {"1025", 1, "1025"},
+  };
+  const INT_PTR result = runDialog([&](HWND dialog) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.port) + " -> " + std::to_string(c.choice));
+      setText(dialog, IDC_SMTP_PORT, c.port);
+      choose(dialog, c.choice);
+      EXPECT_EQ(itemText(dialog, IDC_SMTP_PORT), c.expectPort);
+    }
+    choose(dialog, 2);
+    setText(dialog, IDC_SMTP_PORT, "25");
+    choose(dialog, 2);
+    press(dialog, IDOK);
+  });
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(host->profile().smtpPort, 465);
+  EXPECT_EQ(host->profile().smtpSecurity, 2);
+  EXPECT_EQ(host->storedHeader().smtpSecurity, 2);
+}
+
+TEST_F(ServerSettingsDialogTest, LoginWithoutProtectionAsksAndNoReturnsToTheDialog) {
+  host->boxes.answer(MessageBoxes::IdNo);
+  host->boxes.answer(MessageBoxes::IdYes);
+  const INT_PTR result = runDialog([&](HWND dialog) {
+    choose(dialog, 0);
+    click(dialog, IDC_SMTP_AUTH);
+    setText(dialog, IDC_SMTP_USER, "taro");
+    setText(dialog, IDC_SMTP_PASSWORD, "p4ss-w0rd");
+    press(dialog, IDOK);
+    ASSERT_EQ(host->boxes.shown.size(), 1u);
+    EXPECT_EQ(host->boxes.shown[0].text,
+              "パスワードが暗号化されずに送信されます。よろしいですか？");
+    EXPECT_EQ(host->boxes.shown[0].type, MessageBoxes::YesNo | MessageBoxes::IconQuestion);
+    EXPECT_TRUE(IsWindowVisible(dialog));
+    EXPECT_TRUE(host->memoryCredentials.credentials.empty());
+    EXPECT_TRUE(sameBytes(host->profile(), before));
+    EXPECT_TRUE(host->timerPeriods.empty());
+    press(dialog, IDOK);
+  });
+  EXPECT_EQ(result, IDOK);
+  ASSERT_EQ(host->boxes.shown.size(), 2u);
+  EXPECT_EQ(host->boxes.shown[1].text, host->boxes.shown[0].text);
+  for (const auto& box : host->boxes.shown) {
+    EXPECT_EQ(box.caption, "Zendrik");
+    EXPECT_EQ(box.owner, owner);
+  }
+  ASSERT_EQ(host->memoryCredentials.credentials.count(kTarget), 1u);
+  EXPECT_EQ(host->memoryCredentials.credentials[kTarget].user, "taro");
+  EXPECT_EQ(host->memoryCredentials.credentials[kTarget].secret, "p4ss-w0rd");
+  const Profile stored = host->storedHeader();
+  EXPECT_EQ(stored.smtpSecurity, 0);
+  EXPECT_EQ(stored.smtpAuth, 1);
+  EXPECT_STREQ(stored.smtpUser, "taro");
+  // The password is in no byte of the save file, scrambled or not, nor in the log.
+  std::vector<uint8_t> file = host->files.files[kSaveFile];
+  const std::string secret = "p4ss-w0rd";
+  EXPECT_EQ(std::search(file.begin(), file.end(), secret.begin(), secret.end()), file.end());
+  Profile plain = stored;
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&plain);
+  EXPECT_EQ(std::search(bytes, bytes + sizeof plain, secret.begin(), secret.end()),
+            bytes + sizeof plain);
+  for (const auto& line : host->logged) EXPECT_EQ(line.second.find(secret), std::string::npos);
+}
+
+TEST_F(ServerSettingsDialogTest, ProtectedLoginIsNotQuestioned) {
+  for (int security : {1, 2}) {
+    SCOPED_TRACE(security);
+    TearDown();
+    SetUp();
+    const INT_PTR result = runDialog([&](HWND dialog) {
+      choose(dialog, security);
+      click(dialog, IDC_SMTP_AUTH);
+      setText(dialog, IDC_SMTP_USER, "taro");
+      setText(dialog, IDC_SMTP_PASSWORD, "p4ss-w0rd");
+      press(dialog, IDOK);
+    });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_TRUE(host->boxes.shown.empty());
+    EXPECT_EQ(host->memoryCredentials.credentials[kTarget].secret, "p4ss-w0rd");
+    EXPECT_EQ(host->profile().smtpSecurity, security);
+    EXPECT_EQ(host->profile().smtpAuth, 1);
+  }
+}
+
+TEST_F(ServerSettingsDialogTest, LoginWithoutNameOrAnyPasswordSaysSoAndStays) {
+  const INT_PTR result = runDialog([&](HWND dialog) {
+    choose(dialog, 1);
+    click(dialog, IDC_SMTP_AUTH);
+    press(dialog, IDOK);
+    ASSERT_EQ(host->boxes.shown.size(), 1u);
+    EXPECT_EQ(host->boxes.shown[0].text, "ユーザー名を入力してください");
+
+    setText(dialog, IDC_SMTP_USER, "taro");
+    // A password stored for another login does not count.
+    host->memoryCredentials.credentials["Zendrik:SMTP:jiro@smtp.example.jp"] = {"jiro", "x"};
+    press(dialog, IDOK);
+    ASSERT_EQ(host->boxes.shown.size(), 2u);
+    EXPECT_EQ(host->boxes.shown[1].text, "パスワードを入力してください");
+    EXPECT_EQ(host->boxes.shown[1].type, MessageBoxes::Ok | MessageBoxes::IconHand);
+
+    // Without protection the missing password is still said first, and no question comes.
+    choose(dialog, 0);
+    press(dialog, IDOK);
+    ASSERT_EQ(host->boxes.shown.size(), 3u);
+    EXPECT_EQ(host->boxes.shown[2].text, "パスワードを入力してください");
+    EXPECT_TRUE(IsWindowVisible(dialog));
+    EXPECT_TRUE(sameBytes(host->profile(), before));
+    EXPECT_EQ(host->saves, 0);
+    EXPECT_TRUE(host->timerPeriods.empty());
+    EXPECT_EQ(host->memoryCredentials.writes, 0);
+    press(dialog, IDCANCEL);
+  });
+  EXPECT_EQ(result, IDCANCEL);
+  expectNothingStored();
+}
+
+TEST_F(ServerSettingsDialogTest, EmptyPasswordKeepsTheStoredOneAndATypedOneReplacesIt) {
+  Profile& p = host->profile();
+  p.smtpSecurity = 1;
+  p.smtpAuth = 1;
+  std::strcpy(p.smtpUser, "taro");
+  host->memoryCredentials.credentials[kTarget] = {"taro", "old-secret"};
+  before = p;
+  EXPECT_EQ(runDialog([](HWND dialog) {
+              setText(dialog, IDC_CHECK_INTERVAL, "60");
+              press(dialog, IDOK);
+            }),
+            IDOK);
+  EXPECT_EQ(host->memoryCredentials.writes, 0);
+  EXPECT_EQ(host->memoryCredentials.credentials[kTarget].secret, "old-secret");
+  EXPECT_EQ(host->profile().checkInterval, 60);
+  EXPECT_TRUE(host->boxes.shown.empty());
+
+  EXPECT_EQ(runDialog([](HWND dialog) {
+              setText(dialog, IDC_SMTP_PASSWORD, "new-secret");
+              press(dialog, IDOK);
+            }),
+            IDOK);
+  EXPECT_EQ(host->memoryCredentials.writes, 1);
+  EXPECT_EQ(host->memoryCredentials.credentials[kTarget].secret, "new-secret");
+  EXPECT_EQ(host->memoryCredentials.credentials.size(), 1u);
+}
+
+TEST_F(ServerSettingsDialogTest, FailedCredentialWriteShowsTheSystemReasonAndStoresNothing) {
+  const unsigned long kNoLogonSession = 1312;  // ERROR_NO_SUCH_LOGON_SESSION
+  host->memoryCredentials.failWrites = kNoLogonSession;
+  char reason[512] = "";
+  FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                 kNoLogonSession, 0, reason, sizeof reason, nullptr);
+  std::string expectedReason = reason;
+  while (!expectedReason.empty() && std::strchr("\r\n ", expectedReason.back()))
+    expectedReason.pop_back();
+  ASSERT_FALSE(expectedReason.empty());
+  const INT_PTR result = runDialog([&](HWND dialog) {
+    choose(dialog, 2);
+    click(dialog, IDC_SMTP_AUTH);
+    setText(dialog, IDC_SMTP_USER, "taro");
+    setText(dialog, IDC_SMTP_PASSWORD, "p4ss-w0rd");
+    setText(dialog, IDC_CHECK_INTERVAL, "300");
+    press(dialog, IDOK);
+    ASSERT_EQ(host->boxes.shown.size(), 1u);
+    EXPECT_EQ(host->boxes.shown[0].text,
+              "パスワードを保存できませんでした\n" + expectedReason + " (1312)");
+    EXPECT_EQ(host->boxes.shown[0].type, MessageBoxes::Ok | MessageBoxes::IconHand);
+    EXPECT_TRUE(IsWindowVisible(dialog));
+    EXPECT_EQ(itemText(dialog, IDC_SMTP_PASSWORD), "p4ss-w0rd");
+    expectNothingStored();
+
+    host->memoryCredentials.failWrites = 0;
+    press(dialog, IDOK);
+  });
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(host->memoryCredentials.credentials[kTarget].secret, "p4ss-w0rd");
+  EXPECT_EQ(host->profile().checkInterval, 300);
+  EXPECT_EQ(host->profile().smtpSecurity, 2);
+}
+
+// The real Credential Manager: the credential other programs (and the
+// dispatcher) find, under exactly the documented name.
+TEST_F(ServerSettingsDialogTest, PasswordGoesToWindowsUnderTheExactTargetName) {
+  Win32CredentialStore windows;
+  host->credentialStore = &windows;
+  const char kWindowsTarget[] = "Zendrik:SMTP:taro@example.jp@smtp.example.jp";
+  CredDeleteA(kWindowsTarget, CRED_TYPE_GENERIC, 0);
+  const char kPassword[] = "pass ワード";  // its bytes as typed: Shift_JIS
+  const INT_PTR result = runDialog([&](HWND dialog) {
+    choose(dialog, 1);
+    click(dialog, IDC_SMTP_AUTH);
+    setText(dialog, IDC_SMTP_USER, "taro@example.jp");
+    setText(dialog, IDC_SMTP_PASSWORD, kPassword);
+    EXPECT_TRUE(windowshot::capture(dialog, windowshot::pathInBuild("server_settings_login")));
+    press(dialog, IDOK);
+  });
+  EXPECT_EQ(result, IDOK);
+  PCREDENTIALA credential = nullptr;
+  ASSERT_TRUE(CredReadA(kWindowsTarget, CRED_TYPE_GENERIC, 0, &credential)) << GetLastError();
+  EXPECT_EQ(credential->Type, static_cast<DWORD>(CRED_TYPE_GENERIC));
+  EXPECT_EQ(credential->Persist, static_cast<DWORD>(CRED_PERSIST_LOCAL_MACHINE));
+  EXPECT_STREQ(credential->TargetName, kWindowsTarget);
+  EXPECT_STREQ(credential->UserName, "taro@example.jp");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(credential->CredentialBlob),
+                        credential->CredentialBlobSize),
+            kPassword);
+  CredFree(credential);
+
+  // Read back through the store as the dispatcher reads it.
+  std::string secret;
+  EXPECT_EQ(windows.read(kWindowsTarget, secret), CredentialStore::Success);
+  EXPECT_EQ(secret, kPassword);
+  EXPECT_TRUE(CredDeleteA(kWindowsTarget, CRED_TYPE_GENERIC, 0));
+  EXPECT_EQ(windows.read(kWindowsTarget, secret), CredentialStore::NotFound);
 }
 
 // A main window of the toolkit that is its own host, as MainWindow is.
