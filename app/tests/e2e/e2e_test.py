@@ -547,7 +547,7 @@ class EndToEnd(unittest.TestCase):
         certs = tempfile.mkdtemp(prefix="zendrik-e2e-certs-")
         mails = tempfile.mkdtemp(prefix="zendrik-e2e-tls-mails-")
         try:
-            made = subprocess.run([sys.executable, os.path.join(ROOT, "net", "tests",
+            made = subprocess.run(["/usr/bin/python3", os.path.join(ROOT, "net", "tests",
                                                                 "make_test_certs.py"), certs],
                                   capture_output=True, timeout=300)
             self.assertEqual(made.returncode, 0, made.stderr)
