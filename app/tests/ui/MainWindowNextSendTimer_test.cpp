@@ -88,7 +88,7 @@ TEST_F(MainWindowNextSendTimerTest, SettingsDialogOkArmsItAgain) {
   seedSaveFile();
   Win32DialogRunner realDialogs;
   build(MainWindowServices{boxes, files, clock, sender, realDialogs, shell, about, runKey,
-                           directory + "\\zendrik.exe"});
+                           credentials, directory + "\\zendrik.exe"});
   ASSERT_EQ(window->startUp(GetModuleHandleA(nullptr)), 0);
   ASSERT_EQ(wake().waitMs, 30u * 60000u);
   clock.set(june1(9, 20, 30));
