@@ -25,6 +25,7 @@
 #include "SendFailureNotifier.h"
 #include "ServerSettingsDialog.h"
 #include "ShellLauncher.h"
+#include "SystemErrorText.h"
 #include "ZendrikVersion.h"
 #include "pimbrel.h"
 #include "resource.h"
@@ -40,21 +41,6 @@ HFONT createFont(int height) {
   return CreateFontA(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
                      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, PROOF_QUALITY, 0x31,
                      "ＭＳ Ｐゴシック");
-}
-
-// The system's text for an error code, as the user should read it.
-std::string systemReason(long code) {
-  char text[512] = {};
-  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                DWORD(code), 0, text, sizeof text, nullptr);
-  while (length > 0 &&
-         (text[length - 1] == '\r' || text[length - 1] == '\n' || text[length - 1] == ' ')) {
-    --length;
-  }
-  if (length == 0) return "エラー " + std::to_string(code);
-  char withCode[600];
-  std::snprintf(withCode, sizeof withCode, "%.*s (%ld)", int(length), text, code);
-  return withCode;
 }
 
 }  // namespace
@@ -432,7 +418,7 @@ void MainWindow::autostartCommand() {
   if (error != 0) {
     std::string text = on ? "Windows 起動時に実行するよう設定できませんでした。\n"
                           : "Windows 起動時に実行する設定を解除できませんでした。\n";
-    text += systemReason(error);
+    text += systemErrorText(error);
     services_.messageBoxes.show(getHwnd(), text.c_str(), kCaption,
                                 MessageBoxes::Ok | MessageBoxes::IconError);
     return;

@@ -14,6 +14,7 @@
 #include "Profile.h"
 #include "QorWindow.h"
 #include "SettingsDialogHost.h"
+#include "SystemErrorText.h"
 #include "resource.h"
 
 namespace {
@@ -76,21 +77,6 @@ void setUpDown(HWND dialog, int id, int buddyId, int low, int high, int position
                       reinterpret_cast<WPARAM>(GetDlgItem(dialog, buddyId)), 0);
   SendDlgItemMessageA(dialog, id, UDM_SETRANGE32, low, high);
   SendDlgItemMessageA(dialog, id, UDM_SETPOS32, 0, position);
-}
-
-// The system's text for an error code, in the user's language, with the code.
-std::string systemReason(unsigned long code) {
-  char text[512] = {};
-  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                code, 0, text, sizeof text, nullptr);
-  while (length > 0 &&
-         (text[length - 1] == '\r' || text[length - 1] == '\n' || text[length - 1] == ' ')) {
-    --length;
-  }
-  if (length == 0) return "エラー " + std::to_string(code);
-  char withCode[600];
-  std::snprintf(withCode, sizeof withCode, "%.*s (%lu)", int(length), text, code);
-  return withCode;
 }
 
 // The password edit's text; the copy on the stack is wiped.
@@ -256,7 +242,7 @@ bool ServerSettingsDialog::confirmLogin(HWND dialog, SettingsDialogHost& host,
     const unsigned long written = host.credentials().write(target, entered.smtpUser, password);
     CredentialStore::wipe(password);
     if (written != CredentialStore::Success) {
-      const std::string text = std::string(PasswordNotStored) + "\n" + systemReason(written);
+      const std::string text = std::string(PasswordNotStored) + "\n" + systemErrorText(written);
       boxes.show(host.dialogOwner(), text.c_str(), MessageCaption, error);
       return false;
     }
