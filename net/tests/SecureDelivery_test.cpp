@@ -58,17 +58,10 @@ struct Server {
   }
 
   std::string path(int number, const char* extension) const {
-    char name[64];
-    std::snprintf(name, sizeof name, "/message-%04d.%s", number, extension);
-    return directory + name;
+    return testfiles::messagePath(directory, number, extension);
   }
 
-  int messageCount() const {
-    std::string ignored;
-    int count = 0;
-    while (testfiles::readFile(path(count + 1, "eml"), ignored)) ++count;
-    return count;
-  }
+  int messageCount() const { return testfiles::messageCount(directory); }
 
   // How many EHLO commands reached the server.
   int ehloCount() const {

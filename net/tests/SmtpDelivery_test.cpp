@@ -46,17 +46,10 @@ class SmtpDeliveryTest : public ::testing::Test {
   }
 
   std::string messagePath(int number, const char* extension) const {
-    char name[64];
-    std::snprintf(name, sizeof name, "/message-%04d.%s", number, extension);
-    return directory + name;
+    return testfiles::messagePath(directory, number, extension);
   }
 
-  int messageCount() const {
-    std::string ignored;
-    int count = 0;
-    while (testfiles::readFile(messagePath(count + 1, "eml"), ignored)) ++count;
-    return count;
-  }
+  int messageCount() const { return testfiles::messageCount(directory); }
 
   // Sends one mail; returns the thrown code, 0 on success.
   int send(const std::string& name, const std::string& to, const std::string& subject,

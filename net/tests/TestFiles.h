@@ -1,6 +1,7 @@
 #pragma once
 // Files the tests share with the Linux side (reference data, the SMTP
 // server's output). Under Wine a Linux path /x is Z:/x.
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -35,6 +36,20 @@ inline std::string fromHex(const std::string& hex) {
   for (size_t i = 0; i + 1 < hex.size(); i += 2)
     bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
   return bytes;
+}
+
+// The SMTP test server writes mail n as <directory>/message-000n.<extension>.
+inline std::string messagePath(const std::string& directory, int number, const char* extension) {
+  char name[64];
+  std::snprintf(name, sizeof name, "/message-%04d.%s", number, extension);
+  return directory + name;
+}
+
+inline int messageCount(const std::string& directory) {
+  std::string ignored;
+  int count = 0;
+  while (readFile(messagePath(directory, count + 1, "eml"), ignored)) ++count;
+  return count;
 }
 
 }  // namespace testfiles
