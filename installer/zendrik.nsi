@@ -292,6 +292,29 @@ Function .onInit
   !insertmacro OPTION_FROM_COMMAND_LINE $R0 AUTOSTART ${SecAutostart}
 FunctionEnd
 
+; The SMTP passwords the program keeps in the Credential Manager, one per
+; login and server ("Zendrik:SMTP:" + user + "@" + server, see
+; app/core/CredentialStore.h): settings too, they go with zendrik.dat.
+Function un.RemoveStoredPasswords
+  System::Call 'advapi32::CredEnumerateW(w "Zendrik:SMTP:*", i 0, *i .R1, *p .R2) i.R0'
+  ${If} $R0 = 0
+    Return
+  ${EndIf}
+  StrCpy $R3 0
+  ${DoWhile} $R3 < $R1
+    ; An array of pointers to CREDENTIALW: Flags, Type, TargetName, ...
+    IntPtrOp $R4 $R3 * ${NSIS_PTR_SIZE}
+    IntPtrOp $R4 $R2 + $R4
+    System::Call '*$R4(p .R5)'
+    System::Call '*$R5(i, i .R7, p .R6)'
+    ${If} $R7 = 1  ; CRED_TYPE_GENERIC
+      System::Call 'advapi32::CredDeleteW(p R6, i 1, i 0) i'
+    ${EndIf}
+    IntOp $R3 $R3 + 1
+  ${Loop}
+  System::Call 'advapi32::CredFree(p R2)'
+FunctionEnd
+
 Section "Uninstall"
   Call un.CloseZendrik
   SetOutPath "$TEMP"
@@ -310,11 +333,12 @@ Section "Uninstall"
   ${If} ${FileExists} "$INSTDIR\zendrik.dat"
   ${OrIf} ${FileExists} "$INSTDIR\zendrik.log"
     MessageBox MB_YESNO|MB_ICONQUESTION|MB_DEFBUTTON1 \
-      "設定 (zendrik.dat) とログ (zendrik.log) を残しますか？$\n残すと、Zendrik を入れ直したときに同じ設定で使えます。" \
+      "設定 (zendrik.dat と保存したパスワード) とログ (zendrik.log) を残しますか？$\n残すと、Zendrik を入れ直したときに同じ設定で使えます。" \
       /SD IDYES IDYES keep
     Delete "$INSTDIR\zendrik.dat"
     Delete "$INSTDIR\zendrik.dat.new"
     Delete "$INSTDIR\zendrik.log"
+    Call un.RemoveStoredPasswords
     keep:
   ${EndIf}
   RMDir "$INSTDIR"

@@ -25,6 +25,8 @@ SETUP = RELEASE = VERSION = BIN = None
 TIMEOUT = float(os.environ.get("ZENDRIK_INSTALLER_TIMEOUT", "90"))
 UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Zendrik"
 RUN_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Run"
+# Where Wine keeps what the Credential Manager stores.
+CREDENTIALS_KEY = r"HKCU\Software\Wine\Credential Manager"
 WM_COMMAND = 0x0111
 IDM_AUTOSTART = 1280
 TRAY_ICON_ID = 1
@@ -196,7 +198,10 @@ class Installer(unittest.TestCase):
         for name, data in kept.items():
             self.assertTrue(read(os.path.join(folder, name)) == data, name + " changed")
 
-        # The quiet uninstall runs on from a copy of itself after the command ends.
+        # The quiet uninstall runs on from a copy of itself after the command
+        # ends; it keeps the settings, the stored password among them.
+        password = "Zendrik:SMTP:me@127.0.0.1"
+        self.assertEqual(self.poke("cred-write", password, "me", b"secret".hex()), 0)
         quiet = self.registry(UNINSTALL_KEY)["QuietUninstallString"]
         uninstaller, switch = re.match(r'^"([^"]+)" (/S)$', quiet).groups()
         self.assertEqual(self.wine(uninstaller, switch), 0)
@@ -207,6 +212,7 @@ class Installer(unittest.TestCase):
         self.assertFalse(os.path.exists(start_menu))
         self.assertFalse(os.path.exists(desktop))
         self.assertIsNone(self.run_value())
+        self.assertIsNotNone(self.registry(CREDENTIALS_KEY + "\\Generic: " + password))
 
 
 def main():
