@@ -35,7 +35,7 @@ SetCompressor /SOLID lzma
 !define SYNCHRONIZE 0x00100000
 ; A send in progress holds the exit command back for up to one socket time-out.
 !define CLOSE_WAIT_MS 45000
-; Beside the program, on the same volume, so each file moves in one rename.
+; Inside the program folder, on its volume, so each file moves in one rename.
 !define NEW_DIR "zendrik-setup.new"
 !define OLD_DIR "zendrik-setup.old"
 
@@ -197,9 +197,9 @@ Section "-Zendrik" SecProgram
   SectionIn RO
   Call CloseZendrik
 
-  ; Everything is unpacked beside the folder first, then the old files move
-  ; aside and the new ones in, each by one rename; a failure puts the old
-  ; ones back, so the folder holds one version or the other, never a mix.
+  ; Everything is unpacked into a folder inside it first, then the old files
+  ; move aside and the new ones in, each by one rename; a failure puts the
+  ; old ones back, so the folder holds one version or the other, never a mix.
   ; zendrik.dat and zendrik.log are no program files and stay untouched.
   RMDir /r "$INSTDIR\${NEW_DIR}"
   RMDir /r "$INSTDIR\${OLD_DIR}"
@@ -318,11 +318,13 @@ FunctionEnd
 Section "Uninstall"
   Call un.CloseZendrik
   SetOutPath "$TEMP"
-  !insertmacro PROGRAM_FILES REMOVE_FILE
+  ; The program first: while it cannot go, everything else stays too.
+  Delete "$INSTDIR\zendrik.exe"
   ${If} ${FileExists} "$INSTDIR\zendrik.exe"
     MessageBox MB_OK|MB_ICONSTOP "zendrik.exe を削除できませんでした。" /SD IDOK
     Abort "zendrik.exe を削除できませんでした。"
   ${EndIf}
+  !insertmacro PROGRAM_FILES REMOVE_FILE
   RMDir /r "$INSTDIR\${NEW_DIR}"
   RMDir /r "$INSTDIR\${OLD_DIR}"
   Delete "$SMPROGRAMS\Zendrik.lnk"
