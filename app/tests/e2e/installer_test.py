@@ -125,8 +125,9 @@ class Installer(unittest.TestCase):
         # Quiet install, with the start at sign-in chosen.
         self.assertEqual(self.wine(SETUP, "/S", "/AUTOSTART=1"), 0)
         self.assert_program_files_installed(folder)
-        self.assertTrue(os.path.isfile(start_menu))
-        self.assertTrue(os.path.isfile(desktop))
+        for shortcut in (start_menu, desktop):
+            # Its link target, in the ANSI code page.
+            self.assertIn(program_path.encode("cp932"), read(shortcut), shortcut)
         entry = self.registry(UNINSTALL_KEY)
         self.assertIsNotNone(entry)
         size_kb = int(entry.pop("EstimatedSize"), 16)
