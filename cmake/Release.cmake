@@ -34,8 +34,8 @@ include(CPack)
 
 find_program(ZENDRIK_MAKENSIS makensis)
 set(_setup_name zendrik-${PROJECT_VERSION}-setup)
-set(_installer_inputs ${ZENDRIK_ROOT}/installer/zendrik.nsi ${ZENDRIK_ROOT}/cmake/MakeInstaller.cmake
-    ${ZENDRIK_ROOT}/app/res/zendrik.ico)
+set(_installer_inputs ${ZENDRIK_ROOT}/installer/zendrik.nsi
+    ${ZENDRIK_ROOT}/cmake/MakeInstaller.cmake ${ZENDRIK_ROOT}/app/res/zendrik.ico)
 
 # Not through cpack: it builds the whole tree (every test) before packing.
 add_custom_target(dist
@@ -62,7 +62,8 @@ add_custom_command(
   VERBATIM)
 add_custom_target(installer ALL DEPENDS ${_installer_dir}/${_setup_name}.exe)
 
-# In a Wine prefix of its own, made for it (about 17 s of its time).
+# In a Wine prefix made anew for each run (the whole test takes about half a
+# minute, the prefix some 10 to 20 s of it).
 add_test(NAME installer
          COMMAND bash -c "source \"$0\" && exec \"$1\" \"$2\" \"$3\" \"$4\" \"$5\" \"$6\""
                  ${ZENDRIK_ROOT}/scripts/wine-env.sh ${ZENDRIK_PYTHON}

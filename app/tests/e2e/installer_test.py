@@ -113,8 +113,8 @@ class Installer(unittest.TestCase):
             self.assertTrue(read(os.path.join(folder, name)) == data, name + " changed")
 
     def test_install_update_and_uninstall(self):
-        self.assertEqual(self.wine("cmd", "/c", "echo %LOCALAPPDATA%&echo %APPDATA%&echo %USERPROFILE%"),
-                         0)
+        folders = "echo %LOCALAPPDATA%&echo %APPDATA%&echo %USERPROFILE%"
+        self.assertEqual(self.wine("cmd", "/c", folders), 0)
         local, roaming, profile = [line.strip() for line in self.output.splitlines()[:3]]
         install_dir = local + r"\Programs\Zendrik"
         folder = self.unix(install_dir)
@@ -218,8 +218,8 @@ class Installer(unittest.TestCase):
 
 def main():
     global SETUP, RELEASE, VERSION, BIN
-    SETUP, RELEASE, VERSION, BIN = map(os.path.abspath, sys.argv[1:5])
-    VERSION = sys.argv[3]
+    SETUP, RELEASE, VERSION, BIN = sys.argv[1:5]
+    SETUP, RELEASE, BIN = map(os.path.abspath, (SETUP, RELEASE, BIN))
     del sys.argv[1:5]
     unittest.main(verbosity=2)
 
