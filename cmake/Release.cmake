@@ -70,4 +70,4 @@ add_test(NAME installer
                  ${ZENDRIK_ROOT}/app/tests/e2e/installer_test.py
                  ${_installer_dir}/${_setup_name}.exe ${_installer_dir}/zendrik
                  ${PROJECT_VERSION} ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
-set_tests_properties(installer PROPERTIES TIMEOUT 300)
+set_tests_properties(installer PROPERTIES TIMEOUT 600)

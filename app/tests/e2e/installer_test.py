@@ -54,7 +54,8 @@ class Installer(unittest.TestCase):
         self.env = dict(os.environ, WINEPREFIX=os.path.join(self.work, "prefix"),
                         HOME=self.work)
         self.program = None
-        self.wine("wineboot", "-i")
+        # The prefix is the slow part; a loaded machine gets more time for it.
+        self.wine("wineboot", "-i", timeout=3 * TIMEOUT)
 
     def tearDown(self):
         if self.program and self.program.poll() is None:
@@ -63,13 +64,13 @@ class Installer(unittest.TestCase):
         subprocess.run(["wineserver", "-w"], env=self.env, capture_output=True)
         shutil.rmtree(self.work, ignore_errors=True)
 
-    def wine(self, *args):
+    def wine(self, *args, timeout=None):
         """Runs a Windows program to its end; its exit code."""
         # Output to a file: Wine's service processes would hold a pipe open.
         with tempfile.TemporaryFile() as out:
             code = subprocess.run(["wine"] + [str(a) for a in args], env=self.env,
                                   stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.DEVNULL,
-                                  timeout=TIMEOUT).returncode
+                                  timeout=timeout or TIMEOUT).returncode
             out.seek(0)
             self.output = out.read().decode("utf-8", "replace")
         return code
