@@ -6,8 +6,12 @@
 //   poke post <class> <msg> <wparam> <lparam>
 //   poke find <class> [timeout_ms]   exit 0 when a window of that class exists
 //   poke visible <class>             exit 0 when it is visible
+//   poke tray <class> <id>           exit 0 when that window's icon <id> is in the
+//                                    notification area
 //   poke combo-items <class>         items of the combo boxes of that window, each
 //                                    followed by a NUL (Shift_JIS bytes)
+//   poke hold <file> <ms>            keep the file open, shared with no one, for that
+//                                    long; prints "held" once it is
 //   poke settext <class> <title|-> <id> <hex of UTF-8>
 //                                    give control <id> of that window a text as
 //                                    UTF-16, as the input method hands it over
@@ -17,6 +21,7 @@
 //   poke cred-write <target> <user> <hex of the secret>
 //                                    a generic credential, as the program writes it
 #include <windows.h>
+#include <shellapi.h>
 #include <wincred.h>
 #include <wincrypt.h>
 
@@ -197,6 +202,25 @@ int main(int argc, char** argv) {
   if (cmd == "visible" && argc >= 3) {
     HWND hwnd = FindWindowA(argv[2], nullptr);
     return hwnd && IsWindowVisible(hwnd) ? 0 : 1;
+  }
+  if (cmd == "tray" && argc >= 4) {
+    HWND hwnd = FindWindowA(argv[2], nullptr);
+    if (!hwnd) return 1;
+    // The shell accepts a change that changes nothing only for an icon it holds.
+    NOTIFYICONDATAA icon = {};
+    icon.cbSize = sizeof icon;
+    icon.hWnd = hwnd;
+    icon.uID = static_cast<UINT>(std::strtoul(argv[3], nullptr, 0));
+    return Shell_NotifyIconA(NIM_MODIFY, &icon) ? 0 : 1;
+  }
+  if (cmd == "hold" && argc >= 4) {
+    HANDLE file = CreateFileA(argv[2], GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return 1;
+    std::fputs("held\n", stdout);
+    std::fflush(stdout);
+    Sleep(static_cast<DWORD>(std::strtoul(argv[3], nullptr, 10)));
+    CloseHandle(file);
+    return 0;
   }
   if (cmd == "settext" && argc >= 6) {
     HWND control = waitForControl(argv[2], argv[3], std::atoi(argv[4]));
