@@ -274,6 +274,7 @@ void ServerSettingsDialog::readControls(HWND dialog, Profile& into) {
 void ServerSettingsDialog::ok(HWND dialog, SettingsDialogHost& host) {
   Profile entered;
   readControls(dialog, entered);
+  entered.keepSignInOf(host.profile());
 
   const char* missing = nullptr;
   if (entered.mailAddress[0] == '\0') {
