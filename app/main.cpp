@@ -3,12 +3,15 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "MailDispatcher.h"
 #include "MailSetting.h"
 #include "MainWindow.h"
 #include "NetworkSmtpClientFactory.h"
+#include "OAuthEndpoints.h"
+#include "OAuthTokenSource.h"
 #include "PimbrelAboutBox.h"
 #include "QorWindow.h"
 #include "RealFileSystem.h"
@@ -18,6 +21,7 @@
 #include "Win32CredentialStore.h"
 #include "Win32RunKey.h"
 #include "Win32ShellLauncher.h"
+#include "WinHttpTokenClient.h"
 #include "ZendrikVersion.h"
 #include "tarvia.h"
 
@@ -48,6 +52,9 @@ int runApplication(QorWindow* owner, HINSTANCE instance) {
   NetworkSmtpClientFactory network;
   Win32CredentialStore credentials;
   MailDispatcher dispatcher(network, credentials);
+  WinHttpTokenClient tokenClient;
+  OAuthTokenSource tokens(credentials, tokenClient, clock);
+  dispatcher.useSignIn(&tokens, OAuthEndpoints::testBase(std::getenv("ZENDRIK_OAUTH_BASE")));
   Win32DialogRunner dialogs;
   Win32ShellLauncher shell;
   PimbrelAboutBox aboutBox;

@@ -20,6 +20,8 @@
 //                                    as an administrator would
 //   poke cred-write <target> <user> <hex of the secret>
 //                                    a generic credential, as the program writes it
+//   poke cred-read <target>          hex of that credential's secret; exit 1 when none
+//   poke text <class> <title|-> <id> the text of control <id> (Shift_JIS bytes)
 #include <windows.h>
 #include <shellapi.h>
 #include <wincred.h>
@@ -254,6 +256,25 @@ int main(int argc, char** argv) {
     credential.CredentialBlob = reinterpret_cast<LPBYTE>(&secret[0]);
     credential.Persist = CRED_PERSIST_LOCAL_MACHINE;
     return CredWriteA(&credential, 0) ? 0 : 1;
+  }
+  if (cmd == "cred-read" && argc >= 3) {
+    PCREDENTIALA credential = nullptr;
+    if (!CredReadA(argv[2], CRED_TYPE_GENERIC, 0, &credential)) return 1;
+    for (DWORD i = 0; i < credential->CredentialBlobSize; ++i)
+      std::printf("%02x", credential->CredentialBlob[i]);
+    std::printf("\n");
+    CredFree(credential);
+    return 0;
+  }
+  if (cmd == "text" && argc >= 5) {
+    HWND control = waitForControl(argv[2], argv[3], std::atoi(argv[4]));
+    if (!control) return 1;
+    char text[2048] = "";
+    // WM_GETTEXT itself: GetWindowText across processes gives an edit's
+    // caption, not what it holds.
+    SendMessageA(control, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+    std::fwrite(text, 1, std::strlen(text), stdout);
+    return 0;
   }
   if (cmd == "click" && argc >= 5) {
     HWND button = waitForControl(argv[2], argv[3], std::atoi(argv[4]));
