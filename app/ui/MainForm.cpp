@@ -114,6 +114,31 @@ void MainForm::build(QorWindow* window, HFONT normalFont, HFONT smallFont) {
   linkFocusChain(window);
 }
 
+namespace {
+
+void replaceFonts(QorWindow* container, HFONT oldNormal, HFONT newNormal, HFONT oldSmall,
+                  HFONT newSmall) {
+  for (int i = 0; i < container->getComponentCount(); ++i) {
+    QorWindow* control = container->getComponent(i);
+    const HFONT font = control->getFont();
+    const HFONT next = font == oldNormal ? newNormal : font == oldSmall ? newSmall : nullptr;
+    if (next) {
+      control->setFont(next);
+      // setFont only posts it; the old font is not to be drawn with again.
+      control->QorSendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(next), TRUE);
+    }
+    replaceFonts(control, oldNormal, newNormal, oldSmall, newSmall);
+  }
+}
+
+}  // namespace
+
+void MainForm::changeFonts(QorWindow* window, HFONT normalFont, HFONT smallFont) {
+  replaceFonts(window, normalFont_, normalFont, smallFont_, smallFont);
+  normalFont_ = normalFont;
+  smallFont_ = smallFont;
+}
+
 QorPanel* MainForm::buildTopPanel(QorWindow* window) {
   QorPanel* top = newPanel(window, "toppanel");
   top->setLayout(freeLayout(QorBorderLayout::create(), 0, 0, 0, 0));

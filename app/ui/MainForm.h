@@ -32,6 +32,10 @@ class MainForm {
   // the Tab chain. normalFont is 15 pixels high, smallFont 10.
   void build(QorWindow* window, HFONT normalFont, HFONT smallFont);
 
+  // Hands every control of the tree the new font in place of the one it had
+  // from build (the group frames included).
+  void changeFonts(QorWindow* window, HFONT normalFont, HFONT smallFont);
+
   // The i-th control of the Tab chain, enableBox first; null outside it.
   QorWindow* focusChainAt(int index) const;
 
