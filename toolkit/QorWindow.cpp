@@ -617,9 +617,9 @@ int QorWindow::getDpi() const {
 
 int QorWindow::scale(int value) const { return scaleForDpi(value, getDpi()); }
 
-int QorWindow::scaleForDpi(int value, int dpi) {
-  return dpi == 96 ? value : MulDiv(value, dpi, 96);
-}
+// Truncated, as the layouts' own arithmetic rounds: a scaled figure never
+// grows past its share.
+int QorWindow::scaleForDpi(int value, int dpi) { return dpi == 96 ? value : value * dpi / 96; }
 
 void QorWindow::UseSubclass() {
   // A window of a toolkit class already runs MyWndProc; saving MyWndProc as

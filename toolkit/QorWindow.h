@@ -190,7 +190,7 @@ class TARVIA_API QorWindow {
   int getDpi() const;
   // value, pixels at 96 DPI, in pixels at getDpi().
   int scale(int value) const;
-  // value * dpi / 96, rounded to the nearest pixel.
+  // value * dpi / 96, truncated as the layouts' arithmetic truncates.
   static int scaleForDpi(int value, int dpi);
 
  protected:

@@ -116,7 +116,7 @@ void MainWindow::applyDpi(int dpi) {
   if (dpi <= 0 || dpi == look_->dpi()) return;
   HINSTANCE instance = reinterpret_cast<HINSTANCE>(getWindowLong(GWLP_HINSTANCE));
   std::unique_ptr<WindowLook> next(new WindowLook(instance, dpi));
-  form_.changeFonts(this, next->normalFont(), next->smallFont());
+  form_.changeFonts(this, next->normalFont(), next->smallFont(), dpi);
   previousLook_ = std::move(look_);
   look_ = std::move(next);
   showWindowIcons();

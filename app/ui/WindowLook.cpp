@@ -1,5 +1,7 @@
 #include "WindowLook.h"
 
+#include "QorWindow.h"
+
 namespace {
 
 HFONT createFont(int height) {
@@ -22,8 +24,8 @@ GetSystemMetricsForDpiFunc systemMetricsForDpi() {
 
 WindowLook::WindowLook(HINSTANCE instance, int dpi)
     : dpi_(dpi),
-      normalFont_(createFont(MulDiv(NormalFontHeight, dpi, 96))),
-      smallFont_(createFont(MulDiv(SmallFontHeight, dpi, 96))),
+      normalFont_(createFont(QorWindow::scaleForDpi(NormalFontHeight, dpi))),
+      smallFont_(createFont(QorWindow::scaleForDpi(SmallFontHeight, dpi))),
       smallIcon_(loadIcon(instance, iconSize(SM_CXSMICON, dpi))),
       bigIcon_(loadIcon(instance, iconSize(SM_CXICON, dpi))) {}
 

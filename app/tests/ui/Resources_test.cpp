@@ -230,7 +230,7 @@ TEST(Resources, VersionTemplatePlacesEveryControl) {
                      {IDC_VERSION_ICON, 18, 13, 20, 20, "Static", nullptr, SS_ICON},
                      {IDC_VERSION_NUMBER, 139, 28, 20, 9, kStatic, "1.0", 0},
                      {-1, 110, 27, 24, 9, kStatic, "version", 0},
-                     {-1, 21, 47, 34, 9, kStatic, "HomePage", 0},
+                     {-1, 21, 47, 38, 9, kStatic, "HomePage", 0},
                      {IDC_VERSION_LINK, 61, 47, 99, 8, kStatic, nullptr, SS_NOTIFY},
                      {-1, 21, 63, 28, 9, kStatic, "Email", 0},
                      {-1, 61, 63, 63, 8, kStatic, nullptr, 0},
