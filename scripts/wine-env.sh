@@ -12,7 +12,10 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 
 zendrik_wine_prefix() {
-  [ -f "$WINEPREFIX/.zendrik-ready" ] && return 0
+  if [ -f "$WINEPREFIX/.zendrik-ready" ]; then
+    zendrik_wine_unthemed
+    return 0
+  fi
   mkdir -p "$(dirname "$WINEPREFIX")"
   (
     flock 9
@@ -28,6 +31,24 @@ zendrik_wine_prefix() {
       wine reg add "$key" /v "MS UI Gothic" /d "IPAPGothic" /f >/dev/null 2>&1
       wineserver -w
       touch "$WINEPREFIX/.zendrik-ready"
+    fi
+  ) 9>"$WINEPREFIX.lock"
+  zendrik_wine_unthemed
+}
+
+# Wine's own visual style draws buttons' and check boxes' texts in its
+# fonts and margins instead of the control's, as Windows' styles do not; the
+# program's controls are measured in their own fonts, so the prefix draws
+# them unstyled, as Windows' classic look does.
+zendrik_wine_unthemed() {
+  [ -f "$WINEPREFIX/.zendrik-unthemed" ] && return 0
+  (
+    flock 9
+    if [ ! -f "$WINEPREFIX/.zendrik-unthemed" ]; then
+      wine reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\ThemeManager' \
+        /v ThemeActive /d 0 /f >/dev/null 2>&1
+      wineserver -w
+      touch "$WINEPREFIX/.zendrik-unthemed"
     fi
   ) 9>"$WINEPREFIX.lock"
 }

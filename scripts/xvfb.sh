@@ -1,10 +1,11 @@
 # Sourced: start_xvfb starts a private Xvfb display and exports DISPLAY;
-# stop_xvfb ends it. Used by the test and run commands.
+# stop_xvfb ends it. Used by the test and run commands. ZENDRIK_XVFB_SCREEN
+# sets the screen (default 1280x1024x24).
 start_xvfb() {
   local n
   for n in $(seq 90 140); do
     if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
-      Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+      Xvfb ":$n" -screen 0 "${ZENDRIK_XVFB_SCREEN:-1280x1024x24}" -nolisten tcp >/dev/null 2>&1 &
       ZENDRIK_XVFB_PID=$!
       for _ in $(seq 1 50); do
         [ -e "/tmp/.X11-unix/X$n" ] && break

@@ -90,10 +90,13 @@ void QorBorderLayout::preferredLayoutSize(const QorWindow* container, QorDimensi
     height += d.getHeight();
     ++stackCount;
   }
-  width += getLeftMargin() + getRightMargin();
-  height += getTopMargin() + getBottomMargin();
-  if (stackCount > 1) width += (stackCount - 1) * hgap;
-  if (sideCount > 1) height += (sideCount - 1) * vgap;
+  const int dpi = container->getDpi();
+  width +=
+      QorWindow::scaleForDpi(getLeftMargin(), dpi) + QorWindow::scaleForDpi(getRightMargin(), dpi);
+  height +=
+      QorWindow::scaleForDpi(getTopMargin(), dpi) + QorWindow::scaleForDpi(getBottomMargin(), dpi);
+  if (stackCount > 1) width += (stackCount - 1) * QorWindow::scaleForDpi(hgap, dpi);
+  if (sideCount > 1) height += (sideCount - 1) * QorWindow::scaleForDpi(vgap, dpi);
   size.setWidth(width);
   size.setHeight(height);
 }
@@ -102,11 +105,15 @@ void QorBorderLayout::minimumLayoutSize(const QorWindow* container, QorDimension
   preferredLayoutSize(container, size);
 }
 
+// Gaps and margins are pixels at 96 DPI, applied at the container's DPI.
 void QorBorderLayout::layoutContainer(QorWindow* container) {
-  int top = getTopMargin();
-  int bottom = container->getHeight() - getBottomMargin();
-  int left = getLeftMargin();
-  int right = container->getWidth() - getRightMargin();
+  const int dpi = container->getDpi();
+  const int hgap = QorWindow::scaleForDpi(this->hgap, dpi);
+  const int vgap = QorWindow::scaleForDpi(this->vgap, dpi);
+  int top = QorWindow::scaleForDpi(getTopMargin(), dpi);
+  int bottom = container->getHeight() - QorWindow::scaleForDpi(getBottomMargin(), dpi);
+  int left = QorWindow::scaleForDpi(getLeftMargin(), dpi);
+  int right = container->getWidth() - QorWindow::scaleForDpi(getRightMargin(), dpi);
 
   // One dimension for all regions, never reset: a region whose component
   // leaves it unwritten (an empty flow container) inherits the size read

@@ -70,20 +70,23 @@ QorDimension visibleRow(const QorWindow* container, int hgap,
 
 }  // namespace
 
+// Gaps and margins are pixels at 96 DPI, applied at the container's DPI.
 // Unlike Java's FlowLayout the margins do not count here: twice the gaps
 // stand in for them, and the gap test goes by list index, not by the number
 // of components placed. An empty container leaves size unwritten.
 void QorFlowLayout::preferredLayoutSize(const QorWindow* container, QorDimension& size) {
   if (container->getComponentCount() == 0) return;
-  const QorDimension row = visibleRow(container, hgap, &QorWindow::getPreferredSize);
-  size.setWidth(row.getWidth() + 2 * hgap);
-  size.setHeight(row.getHeight() + 2 * vgap);
+  const int h = container->scale(hgap);
+  const QorDimension row = visibleRow(container, h, &QorWindow::getPreferredSize);
+  size.setWidth(row.getWidth() + 2 * h);
+  size.setHeight(row.getHeight() + 2 * container->scale(vgap));
 }
 
 void QorFlowLayout::minimumLayoutSize(const QorWindow* container, QorDimension& size) {
-  const QorDimension row = visibleRow(container, hgap, &QorWindow::getMinimumSize);
-  size.setWidth(row.getWidth() + 2 * hgap);
-  size.setHeight(row.getHeight() + 2 * vgap);
+  const int h = container->scale(hgap);
+  const QorDimension row = visibleRow(container, h, &QorWindow::getMinimumSize);
+  size.setWidth(row.getWidth() + 2 * h);
+  size.setHeight(row.getHeight() + 2 * container->scale(vgap));
 }
 
 // Not Java's FlowLayout arithmetic, on purpose: the program's forms are laid
@@ -92,11 +95,15 @@ void QorFlowLayout::minimumLayoutSize(const QorWindow* container, QorDimension& 
 // where x already includes the left margin, so the left margin is counted
 // twice and rows are aligned within W - 2*left - right.
 void QorFlowLayout::layoutContainer(QorWindow* container) {
-  const int left = getLeftMargin();
-  const int maxWidth = container->getWidth() - left - getRightMargin();
+  const int dpi = container->getDpi();
+  const int left = QorWindow::scaleForDpi(getLeftMargin(), dpi);
+  const int top = QorWindow::scaleForDpi(getTopMargin(), dpi);
+  const int hgap = QorWindow::scaleForDpi(this->hgap, dpi);
+  const int vgap = QorWindow::scaleForDpi(this->vgap, dpi);
+  const int maxWidth = container->getWidth() - left - QorWindow::scaleForDpi(getRightMargin(), dpi);
   int x = left;
-  int y = getTopMargin();
-  int rowHeight = getTopMargin();
+  int y = top;
+  int rowHeight = top;
   int rowStart = 0;
   const int count = container->getComponentCount();
   for (int i = 0; i < count; ++i) {
@@ -123,6 +130,7 @@ void QorFlowLayout::layoutContainer(QorWindow* container) {
 
 void QorFlowLayout::moveComponents(QorWindow* container, int x, int y, int width, int height,
                                    int rowStart, int rowEnd) {
+  const int hgap = container->scale(this->hgap);
   switch (alignment) {
     case ALIGN_CENTER:
       x += width / 2;  // width may be negative: the row then shifts left

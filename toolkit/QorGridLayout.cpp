@@ -66,15 +66,20 @@ QorDimension largestVisible(const QorWindow* container,
 // The preferred size uses rows and cols as configured, not the counts the
 // layout pass derives from the number of components.
 void QorGridLayout::preferredLayoutSize(const QorWindow* container, QorDimension& size) {
+  const int dpi = container->getDpi();
   const QorDimension cell = largestVisible(container, &QorWindow::getPreferredSize);
-  size.setWidth(getLeftMargin() + getRightMargin() + cols * cell.getWidth() + (cols - 1) * hgap);
-  size.setHeight(getTopMargin() + getBottomMargin() + rows * cell.getHeight() + (rows - 1) * vgap);
+  size.setWidth(QorWindow::scaleForDpi(getLeftMargin(), dpi) +
+                QorWindow::scaleForDpi(getRightMargin(), dpi) + cols * cell.getWidth() +
+                (cols - 1) * QorWindow::scaleForDpi(hgap, dpi));
+  size.setHeight(QorWindow::scaleForDpi(getTopMargin(), dpi) +
+                 QorWindow::scaleForDpi(getBottomMargin(), dpi) + rows * cell.getHeight() +
+                 (rows - 1) * QorWindow::scaleForDpi(vgap, dpi));
 }
 
 void QorGridLayout::minimumLayoutSize(const QorWindow* container, QorDimension& size) {
   const QorDimension cell = largestVisible(container, &QorWindow::getMinimumSize);
-  size.setWidth(cols * cell.getWidth() + (cols - 1) * hgap);
-  size.setHeight(rows * cell.getHeight() + (rows - 1) * vgap);
+  size.setWidth(cols * cell.getWidth() + (cols - 1) * container->scale(hgap));
+  size.setHeight(rows * cell.getHeight() + (rows - 1) * container->scale(vgap));
 }
 
 // Every component takes a cell, visible or not. Remainder pixels of the
@@ -92,15 +97,23 @@ void QorGridLayout::layoutContainer(QorWindow* container) {
     if (c <= 0) return;  // no usable shape: leave the components alone
     r = (count + cols - 1) / cols;
   }
-  const int cellWidth =
-      (container->getWidth() - getLeftMargin() - getRightMargin() - (c - 1) * hgap) / c;
-  const int cellHeight =
-      (container->getHeight() - getTopMargin() - getBottomMargin() - (r - 1) * vgap) / r;
+  // Gaps and margins are pixels at 96 DPI, applied at the container's DPI.
+  const int dpi = container->getDpi();
+  const int top = QorWindow::scaleForDpi(getTopMargin(), dpi);
+  const int left = QorWindow::scaleForDpi(getLeftMargin(), dpi);
+  const int hgap = QorWindow::scaleForDpi(this->hgap, dpi);
+  const int vgap = QorWindow::scaleForDpi(this->vgap, dpi);
+  const int cellWidth = (container->getWidth() - left -
+                         QorWindow::scaleForDpi(getRightMargin(), dpi) - (c - 1) * hgap) /
+                        c;
+  const int cellHeight = (container->getHeight() - top -
+                          QorWindow::scaleForDpi(getBottomMargin(), dpi) - (r - 1) * vgap) /
+                         r;
   int next = 0;
   for (int row = 0; row < r && next < count; ++row) {
-    const int y = getTopMargin() + row * (cellHeight + vgap);
+    const int y = top + row * (cellHeight + vgap);
     for (int col = 0; col < c && next < count; ++col) {
-      const int x = getLeftMargin() + col * (cellWidth + hgap);
+      const int x = left + col * (cellWidth + hgap);
       container->getComponent(next++)->setBounds(x, y, cellWidth, cellHeight);
     }
   }

@@ -18,6 +18,26 @@ namespace {
 
 QorMessageBoxFunc messageBoxFunc = MessageBoxA;
 
+// The DPI a top-level window was moved to, kept on it by WM_DPICHANGED.
+const char kDpiProp[] = "qor_dpi";
+
+// Windows 10 1607 and later; looked up at run time so the toolkit still
+// loads on older systems.
+typedef UINT(WINAPI* GetDpiForWindowFunc)(HWND hwnd);
+
+GetDpiForWindowFunc getDpiForWindowFunc() {
+  static GetDpiForWindowFunc func = reinterpret_cast<GetDpiForWindowFunc>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "GetDpiForWindow")));
+  return func;
+}
+
+int screenDpi() {
+  HDC screen = GetDC(nullptr);
+  const int dpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : 0;
+  if (screen != nullptr) ReleaseDC(nullptr, screen);
+  return dpi > 0 ? dpi : 96;
+}
+
 int debugAllocCount = 0;
 
 int adjustDebugAllocCount(int delta) {
@@ -174,6 +194,7 @@ LRESULT QorWindow::dispatch(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     case WM_CTLCOLORDLG: return wm_ctlcolordlg(hwnd, wParam, lParam);
     case WM_CTLCOLORSTATIC: return wm_ctlcolorstatic(hwnd, wParam, lParam);
     case WM_LBUTTONDOWN: return wm_lbuttondown(hwnd, wParam, lParam);
+    case WM_DPICHANGED: return onDpiChanged(hwnd, wParam, lParam);
     default: return callWndPrc(hwnd, message, wParam, lParam);
   }
 }
@@ -183,6 +204,7 @@ LRESULT QorWindow::dispatch(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 // object keeps no handle that could later name another window.
 void QorWindow::releaseWindow() {
   RemovePropA(hwnd, PropWindowPtr);
+  RemovePropA(hwnd, kDpiProp);
   if (prevWndProc != nullptr) {
     SetWindowLongA(hwnd, GWL_WNDPROC, reinterpret_cast<LONG>(prevWndProc));
     prevWndProc = nullptr;
@@ -293,17 +315,38 @@ void QorWindow::wm_char_focus_move() {}
 // 1 when neither limit is set.
 int QorWindow::onMinMaxInfo(HWND, MINMAXINFO* info) {
   int result = 1;
+  const int dpi = getDpi();
   if (maxTrackWidth >= 0 && maxTrackHeight >= 0) {
-    info->ptMaxTrackSize.x = maxTrackWidth;
-    info->ptMaxTrackSize.y = maxTrackHeight;
+    info->ptMaxTrackSize.x = scaleForDpi(maxTrackWidth, dpi);
+    info->ptMaxTrackSize.y = scaleForDpi(maxTrackHeight, dpi);
     result = 0;
   }
   if (minTrackWidth >= 0 && minTrackHeight >= 0) {
-    info->ptMinTrackSize.x = minTrackWidth;
-    info->ptMinTrackSize.y = minTrackHeight;
+    info->ptMinTrackSize.x = scaleForDpi(minTrackWidth, dpi);
+    info->ptMinTrackSize.y = scaleForDpi(minTrackHeight, dpi);
     result = 0;
   }
   return result;
+}
+
+// Only top-level windows receive it. The derived window has had its turn in
+// HandleMessage (fonts); the size it is given is the system's suggestion.
+LRESULT QorWindow::onDpiChanged(HWND hwnd, WPARAM wParam, LPARAM lParam) {
+  SetPropA(hwnd, kDpiProp, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(LOWORD(wParam))));
+  RECT before = {};
+  GetClientRect(hwnd, &before);
+  const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+  if (suggested != nullptr) {
+    SetWindowPos(hwnd, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                 suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  RECT after = {};
+  GetClientRect(hwnd, &after);
+  // The same client size at another scale brings no WM_SIZE.
+  if (after.right == before.right && after.bottom == before.bottom && layout != nullptr) {
+    layout->layoutContainer(this);
+  }
+  return 0;
 }
 
 // --- messages and window longs ---
@@ -425,7 +468,9 @@ void QorWindow::setPreferredSizeAuto(int width, int height) {
 
 void QorWindow::getPreferredSize(QorDimension& out) const {
   if (isSetFlag(QOR_FLAG_PREFERRED_SIZE)) {
-    preferredSize.copy(out);
+    const int dpi = getDpi();
+    out.setWidth(scaleForDpi(preferredSize.getWidth(), dpi));
+    out.setHeight(scaleForDpi(preferredSize.getHeight(), dpi));
   } else if (layout != nullptr) {
     layout->preferredLayoutSize(this, out);
   } else {
@@ -438,8 +483,9 @@ void QorWindow::getMinimumSize(QorDimension&) const {}
 
 void QorWindow::getTextSize(const char* text, QorDimension& out) const {
   const int length = text != nullptr ? static_cast<int>(std::strlen(text)) : 0;
-  out.setWidth(12 * length + 10);
-  out.setHeight(30);
+  const int dpi = getDpi();
+  out.setWidth(scaleForDpi(12 * length + 10, dpi));
+  out.setHeight(scaleForDpi(30, dpi));
 }
 
 void QorWindow::getTextPreferredSize(QorDimension& size) const {
@@ -553,6 +599,27 @@ void QorWindow::setEyec(const char* eyec) {
 }
 
 const char* QorWindow::getEyec() const { return eyecatcher; }
+
+// --- display scale ---
+
+int QorWindow::getDpi() const {
+  if (hwnd == nullptr) return screenDpi();
+  HWND root = GetAncestor(hwnd, GA_ROOT);
+  const INT_PTR moved =
+      reinterpret_cast<INT_PTR>(GetPropA(root != nullptr ? root : hwnd, kDpiProp));
+  if (moved > 0) return static_cast<int>(moved);
+  if (GetDpiForWindowFunc func = getDpiForWindowFunc()) {
+    const UINT dpi = func(hwnd);
+    if (dpi > 0) return static_cast<int>(dpi);
+  }
+  return screenDpi();
+}
+
+int QorWindow::scale(int value) const { return scaleForDpi(value, getDpi()); }
+
+// Truncated, as the layouts' own arithmetic rounds: a scaled figure never
+// grows past its share.
+int QorWindow::scaleForDpi(int value, int dpi) { return dpi == 96 ? value : value * dpi / 96; }
 
 void QorWindow::UseSubclass() {
   // A window of a toolkit class already runs MyWndProc; saving MyWndProc as

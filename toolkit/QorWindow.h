@@ -182,6 +182,17 @@ class TARVIA_API QorWindow {
   void setEyec(const char* eyec);
   const char* getEyec() const;
 
+  // Display scale. Sizes given to the toolkit (preferred sizes, margins,
+  // gaps, track limits) are pixels at 96 DPI; layouts apply them at the DPI
+  // of the window: its top-level window's as WM_DPICHANGED last gave it,
+  // else the system's for the window (GetDpiForWindow where the system has
+  // it), else the screen's.
+  int getDpi() const;
+  // value, pixels at 96 DPI, in pixels at getDpi().
+  int scale(int value) const;
+  // value * dpi / 96, truncated as the layouts' arithmetic truncates.
+  static int scaleForDpi(int value, int dpi);
+
  protected:
   static unsigned int static_flag;
 
@@ -213,6 +224,8 @@ class TARVIA_API QorWindow {
   void releaseWindow();
   void UseSubclass();
   int onMinMaxInfo(HWND hwnd, MINMAXINFO* info);
+  // Keeps the new DPI, takes the suggested rectangle and lays out again.
+  LRESULT onDpiChanged(HWND hwnd, WPARAM wParam, LPARAM lParam);
   void viewMessage(unsigned long errorCode);
 
   char eyecatcher[13];

@@ -1,11 +1,16 @@
 #!/usr/bin/env python3
-"""Draws the program icon, an envelope with a small clock, into zendrik.ico
-(16x16 and 32x32, 32-bit with alpha). Run again after changing the drawing:
+"""Draws the program icon, an envelope with a small clock, into zendrik.ico:
+every size Windows asks for at 100 % to 200 % scale (16 to 64 pixels as
+32-bit bitmaps with alpha, 256 as PNG, as Windows stores it). Run again after
+changing the drawing:
     python3 app/res/make_icon.py
 """
 import math
 import os
 import struct
+import zlib
+
+SIZES = (16, 20, 24, 32, 40, 48, 64, 256)
 
 PAPER = (250, 250, 245, 255)
 EDGE = (60, 70, 110, 255)
@@ -68,13 +73,26 @@ def bitmap(size):
     return header + colours + mask
 
 
+def png(size):
+    px = draw(size)
+    raw = b''.join(b'\0' + bytes(c for pixel in row for c in pixel) for row in px)
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack('>I', len(data)) + body + struct.pack('>I', zlib.crc32(body))
+
+    header = struct.pack('>IIBBBBB', size, size, 8, 6, 0, 0, 0)  # 8-bit RGBA
+    return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', header) +
+            chunk(b'IDAT', zlib.compress(raw, 9)) + chunk(b'IEND', b''))
+
+
 def main():
-    sizes = (16, 32)
-    images = [bitmap(n) for n in sizes]
+    images = [png(n) if n >= 256 else bitmap(n) for n in SIZES]
     out = struct.pack('<HHH', 0, 1, len(images))
     offset = 6 + 16 * len(images)
-    for n, data in zip(sizes, images):
-        out += struct.pack('<BBBBHHII', n, n, 0, 0, 1, 32, len(data), offset)
+    for n, data in zip(SIZES, images):
+        edge = n % 256  # 0 stands for 256
+        out += struct.pack('<BBBBHHII', edge, edge, 0, 0, 1, 32, len(data), offset)
         offset += len(data)
     out += b''.join(images)
     path = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'zendrik.ico')

@@ -43,6 +43,15 @@ Layout* freeLayout(Layout* layout, int top, int bottom, int left, int right) {
   return layout;
 }
 
+// A one-pixel border, as text boxes have on current Windows; the sunken
+// two-pixel edge would leave the header rows less height than a line.
+void flatBorder(QorTextField* field) {
+  field->rmWindowLong(GWL_EXSTYLE, WS_EX_CLIENTEDGE);
+  field->addWindowLong(GWL_STYLE, WS_BORDER);
+  SetWindowPos(field->getHwnd(), nullptr, 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+
 QorPanel* newPanel(QorWindow* parent, const char* eyec) {
   QorPanel* panel = QorPanel::create(parent->getHwnd(), 0, 0, nullptr);
   panel->setFree(true);
@@ -112,6 +121,45 @@ void MainForm::build(QorWindow* window, HFONT normalFont, HFONT smallFont) {
   window->add(bottomPanel, QorBorderLayout::SOUTH, -1);
 
   linkFocusChain(window);
+  narrowNumberMargins(window->getDpi());
+}
+
+namespace {
+
+void replaceFonts(QorWindow* container, HFONT oldNormal, HFONT newNormal, HFONT oldSmall,
+                  HFONT newSmall) {
+  for (int i = 0; i < container->getComponentCount(); ++i) {
+    QorWindow* control = container->getComponent(i);
+    const HFONT font = control->getFont();
+    const HFONT next = font == oldNormal ? newNormal : font == oldSmall ? newSmall : nullptr;
+    if (next) {
+      control->setFont(next);
+      // setFont only posts it; the old font is not to be drawn with again.
+      control->QorSendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(next), TRUE);
+    }
+    replaceFonts(control, oldNormal, newNormal, oldSmall, newSmall);
+  }
+}
+
+}  // namespace
+
+void MainForm::changeFonts(QorWindow* window, HFONT normalFont, HFONT smallFont, int dpi) {
+  replaceFonts(window, normalFont_, normalFont, smallFont_, smallFont);
+  normalFont_ = normalFont;
+  smallFont_ = smallFont;
+  narrowNumberMargins(dpi);
+}
+
+void MainForm::narrowNumberMargins(int dpi) {
+  const int margin = QorWindow::scaleForDpi(1, dpi);
+  QorTextField* const numbers[8] = {startDateFields[0], startDateFields[1], startDateFields[2],
+                                    endDateFields[0],   endDateFields[1],   endDateFields[2],
+                                    sendTimeFields[0],  sendTimeFields[1]};
+  // Queued behind the font's WM_SETFONT, which sets the font's own margins.
+  for (QorTextField* field : numbers) {
+    PostMessageA(field->getHwnd(), EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN,
+                 MAKELONG(margin, margin));
+  }
 }
 
 QorPanel* MainForm::buildTopPanel(QorWindow* window) {
@@ -200,6 +248,7 @@ QorPanel* MainForm::buildMailPanel(QorWindow* window) {
     headerFields[i]->setFree(true);
     headerFields[i]->setLimit(kHeaderLimits[i]);
     headerFields[i]->setFont(normalFont_);
+    flatBorder(headerFields[i]);
     row->add(headerFields[i], QorBorderLayout::CENTER, -1);
     headPanel->add(row, nullptr, -1);
   }
@@ -207,6 +256,7 @@ QorPanel* MainForm::buildMailPanel(QorWindow* window) {
   bodyArea = new QorTextArea(mail->getHwnd(), "", IDC_BODY, 0, WS_VSCROLL, 1024);
   bodyArea->setFree(true);
   bodyArea->setFont(normalFont_);
+  flatBorder(bodyArea);
 
   mail->add(headPanel, QorBorderLayout::NORTH, -1);
   mail->add(bodyArea, QorBorderLayout::CENTER, -1);
@@ -288,6 +338,7 @@ QorTextField* MainForm::addField(QorWindow* parent, int id, int limit, int width
   if (digitsOnly) field->setNumberInputField();
   if (width > 0) field->setPreferredSize(width, height);
   field->setFont(normalFont_);
+  flatBorder(field);
   parent->add(field, nullptr, -1);
   return field;
 }

@@ -32,6 +32,10 @@ class MainForm {
   // the Tab chain. normalFont is 15 pixels high, smallFont 10.
   void build(QorWindow* window, HFONT normalFont, HFONT smallFont);
 
+  // Hands every control of the tree the new font in place of the one it had
+  // from build (the group frames included), for a window now at dpi.
+  void changeFonts(QorWindow* window, HFONT normalFont, HFONT smallFont, int dpi);
+
   // The i-th control of the Tab chain, enableBox first; null outside it.
   QorWindow* focusChainAt(int index) const;
 
@@ -88,6 +92,9 @@ class MainForm {
                          bool digitsOnly);
   void addLabel(QorWindow* parent, const char* text, int style, int width, int height);
   void linkFocusChain(QorWindow* window);
+  // The number fields' inner margins, one pixel at 96 DPI, so four digits
+  // fit the year field.
+  void narrowNumberMargins(int dpi);
 
   HFONT normalFont_ = nullptr;
   HFONT smallFont_ = nullptr;

@@ -37,12 +37,6 @@ const char* const kTitle = ZENDRIK_TITLE;
 const DWORD kWindowStyle = 0x06CF0000;
 const char* const kCopyright = "Copyright (C) Zendrik developers";
 
-HFONT createFont(int height) {
-  return CreateFontA(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
-                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, PROOF_QUALITY, 0x31,
-                     "ＭＳ Ｐゴシック");
-}
-
 }  // namespace
 
 MainWindow::MainWindow(HWND owner, HINSTANCE instance, const MainWindowServices& services)
@@ -53,12 +47,8 @@ MainWindow::MainWindow(HWND owner, HINSTANCE instance, const MainWindowServices&
       scheduler_(new Scheduler(services.clock, store_, services.sender, log_)) {
   store_.setOwner(getHwnd());
 
-  normalFont_ = createFont(15);
-  smallFont_ = createFont(10);
-
-  icon_ = LoadIconA(instance, "IDI_ICON");
-  QorSendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
-  QorSendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
+  look_.reset(new WindowLook(instance, getDpi()));
+  showWindowIcons();
 
   ProgramPaths paths = ProgramPaths::fromProgramPath(services.programPath.c_str());
   logFilePath_ = paths.logFilePath;
@@ -72,20 +62,20 @@ MainWindow::MainWindow(HWND owner, HINSTANCE instance, const MainWindowServices&
 
 MainWindow::~MainWindow() {
   log_.write(6, "stopped");
-  DeleteObject(normalFont_);
-  DeleteObject(smallFont_);
   // After an exit the window is gone already, and its timers with it.
   if (getHwnd()) {
     KillTimer(getHwnd(), IDT_SCHEDULE);
     KillTimer(getHwnd(), IDT_NEXT_SEND);
   }
+  // The shell keeps its own copy of the tray icon.
+  if (trayIcon_) DestroyIcon(trayIcon_);
 }
 
 // ---------------------------------------------------------------------------
 // Building
 
 int MainWindow::buildForm(HINSTANCE instance) {
-  form_.build(this, normalFont_, smallFont_);
+  form_.build(this, look_->normalFont(), look_->smallFont());
   if (!getHwnd()) return -1;
 
   setVisible(SW_HIDE);
@@ -93,16 +83,18 @@ int MainWindow::buildForm(HINSTANCE instance) {
   addWmIconLDblClick(&MainWindow::onTrayDoubleClick, this);
   setEyec("owner");
 
-  HICON trayIcon = LoadIconA(instance, "IDI_ICON");
-  if (!trayIcon) return -1;
-  setNotifyIcon(1, NIF_MESSAGE | NIF_ICON | NIF_TIP, WM_TRAY_ICON, trayIcon, kCaption);
+  // The notification area draws at the system's DPI, whatever monitor the
+  // window is on, so the icon is loaded once at the size it asks for.
+  trayIcon_ = WindowLook::loadIcon(instance, GetSystemMetrics(SM_CXSMICON));
+  if (!trayIcon_) return -1;
+  setNotifyIcon(1, NIF_MESSAGE | NIF_ICON | NIF_TIP, WM_TRAY_ICON, trayIcon_, kCaption);
 
   INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_UPDOWN_CLASS};
   InitCommonControlsEx(&controls);
 
   setMenu(createMenuBar());
-  setMinSize(375, 550);
-  setSize(500, 600);
+  setMinSize(375, 550);  // the toolkit scales track limits itself
+  setSize(scale(500), scale(600));
   setFlag(QOR_FLAG_CLOSE_DESTROYS);
   addWmCommand(&MainWindow::onCommand, this);
 
@@ -113,6 +105,21 @@ int MainWindow::buildForm(HINSTANCE instance) {
   form_.clearButton->addWmCommand(&MainWindow::onButton, this);
   form_.submitButton->addWmCommand(&MainWindow::onButton, this);
   return 0;
+}
+
+void MainWindow::showWindowIcons() {
+  QorSendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(look_->smallIcon()));
+  QorSendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(look_->bigIcon()));
+}
+
+void MainWindow::applyDpi(int dpi) {
+  if (dpi <= 0 || dpi == look_->dpi()) return;
+  HINSTANCE instance = reinterpret_cast<HINSTANCE>(getWindowLong(GWLP_HINSTANCE));
+  std::unique_ptr<WindowLook> next(new WindowLook(instance, dpi));
+  form_.changeFonts(this, next->normalFont(), next->smallFont(), dpi);
+  previousLook_ = std::move(look_);
+  look_ = std::move(next);
+  showWindowIcons();
 }
 
 HMENU MainWindow::createMenuBar() {
@@ -221,7 +228,7 @@ void MainWindow::showSettingName(int index) {
   std::string name;
   if (setting) name.assign(setting->name, strnlen(setting->name, sizeof setting->name));
   char text[64];
-  std::snprintf(text, sizeof text, "%d. %s\n", index + 1, name.c_str());
+  std::snprintf(text, sizeof text, "%d. %s", index + 1, name.c_str());
   form_.nameCombo->changeString(text, index);
 }
 
@@ -383,7 +390,7 @@ void MainWindow::logMessage(int level, const char* text) { log_.write(level, "%s
 
 void MainWindow::versionInfo() {
   HINSTANCE module = reinterpret_cast<HINSTANCE>(getWindowLong(GWLP_HINSTANCE));
-  services_.aboutBox.show(module, getHwnd(), ZENDRIK_PRODUCT, ZENDRIK_VERSION, kCopyright, icon_);
+  services_.aboutBox.show(module, getHwnd(), ZENDRIK_PRODUCT, ZENDRIK_VERSION, kCopyright, icon());
 }
 
 void MainWindow::restoreWindow() {
@@ -451,6 +458,9 @@ LRESULT MainWindow::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM
     *handled = 1;
     return 0;
   }
+  // Fonts and icons first; the toolkit then takes the suggested rectangle
+  // and lays the form out at the new DPI.
+  if (message == WM_DPICHANGED) applyDpi(LOWORD(wParam));
   // The menu bar's and the tray menu's popups both come here before showing.
   if (message == WM_INITMENUPOPUP && !HIWORD(lParam)) {
     showAutostartState(reinterpret_cast<HMENU>(wParam));

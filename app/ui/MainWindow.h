@@ -14,6 +14,7 @@
 #include "SendPlanPresenter.h"
 #include "SettingsDialogHost.h"
 #include "SettingsStore.h"
+#include "WindowLook.h"
 #include "resource.h"
 
 class Autostart;
@@ -82,7 +83,7 @@ class MainWindow : public QorTasktrayOwner, public SettingsDialogHost {
   MainForm& form() { return form_; }
   const std::string& logFilePath() const { return logFilePath_; }
   const std::string& saveFilePath() const { return store_.saveFilePath(); }
-  HICON icon() const { return icon_; }
+  HICON icon() const { return look_->bigIcon(); }
   // Failures of scheduled sends since the log was last opened.
   int unseenFailures() const;
 
@@ -114,6 +115,9 @@ class MainWindow : public QorTasktrayOwner, public SettingsDialogHost {
   // failures not yet seen.
   void refreshTip();
   HMENU createMenuBar();
+  // The window moved to another DPI: new fonts for the form, new icons.
+  void applyDpi(int dpi);
+  void showWindowIcons();
   // Runs the server settings dialog modally; its result (1 after OK).
   int runServerSettings(HINSTANCE instance);
 
@@ -126,9 +130,12 @@ class MainWindow : public QorTasktrayOwner, public SettingsDialogHost {
   std::unique_ptr<Autostart> autostart_;
   std::unique_ptr<SendPlanPresenter> sendPlan_;
   std::unique_ptr<SendFailureNotifier> failureNotifier_;
-  HFONT smallFont_ = nullptr;
-  HFONT normalFont_ = nullptr;
-  HICON icon_ = nullptr;
+  // Fonts and icons at the window's DPI; the set before the last change of
+  // DPI lives on until the next one, so no control is left holding a
+  // deleted font while its WM_SETFONT is still on its way.
+  std::unique_ptr<WindowLook> look_;
+  std::unique_ptr<WindowLook> previousLook_;
+  HICON trayIcon_ = nullptr;
   std::string logFilePath_;
   MainForm form_;
 };

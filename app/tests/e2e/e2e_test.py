@@ -470,8 +470,8 @@ class EndToEnd(unittest.TestCase):
         items = poke("combo-items", "pxclass").stdout.replace(b"\r\n", b"\n").split(b"\0")
         first = next((n for n, item in enumerate(items) if item.startswith(b"1. ")), len(items))
         self.assertEqual(items[first:first + 4],
-                         [sjis("%d. %s\n" % (n + 1, name)) for n, name in enumerate(names)]
-                         + [b"4. \n"])
+                         [sjis("%d. %s" % (n + 1, name)) for n, name in enumerate(names)]
+                         + [b"4. "])
         self.assertEqual(exit_program(again), 0)
 
     def test_start_up_sends_what_was_missed(self):

@@ -24,9 +24,9 @@ class MainWindowTest : public MainWindowFixture {
 TEST_F(MainWindowTest, StartUpShowsSlotZeroAndNamesEverySlot) {
   start([](SettingsStore& store) { store.setSlot(4, validSetting("five", "s")); });
   EXPECT_EQ(window->currentIndex, 0);
-  EXPECT_EQ(comboItem(form().nameCombo, 0), "1. 朝の連絡\n");
-  EXPECT_EQ(comboItem(form().nameCombo, 4), "5. five\n");
-  EXPECT_EQ(comboItem(form().nameCombo, 1), "2. \n");
+  EXPECT_EQ(comboItem(form().nameCombo, 0), "1. 朝の連絡");
+  EXPECT_EQ(comboItem(form().nameCombo, 4), "5. five");
+  EXPECT_EQ(comboItem(form().nameCombo, 1), "2. ");
   EXPECT_EQ(selected(form().nameCombo), 0);
   EXPECT_EQ(text(form().nameField), "朝の連絡");
   EXPECT_EQ(text(form().startDateFields[0]), "2005");
@@ -127,7 +127,7 @@ TEST_F(MainWindowTest, SaveStoresTheFormAndKeepsTheSelection) {
   EXPECT_TRUE(boxes.shown.empty());
   EXPECT_EQ(savedSubject(0), "新しい件名");
   EXPECT_EQ(window->profile().lastSaveTime, 1407);
-  EXPECT_EQ(comboItem(form().nameCombo, 0), "1. 改名\n");
+  EXPECT_EQ(comboItem(form().nameCombo, 0), "1. 改名");
   // The refreshed entry is still the one shown in the selector.
   EXPECT_EQ(selected(form().nameCombo), 0);
   EXPECT_FALSE(window->store().modified());
@@ -314,7 +314,7 @@ TEST_F(MainWindowTest, NewListLeavesTheSavedListToTheScheduler) {
   command(IDM_NEW_LIST);
   EXPECT_TRUE(boxes.shown.empty());
   for (int i = 0; i < 20; ++i) {
-    EXPECT_EQ(comboItem(form().nameCombo, i), std::to_string(i + 1) + ". \n");
+    EXPECT_EQ(comboItem(form().nameCombo, i), std::to_string(i + 1) + ". ");
   }
   EXPECT_EQ(text(form().nameField), "");
   EXPECT_FALSE(form().enableBox->getState());
@@ -364,7 +364,7 @@ TEST_F(MainWindowTest, CancelRestoresEverySlotFromTheSavedList) {
   choose(2);
   click(form().enableBox);
   type(form().nameField, "変更三");
-  EXPECT_EQ(comboItem(form().nameCombo, 1), "2. 変更二\n");
+  EXPECT_EQ(comboItem(form().nameCombo, 1), "2. 変更二");
 
   click(form().cancelButton);
   EXPECT_TRUE(boxes.shown.empty());
@@ -375,7 +375,7 @@ TEST_F(MainWindowTest, CancelRestoresEverySlotFromTheSavedList) {
     EXPECT_TRUE(window->store().slot(i)->equals(window->store().snapshotSlot(i))) << i;
     EXPECT_NE(window->store().slot(i), window->store().snapshotSlot(i));
   }
-  EXPECT_EQ(comboItem(form().nameCombo, 1), "2. two\n");
+  EXPECT_EQ(comboItem(form().nameCombo, 1), "2. two");
   EXPECT_EQ(text(form().headerFields[2]), "おはよう");
 }
 
@@ -394,7 +394,7 @@ TEST_F(MainWindowTest, ClearResetsTheCurrentSettingOnYesOnly) {
   EXPECT_EQ(text(form().headerFields[0]), "");
   EXPECT_FALSE(form().enableBox->getState());
   EXPECT_FALSE(IsWindowEnabled(form().nameField->getHwnd()));
-  EXPECT_EQ(comboItem(form().nameCombo, 0), "1. \n");
+  EXPECT_EQ(comboItem(form().nameCombo, 0), "1. ");
   EXPECT_EQ(savedSubject(0), "おはよう");
 }
 
@@ -542,7 +542,7 @@ TEST_F(MainWindowTest, FirstStartOverAnotherKindOfFileWritesTwentyEmptySettings)
   EXPECT_EQ(reread.profile().lastCheck.minute, 12);
   EXPECT_EQ(reread.profile().lastCheck.second, 34);
   for (int i = 0; i < 20; ++i) EXPECT_TRUE(reread.slot(i)->equals(nullptr)) << i;
-  EXPECT_EQ(comboItem(form().nameCombo, 19), "20. \n");
+  EXPECT_EQ(comboItem(form().nameCombo, 19), "20. ");
   EXPECT_FALSE(visible());
 }
 

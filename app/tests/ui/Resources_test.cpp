@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -241,7 +242,7 @@ TEST(Resources, VersionTemplatePlacesEveryControl) {
                      {IDC_VERSION_ICON, 18, 13, 20, 20, "Static", nullptr, SS_ICON},
                      {IDC_VERSION_NUMBER, 139, 28, 20, 9, kStatic, "1.0", 0},
                      {-1, 110, 27, 24, 9, kStatic, "version", 0},
-                     {-1, 21, 47, 34, 9, kStatic, "HomePage", 0},
+                     {-1, 21, 47, 38, 9, kStatic, "HomePage", 0},
                      {IDC_VERSION_LINK, 61, 47, 99, 8, kStatic, nullptr, SS_NOTIFY},
                      {-1, 21, 63, 28, 9, kStatic, "Email", 0},
                      {-1, 61, 63, 63, 8, kStatic, nullptr, 0},
@@ -274,9 +275,18 @@ TEST(Resources, TrayMenuIsFirstSubmenu) {
   DestroyMenu(menu);
 }
 
-TEST(Resources, IconHasBothSizes) {
+// Every size Windows asks for between 100 % and 200 % scale, and the
+// large one of Explorer's views; each loads without stretching.
+TEST(Resources, IconHasEverySizeWindowsAsksFor) {
   EXPECT_NE(LoadIconA(program(), "IDI_ICON"), nullptr);
-  for (int size : {16, 32}) {
+  HRSRC group = FindResourceA(program(), "IDI_ICON", MAKEINTRESOURCEA(14));  // RT_GROUP_ICON
+  ASSERT_NE(group, nullptr);
+  // GRPICONDIR: reserved, type, count, then 14-byte entries led by width.
+  const uint8_t* dir = static_cast<const uint8_t*>(LockResource(LoadResource(program(), group)));
+  std::vector<int> stored;
+  for (int i = 0; i < dir[4]; ++i) stored.push_back(dir[6 + 14 * i] ? dir[6 + 14 * i] : 256);
+  EXPECT_EQ(stored, (std::vector<int>{16, 20, 24, 32, 40, 48, 64, 256}));
+  for (int size : stored) {
     HICON icon = static_cast<HICON>(LoadImageA(program(), "IDI_ICON", IMAGE_ICON, size, size, 0));
     ASSERT_NE(icon, nullptr) << size;
     ICONINFO info = {};
@@ -309,6 +319,55 @@ TEST(Resources, VersionDialogFromProgramTemplateShowsArguments) {
   EXPECT_FALSE(qorShowVersionDialog(program(), nullptr, "Zendrik", "1.03", copyright, icon));
   EXPECT_TRUE(script.ran);
   EXPECT_FALSE(script.forcedClose);
+}
+
+// The program's own manifest, read from zendrik.exe as Windows reads it.
+TEST(Resources, ProgramManifestAsksForCommonControlsSixAndPerMonitorDpi) {
+  const char* build = std::getenv("ZENDRIK_BUILD");
+  ASSERT_NE(build, nullptr);
+  std::string path = std::string("Z:") + build + "/bin/zendrik.exe";
+  HMODULE exe = LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(exe, nullptr) << path;
+  HRSRC found = FindResourceA(exe, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24));  // RT_MANIFEST
+  ASSERT_NE(found, nullptr);
+  const char* data = static_cast<const char*>(LockResource(LoadResource(exe, found)));
+  const std::string manifest(data, SizeofResource(exe, found));
+  FreeLibrary(exe);
+  for (const char* part : {
+           "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"",
+           "publicKeyToken=\"6595b64144ccf1df\"", ">PerMonitorV2, PerMonitor</dpiAwareness>",
+           "http://schemas.microsoft.com/SMI/2016/WindowsSettings", ">true/pm</dpiAware>",
+           "level=\"asInvoker\"",
+           "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",  // Windows 7
+           "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",  // Windows 8
+           "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",  // Windows 8.1
+           "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",  // Windows 10 and 11
+       }) {
+    EXPECT_NE(manifest.find(part), std::string::npos) << part;
+  }
+}
+
+// The process runs as the manifest asks: aware of each monitor's DPI, and
+// with the buttons of the common controls 6 (BCM_GETIDEALSIZE is theirs
+// alone).
+TEST(Resources, TestProgramRunsWithTheManifest) {
+  typedef int(WINAPI * Awareness)(HANDLE);
+  typedef HANDLE(WINAPI * ThreadContext)();
+  HMODULE user32 = GetModuleHandleA("user32.dll");
+  auto awareness = reinterpret_cast<Awareness>(
+      reinterpret_cast<void*>(GetProcAddress(user32, "GetAwarenessFromDpiAwarenessContext")));
+  auto threadContext = reinterpret_cast<ThreadContext>(
+      reinterpret_cast<void*>(GetProcAddress(user32, "GetThreadDpiAwarenessContext")));
+  ASSERT_TRUE(awareness && threadContext);
+  EXPECT_EQ(awareness(threadContext()), 2);  // DPI_AWARENESS_PER_MONITOR_AWARE
+  HWND button = CreateWindowExA(0, "BUTTON", "OK", WS_POPUP | BS_PUSHBUTTON, 0, 0, 10, 10, nullptr,
+                                nullptr, program(), nullptr);
+  ASSERT_NE(button, nullptr);
+  SIZE ideal = {};
+  EXPECT_TRUE(
+      SendMessageA(button, 0x1601, 0, reinterpret_cast<LPARAM>(&ideal)));  // BCM_GETIDEALSIZE
+  EXPECT_GT(ideal.cx, 0);
+  DestroyWindow(button);
 }
 
 }  // namespace

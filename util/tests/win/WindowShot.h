@@ -90,7 +90,14 @@ inline bool writePng(const std::string& path, int width, int height,
 inline bool capture(HWND window, const std::string& path) {
   HANDLE turn = CreateMutexA(nullptr, FALSE, "zendrik-windowshot");
   WaitForSingleObject(turn, 30000);
-  SetWindowPos(window, HWND_TOPMOST, 600, 380, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+  // Wholly on the screen: a window reaching past its edge comes out black.
+  RECT placed;
+  GetWindowRect(window, &placed);
+  const int x =
+      std::max(0, std::min(600, GetSystemMetrics(SM_CXSCREEN) - int(placed.right - placed.left)));
+  const int y =
+      std::max(0, std::min(380, GetSystemMetrics(SM_CYSCREEN) - int(placed.bottom - placed.top)));
+  SetWindowPos(window, HWND_TOPMOST, x, y, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
   RedrawWindow(window, nullptr, nullptr,
                RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
   const DWORD until = GetTickCount() + 400;

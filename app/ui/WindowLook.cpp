@@ -1,0 +1,49 @@
+#include "WindowLook.h"
+
+#include "QorWindow.h"
+
+namespace {
+
+HFONT createFont(int height) {
+  return CreateFontA(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
+                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, PROOF_QUALITY, 0x31,
+                     "ＭＳ Ｐゴシック");
+}
+
+// Windows 10 1607 and later; looked up at run time.
+typedef int(WINAPI* GetSystemMetricsForDpiFunc)(int index, UINT dpi);
+
+GetSystemMetricsForDpiFunc systemMetricsForDpi() {
+  static GetSystemMetricsForDpiFunc func =
+      reinterpret_cast<GetSystemMetricsForDpiFunc>(reinterpret_cast<void*>(
+          GetProcAddress(GetModuleHandleA("user32.dll"), "GetSystemMetricsForDpi")));
+  return func;
+}
+
+}  // namespace
+
+WindowLook::WindowLook(HINSTANCE instance, int dpi)
+    : dpi_(dpi),
+      normalFont_(createFont(QorWindow::scaleForDpi(NormalFontHeight, dpi))),
+      smallFont_(createFont(QorWindow::scaleForDpi(SmallFontHeight, dpi))),
+      smallIcon_(loadIcon(instance, iconSize(SM_CXSMICON, dpi))),
+      bigIcon_(loadIcon(instance, iconSize(SM_CXICON, dpi))) {}
+
+WindowLook::~WindowLook() {
+  DeleteObject(normalFont_);
+  DeleteObject(smallFont_);
+  if (smallIcon_) DestroyIcon(smallIcon_);
+  if (bigIcon_) DestroyIcon(bigIcon_);
+}
+
+int WindowLook::iconSize(int metric, int dpi) {
+  if (GetSystemMetricsForDpiFunc func = systemMetricsForDpi()) {
+    const int size = func(metric, UINT(dpi));
+    if (size > 0) return size;
+  }
+  return GetSystemMetrics(metric);
+}
+
+HICON WindowLook::loadIcon(HINSTANCE instance, int size) {
+  return static_cast<HICON>(LoadImageA(instance, "IDI_ICON", IMAGE_ICON, size, size, 0));
+}
