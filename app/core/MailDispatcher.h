@@ -36,6 +36,9 @@ class MailDispatcher : public MailSender {
                   int configuredLevel, const char* reason) override;
   // The reason of the latest failed dispatchMail; empty after a success.
   std::string lastFailureReason() const override { return lastFailureReason_; }
+  // A raised flag ends the attempt within the socket's poll time, logged
+  // with the flag's reason (code QorSocket::ERR_CANCELLED) and without QUIT.
+  void setCancelFlag(const CancelFlag* cancel) override { cancel_ = cancel; }
 
   // One attempt; 0 on success, 1 on failure. Never throws.
   int dispatchMail(const MailSetting& setting, const char* host, int port, const char* userName,
@@ -69,9 +72,12 @@ class MailDispatcher : public MailSender {
   void setTimeouts(int exchangeMilliseconds, int quitMilliseconds);
 
  private:
+  bool cutShort() const;
+
   SmtpClientFactory& clients_;
   CredentialStore& credentials_;
   int exchangeTimeout_ = ExchangeTimeout;
   int quitTimeout_ = QuitTimeout;
   const char* lastFailureReason_ = "";
+  const CancelFlag* cancel_ = nullptr;
 };
