@@ -49,6 +49,7 @@ class Server(threading.Thread):
         self.listener.bind(("127.0.0.1", PORT))
         self.listener.listen(0)
         self.connections = []
+        self.commands = []
         self.stopped = False
         if kind == "blackhole":
             # Fill the accept queue: the program's SYN then goes unanswered.
@@ -86,6 +87,7 @@ class Server(threading.Thread):
                 while b"\r\n" in data:
                     line, data = data.split(b"\r\n", 1)
                     word = line.split(b" ")[0].upper()
+                    self.commands.append(word)
                     if word == b"DATA":
                         reply("354 go on")
                         while b"\r\n.\r\n" not in data:
@@ -209,7 +211,6 @@ class WorkerEndToEnd(unittest.TestCase):
             elapsed, messages = self.exit_within_two_seconds(program)
             print("exit during the send took %.2f s" % elapsed, file=sys.stderr)
             self.assertEqual(messages[-3:], [CUT_BY_EXIT, b"send mail failed", b"stopped"])
-            self.assertNotIn(b"QUIT", b"".join(messages))
             server.stop()
 
             # The next start sends the mail that was cut short, once.
@@ -242,6 +243,8 @@ class WorkerEndToEnd(unittest.TestCase):
                     reason = CUT_BY_EXIT[len(b"send message failed "):]
                     self.assertEqual(messages[-3][-len(reason):], reason)
                     self.assertEqual(messages[-2:], [b"send mail failed", b"stopped"])
+                    # Cut short, not ended: no QUIT after the command in hand.
+                    self.assertNotIn(b"QUIT", server.commands)
                 finally:
                     server.stop()
                 os.remove(program.path("zendrik.log"))
