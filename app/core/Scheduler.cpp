@@ -204,7 +204,7 @@ void Scheduler::catchUp(const LocalTime& from, const LocalTime& now, unsigned mo
 }
 
 int Scheduler::checkSchedule(bool startUp) {
-  if (runActive_ || suspended_) return 0;
+  if (runActive_ || suspended_ || ended_) return 0;
   const LocalTime now = clock_.now();
   failures_.clear();
   log_.write(9, "timer start");

@@ -71,6 +71,9 @@ class Scheduler {
   // goes back to just before the earliest mail that was cut short, so the
   // next start examines it again. Saved quietly; nothing when none was cut.
   void keepCutShortForNextStart();
+  // No run starts any more (the program ends): a resume that was waiting
+  // for a run to come home starts nothing.
+  void endRuns() { ended_ = true; }
 
   // Adds, in slot order, every occurrence on `date` whose time lies in
   // (lower, upper], or [lower, upper] with LowerInclusive (both in
@@ -123,6 +126,7 @@ class Scheduler {
   LocalTime suspendedAt_{};
   bool saveFailureTold_ = false;
   bool lastCheckChanged_ = false;
+  bool ended_ = false;
   // The latest minute examined since this object was made, starting from
   // the first valid `lastCheck` it saw; only ever moves forward.
   bool haveExamined_ = false;

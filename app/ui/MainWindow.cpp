@@ -251,6 +251,7 @@ void MainWindow::jobCameHome(SendJob& job) {
 void MainWindow::stopSending(CancelFlag::Reason reason) {
   if (sendingStopped_) return;
   sendingStopped_ = true;
+  scheduler_->endRuns();
   worker_->stop(reason);
   takeFinishedJobs();
   scheduler_->keepCutShortForNextStart();

@@ -670,6 +670,14 @@ TEST_F(SchedulerHandOverTest, ResumeWaitsForTheRunStillOut) {
   ASSERT_EQ(1u, thread.jobs.size());
   thread.release();
   EXPECT_EQ(std::vector<std::string>{sendLine("2005/06/01 09:30", 1, 0)}, sender.reasons);
+
+  // At exit the same wait starts nothing.
+  runAll({{at(2005, 6, 1, 9, 40), false}});
+  scheduler->suspend();
+  scheduler->resume();
+  scheduler->endRuns();
+  thread.release();
+  EXPECT_TRUE(thread.jobs.empty());
 }
 
 // Exit during a send: the mail cut short is examined again by the next start

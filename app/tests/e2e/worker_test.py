@@ -27,6 +27,7 @@ from e2e_test import poke, sjis, wait_for, local_time  # noqa: E402
 
 PORT = 25420
 WM_CLOSE, WM_COMMAND, WM_KEYDOWN, WM_RBUTTONDOWN = 0x0010, 0x0111, 0x0100, 0x0204
+WM_QUERYENDSESSION, WM_ENDSESSION = 0x0011, 0x0016
 WM_POWERBROADCAST, PBT_APMSUSPEND, PBT_APMRESUMEAUTOMATIC = 0x0218, 4, 0x12
 VK_ESCAPE = 0x1B
 IDNO = 7
@@ -145,9 +146,14 @@ class WorkerEndToEnd(unittest.TestCase):
 
     def start_and_wait_for_the_attempt(self):
         program = self.program().start()
+        # The start-up run hands the mail over before start-up ends: the
+        # probe begins once start-up is done ("Zendrik start") and the window
+        # had a moment for its first messages.
         wait_for(lambda: os.path.exists(program.path("zendrik.log"))
-                 and b"send mail timer" in program.read("zendrik.log"), what="the attempt")
+                 and b"send mail timer" in program.read("zendrik.log")
+                 and b"Zendrik start" in program.read("zendrik.log"), what="the attempt")
         wait_for(lambda: poke("find", "pxclass", check=False).returncode == 0, what="main window")
+        time.sleep(1)
         return program
 
     def longest_wait(self, milliseconds=3000):
@@ -226,28 +232,51 @@ class WorkerEndToEnd(unittest.TestCase):
             server.stop()
             e2e_test.stop_smtpd(mails)
 
-    def test_black_hole_and_slow_server_leave_the_window_answering(self):
-        for kind in ("blackhole", "slow"):
-            with self.subTest(kind):
+    def test_black_hole_slow_server_and_log_off_during_a_send(self):
+        for kind, end in (("blackhole", "exit"), ("slow", "exit"), ("silent", "log-off")):
+            with self.subTest(kind=kind, end=end):
                 self.due_now_save_file()
                 server = Server(kind)
                 server.start()
+                program = self.program()
                 try:
                     program = self.start_and_wait_for_the_attempt()
                     longest = self.longest_wait()
                     print("longest unanswered wait, %s server: %d ms" % (kind, longest),
                           file=sys.stderr)
                     self.assertLess(longest, LONGEST_WAIT_MS)
-                    _, messages = self.exit_within_two_seconds(program)
-                    # In the connect (black hole) or in the dialogue (slow).
-                    reason = CUT_BY_EXIT[len(b"send message failed "):]
+                    if end == "exit":
+                        _, messages = self.exit_within_two_seconds(program)
+                        reason = CUT_BY_EXIT[len(b"send message failed "):]
+                    else:
+                        messages = self.log_off(program)
+                        reason = b"[20: " + sjis("ログオフのため送信を中断しました") + b"]"
+                    # In the connect (black hole) or in the dialogue.
                     self.assertEqual(messages[-3][-len(reason):], reason)
                     self.assertEqual(messages[-2:], [b"send mail failed", b"stopped"])
                     # Cut short, not ended: no QUIT after the command in hand.
                     self.assertNotIn(b"QUIT", server.commands)
                 finally:
                     server.stop()
-                os.remove(program.path("zendrik.log"))
+                    # A failed case must not leave its program to the next.
+                    if program.proc and program.running():
+                        program.proc.kill()
+                        program.wait()
+                    if os.path.exists(program.path("zendrik.log")):
+                        os.remove(program.path("zendrik.log"))
+
+    def log_off(self, program):
+        """Windows asks whether the session may end, then ends it."""
+        poke("post", "pxclass", WM_QUERYENDSESSION, 0, 0)
+        wait_for(lambda: b"send mail failed" in program.read("zendrik.log"), timeout=5,
+                 what="the attempt cut short")
+        posted = time.time()
+        poke("post", "pxclass", WM_ENDSESSION, 1, 0)
+        wait_for(lambda: program.read("zendrik.log").endswith(b" stopped\r\n"), timeout=10,
+                 what="the line stopped")
+        self.assertLess(time.time() - posted, 2.0 + 1.0, "poke's own start is in this one")
+        self.assertEqual(program.wait(timeout=10), 0)
+        return program.log_messages()
 
     def test_sleep_cuts_short_and_resume_waits_for_the_network(self):
         # A second setting without SendUnsent falls due while asleep: the
