@@ -18,9 +18,11 @@
 #include "SystemClock.h"
 #include "Win32DialogRunner.h"
 #include "Win32MessageBoxes.h"
+#include "Win32NetworkWait.h"
 #include "Win32CredentialStore.h"
 #include "Win32RunKey.h"
 #include "Win32ShellLauncher.h"
+#include "Win32WorkerThread.h"
 #include "WinHttpTokenClient.h"
 #include "ZendrikVersion.h"
 #include "tarvia.h"
@@ -44,6 +46,14 @@ std::string ownProgramPath() {
   return path;
 }
 
+// How long the first run after a resume waits for the network. Tests
+// shorten it through ZENDRIK_RESUME_WAIT_MS; nothing else reads it.
+int resumeWaitLimit() {
+  const char* value = std::getenv("ZENDRIK_RESUME_WAIT_MS");
+  const int limit = value ? std::atoi(value) : 0;
+  return limit > 0 ? limit : Win32NetworkWait::DefaultLimit;
+}
+
 int runApplication(QorWindow* owner, HINSTANCE instance) {
   // The real outside world, for the whole life of the main window.
   Win32MessageBoxes messageBoxes;
@@ -59,8 +69,12 @@ int runApplication(QorWindow* owner, HINSTANCE instance) {
   Win32ShellLauncher shell;
   PimbrelAboutBox aboutBox;
   Win32RunKey runKey;
-  const MainWindowServices services{messageBoxes, files,    clock,  dispatcher,  dialogs,
-                                    shell,        aboutBox, runKey, credentials, ownProgramPath()};
+  // Declared before the window: the window stops it before it goes.
+  Win32WorkerThread workerThread;
+  Win32NetworkWait networkWait(resumeWaitLimit());
+  const MainWindowServices services{
+      messageBoxes, files,  clock,       dispatcher,       dialogs,       shell,
+      aboutBox,     runKey, credentials, ownProgramPath(), &workerThread, &networkWait};
 
   MainWindow* window = new MainWindow(owner->getHwnd(), instance, services);
   window->buildForm(instance);

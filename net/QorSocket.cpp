@@ -4,9 +4,11 @@
 
 #if defined(_WIN32)
 #include <winsock2.h>
+#include <windows.h>
 static_assert(sizeof(WSADATA) <= 400, "startup record too small for WSADATA");
 #else
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
@@ -26,56 +28,187 @@ const QorSocket::Handle INVALID_HANDLE = -1;
 void closeHandle(QorSocket::Handle handle) { ::close(handle); }
 #endif
 
+int64_t nowMilliseconds() {
+#if defined(_WIN32)
+  return static_cast<int64_t>(GetTickCount64());
+#else
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+#endif
+}
+
+// How long the next slice of a wait may last: never past the deadline (0:
+// none) and never longer than the cancel flag may go unread. -1: time is up.
+int nextSlice(int64_t deadline) {
+  if (deadline == 0) return QorSocket::CANCEL_POLL;
+  const int64_t left = deadline - nowMilliseconds();
+  if (left <= 0) return -1;
+  const int64_t poll = QorSocket::CANCEL_POLL;
+  return static_cast<int>(left < poll ? left : poll);
+}
+
+#if defined(_WIN32)
+// gethostbyname cannot be interrupted: it runs on a thread of its own, and a
+// caller that gives up (time-out, cancel) leaves it to finish alone. The
+// last of the two to let go frees the lookup.
+struct Lookup {
+  volatile LONG holders;
+  HANDLE done;
+  char* host;
+  bool found;
+  unsigned char address[4];
+};
+
+void release(Lookup* lookup) {
+  if (InterlockedDecrement(&lookup->holders) != 0) return;
+  CloseHandle(lookup->done);
+  delete[] lookup->host;
+  delete lookup;
+}
+
+bool resolveNow(const char* host, unsigned char (&address)[4]) {
+  hostent* entry = gethostbyname(host);
+  if (entry == nullptr || entry->h_addrtype != AF_INET || entry->h_addr_list[0] == nullptr)
+    return false;
+  std::memcpy(address, entry->h_addr_list[0], 4);
+  return true;
+}
+
+DWORD WINAPI lookupThread(void* parameter) {
+  Lookup* lookup = static_cast<Lookup*>(parameter);
+  // Its own use of the network stack: the socket that asked may be gone.
+  WSADATA data;
+  const bool started = WSAStartup(MAKEWORD(2, 0), &data) == 0;
+  lookup->found = started && resolveNow(lookup->host, lookup->address);
+  if (started) WSACleanup();
+  SetEvent(lookup->done);
+  release(lookup);
+  return 0;
+}
+#endif
+
+// ERR_RESOLVE or ERR_CANCELLED when it throws.
+void resolve(const QorSocket& socket, const char* host, int64_t deadline,
+             unsigned char (&address)[4]) {
+  if (socket.cancelled()) throw int(QorSocket::ERR_CANCELLED);
+#if defined(_WIN32)
+  // A dotted address needs no lookup at all.
+  const unsigned long dotted = inet_addr(host);
+  if (dotted != INADDR_NONE || std::strcmp(host, "255.255.255.255") == 0) {
+    std::memcpy(address, &dotted, 4);
+    return;
+  }
+  Lookup* lookup = new Lookup();
+  lookup->holders = 2;
+  lookup->done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  const size_t length = std::strlen(host);
+  lookup->host = new char[length + 1];
+  std::memcpy(lookup->host, host, length + 1);
+  HANDLE thread =
+      lookup->done ? CreateThread(nullptr, 64 * 1024, lookupThread, lookup, 0, nullptr) : nullptr;
+  if (thread == nullptr) {
+    // No thread to spare: look up here, uninterrupted.
+    if (lookup->done) CloseHandle(lookup->done);
+    delete[] lookup->host;
+    delete lookup;
+    if (!resolveNow(host, address)) throw int(QorSocket::ERR_RESOLVE);
+    return;
+  }
+  CloseHandle(thread);
+  for (;;) {
+    const int slice = nextSlice(deadline);
+    if (slice >= 0 &&
+        WaitForSingleObject(lookup->done, static_cast<DWORD>(slice)) == WAIT_OBJECT_0) {
+      const bool found = lookup->found;
+      std::memcpy(address, lookup->address, 4);
+      release(lookup);
+      if (!found) throw int(QorSocket::ERR_RESOLVE);
+      return;
+    }
+    if (socket.cancelled() || slice < 0) {
+      release(lookup);
+      throw int(socket.cancelled() ? QorSocket::ERR_CANCELLED : QorSocket::ERR_RESOLVE);
+    }
+  }
+#else
+  (void)deadline;
+  hostent* entry = gethostbyname(host);
+  if (entry == nullptr || entry->h_addrtype != AF_INET || entry->h_addr_list[0] == nullptr)
+    throw int(QorSocket::ERR_RESOLVE);
+  std::memcpy(address, entry->h_addr_list[0], 4);
+#endif
+}
+
 // A host that drops packets would hold a blocking connect for the system's
 // own limit (about 21 s on Windows, minutes elsewhere): connect without
-// blocking and wait for the outcome ourselves.
-bool connectWithin(QorSocket::Handle handle, const sockaddr_in& address, int milliseconds) {
+// blocking and wait for the outcome ourselves, slice by slice, so that the
+// cancel flag is read. 0 when connected, else the code to throw.
+int connectWithin(const QorSocket& socket, QorSocket::Handle handle, const sockaddr_in& address,
+                  int64_t deadline, bool bounded) {
   const sockaddr* target = reinterpret_cast<const sockaddr*>(&address);
-  if (milliseconds <= 0) return ::connect(handle, target, sizeof address) == 0;
+  if (!bounded) return ::connect(handle, target, sizeof address) == 0 ? 0 : QorSocket::ERR_CONNECT;
 #if defined(_WIN32)
   u_long nonBlocking = 1;
   if (ioctlsocket(handle, FIONBIO, &nonBlocking) != 0)
-    return ::connect(handle, target, sizeof address) == 0;
-  bool connected = ::connect(handle, target, sizeof address) == 0;
-  if (!connected && WSAGetLastError() == WSAEWOULDBLOCK) {
-    fd_set writable, failed;
-    FD_ZERO(&writable);
-    FD_ZERO(&failed);
-    FD_SET(handle, &writable);
-    FD_SET(handle, &failed);
-    timeval wait = {milliseconds / 1000, (milliseconds % 1000) * 1000};
-    // A failed connect shows in the exception set, not as writable.
-    connected = ::select(0, nullptr, &writable, &failed, &wait) > 0 &&
-                FD_ISSET(handle, &writable) && !FD_ISSET(handle, &failed);
+    return ::connect(handle, target, sizeof address) == 0 ? 0 : QorSocket::ERR_CONNECT;
+  int result = ::connect(handle, target, sizeof address) == 0 ? 0 : QorSocket::ERR_CONNECT;
+  if (result != 0 && WSAGetLastError() == WSAEWOULDBLOCK) {
+    for (;;) {
+      if (socket.cancelled()) {
+        result = QorSocket::ERR_CANCELLED;
+        break;
+      }
+      const int slice = nextSlice(deadline);
+      if (slice < 0) break;
+      fd_set writable, failed;
+      FD_ZERO(&writable);
+      FD_ZERO(&failed);
+      FD_SET(handle, &writable);
+      FD_SET(handle, &failed);
+      timeval wait = {slice / 1000, (slice % 1000) * 1000};
+      const int ready = ::select(0, nullptr, &writable, &failed, &wait);
+      if (ready == 0) continue;
+      // A failed connect shows in the exception set, not as writable.
+      if (ready > 0 && FD_ISSET(handle, &writable) && !FD_ISSET(handle, &failed)) result = 0;
+      break;
+    }
   }
   u_long blocking = 0;
   ioctlsocket(handle, FIONBIO, &blocking);
-  return connected;
+  return result;
 #else
   int flags = fcntl(handle, F_GETFL);
   if (flags < 0 || fcntl(handle, F_SETFL, flags | O_NONBLOCK) != 0)
-    return ::connect(handle, target, sizeof address) == 0;
-  bool connected = ::connect(handle, target, sizeof address) == 0;
-  if (!connected && errno == EINPROGRESS) {
-    pollfd entry = {handle, POLLOUT, 0};
-    int ready;
-    do {
-      ready = ::poll(&entry, 1, milliseconds);
-    } while (ready < 0 && errno == EINTR);
-    int error = 0;
-    socklen_t size = sizeof error;
-    connected =
-        ready == 1 && getsockopt(handle, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+    return ::connect(handle, target, sizeof address) == 0 ? 0 : QorSocket::ERR_CONNECT;
+  int result = ::connect(handle, target, sizeof address) == 0 ? 0 : QorSocket::ERR_CONNECT;
+  if (result != 0 && errno == EINPROGRESS) {
+    for (;;) {
+      if (socket.cancelled()) {
+        result = QorSocket::ERR_CANCELLED;
+        break;
+      }
+      const int slice = nextSlice(deadline);
+      if (slice < 0) break;
+      pollfd entry = {handle, POLLOUT, 0};
+      const int ready = ::poll(&entry, 1, slice);
+      if (ready == 0 || (ready < 0 && errno == EINTR)) continue;
+      int error = 0;
+      socklen_t size = sizeof error;
+      if (ready == 1 && getsockopt(handle, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0)
+        result = 0;
+      break;
+    }
   }
   fcntl(handle, F_SETFL, flags);
-  return connected;
+  return result;
 #endif
 }
 
 }  // namespace
 
 QorSocket::QorSocket(const char* host, int port)
-    : socketHandle(NOT_OPENED), port(port), host(nullptr) {
+    : socketHandle(NOT_OPENED), port(port), host(nullptr), cancelFlag(nullptr) {
   size_t length = std::strlen(host);
   this->host = new char[length + 1];
   std::memcpy(this->host, host, length + 1);
@@ -101,9 +234,10 @@ void QorSocket::open() { openWithin(DEFAULT_CONNECT_TIMEOUT); }
 
 void QorSocket::openWithin(int milliseconds) {
   close();
-  hostent* entry = gethostbyname(host);
-  if (entry == nullptr || entry->h_addrtype != AF_INET || entry->h_addr_list[0] == nullptr)
-    throw int(ERR_RESOLVE);
+  const bool bounded = milliseconds > 0 || cancelFlag != nullptr;
+  const int64_t deadline = milliseconds > 0 ? nowMilliseconds() + milliseconds : 0;
+  unsigned char resolved[4];
+  resolve(*this, host, deadline, resolved);
 
 #if defined(_WIN32)
   socketHandle = static_cast<Handle>(::socket(AF_INET, SOCK_STREAM, 0));
@@ -122,9 +256,16 @@ void QorSocket::openWithin(int milliseconds) {
   std::memset(&address, 0, sizeof address);
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<unsigned short>(port & 0xffff));
-  std::memcpy(&address.sin_addr, entry->h_addr_list[0], 4);
+  std::memcpy(&address.sin_addr, resolved, 4);
   static_assert(sizeof address == 16, "IPv4 socket address is 16 bytes");
-  if (!connectWithin(socketHandle, address, milliseconds)) throw int(ERR_CONNECT);
+  const int failure = connectWithin(*this, socketHandle, address, deadline, bounded);
+  if (failure != 0) throw int(failure);
+}
+
+void QorSocket::setCancelFlag(const volatile int32_t* flag) { cancelFlag = flag; }
+
+bool QorSocket::cancelled() const {
+  return cancelFlag != nullptr && __atomic_load_n(cancelFlag, __ATOMIC_ACQUIRE) != 0;
 }
 
 void QorSocket::close() {

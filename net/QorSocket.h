@@ -23,7 +23,8 @@ class BRANNET_API QorSocket {
     ERR_TLS = 16,          // TLS handshake failed, or the connection broke inside TLS
     ERR_CERTIFICATE = 17,  // server certificate not trusted or not for this host
     ERR_STARTTLS = 18,     // STARTTLS not offered or refused
-    ERR_AUTH = 19          // authentication refused, or no mechanism we support
+    ERR_AUTH = 19,         // authentication refused, or no mechanism we support
+    ERR_CANCELLED = 20     // cut short through the cancel flag (any step, open included)
   };
 
 #if defined(_WIN32)
@@ -56,9 +57,18 @@ class BRANNET_API QorSocket {
   virtual int sendStr(const char* text) const;
   virtual int recvMsg(unsigned char* buffer, int size, int flags) const;
 
-  // open, with the connect bounded by the given milliseconds (<= 0: only
-  // the system's own limit); a connect still pending then throws ERR_CONNECT.
+  // open, with the name lookup and the connect together bounded by the
+  // given milliseconds (<= 0: only the system's own limits); a lookup still
+  // running then throws ERR_RESOLVE, a connect still pending ERR_CONNECT.
   void openWithin(int milliseconds);
+
+  // A flag another thread may set to non-zero: every wait of this socket
+  // (lookup, connect, send, receive) looks at it at least every
+  // CANCEL_POLL milliseconds and then ends the step with ERR_CANCELLED.
+  // Null (the default): nothing cuts the socket short.
+  enum { CANCEL_POLL = 100 };
+  void setCancelFlag(const volatile int32_t* flag);
+  bool cancelled() const;
 
  protected:
   Handle socketHandle;
@@ -69,4 +79,5 @@ class BRANNET_API QorSocket {
   // does not pull winsock2.h into callers that include windows.h first.
   alignas(4) unsigned char startupRecord[400];
 #endif
+  const volatile int32_t* cancelFlag;
 };

@@ -32,7 +32,9 @@ SmtpDialogue::SmtpDialogue(SmtpSocketChannel& socket) : socket(socket), channel(
 void SmtpDialogue::useChannel(SmtpChannel& next) { channel = &next; }
 
 void SmtpDialogue::fail(int code) const {
-  int broken = channel->failureCode();
+  // A cut-short wait below a secure layer still reads as cut short.
+  int broken = socket.failureCode();
+  if (broken == 0) broken = channel->failureCode();
   throw int(broken != 0 ? broken : code);
 }
 

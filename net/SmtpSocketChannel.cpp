@@ -11,7 +11,11 @@
 
 SmtpSocketChannel::SmtpSocketChannel(const QorSocket& connection, QorSocket::Handle handle,
                                      int timeoutMilliseconds)
-    : connection(connection), handle(handle), timeout(timeoutMilliseconds), deadline(0) {
+    : connection(connection),
+      handle(handle),
+      timeout(timeoutMilliseconds),
+      deadline(0),
+      wasCancelled(false) {
   restart();
 }
 
@@ -42,16 +46,29 @@ bool SmtpSocketChannel::send(const unsigned char* data, int length) {
   return connection.sendMsg(data, length, 0) == length;
 }
 
-bool SmtpSocketChannel::await(Direction direction) const {
-  if (timeout <= 0) return true;
+int SmtpSocketChannel::failureCode() const {
+  return wasCancelled ? int(QorSocket::ERR_CANCELLED) : 0;
+}
+
+bool SmtpSocketChannel::await(Direction direction) {
+  // No deadline: the socket's own options rule.
+  if (timeout <= 0 && !connection.cancelled()) return true;
   for (;;) {
-    int64_t left = deadline - now();
-    if (left <= 0) return false;
+    if (connection.cancelled()) {
+      wasCancelled = true;
+      return false;
+    }
+    int64_t slice = QorSocket::CANCEL_POLL;
+    if (timeout > 0) {
+      const int64_t left = deadline - now();
+      if (left <= 0) return false;
+      if (left < slice) slice = left;
+    }
 #if defined(_WIN32)
     fd_set set;
     FD_ZERO(&set);
     FD_SET(static_cast<SOCKET>(handle), &set);
-    timeval wait = {static_cast<long>(left / 1000), static_cast<long>(left % 1000) * 1000};
+    timeval wait = {static_cast<long>(slice / 1000), static_cast<long>(slice % 1000) * 1000};
     int ready = ::select(0, direction == READ ? &set : nullptr, direction == WRITE ? &set : nullptr,
                          nullptr, &wait);
     if (ready == 0) continue;  // the loop head decides whether time is really up
@@ -59,7 +76,7 @@ bool SmtpSocketChannel::await(Direction direction) const {
     return true;
 #else
     pollfd entry = {handle, static_cast<short>(direction == READ ? POLLIN : POLLOUT), 0};
-    int ready = ::poll(&entry, 1, static_cast<int>(left));
+    int ready = ::poll(&entry, 1, static_cast<int>(slice));
     if (ready == 0 || (ready < 0 && errno == EINTR)) continue;
     return true;
 #endif

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "ActivityLog.h"
+#include "InlineMailWorker.h"
 #include "MailSender.h"
 #include "MailSetting.h"
 #include "ManualClock.h"
@@ -58,11 +59,13 @@ void BM_CheckScheduleTenYearCatchUp(benchmark::State& state) {
   store.setSaveFilePath("zendrik.dat");
   fillSettings(store);
   CountingSender sender;
+  InlineMailWorker worker(sender, log);
 
   for (auto _ : state) {
     // A new program run each time: a scheduler that has already examined
     // up to now would not walk the ten years again.
-    Scheduler scheduler(clock, store, sender, log);
+    Scheduler scheduler(clock, store, worker.worker, log);
+    worker.home = [&scheduler](SendJob& job) { scheduler.runFinished(job); };
     store.profile().lastCheck = last;
     scheduler.checkSchedule(true);
   }

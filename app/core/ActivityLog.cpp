@@ -93,6 +93,9 @@ void ActivityLog::writeAt(int configuredLevel, int messageLevel, const char* for
 void ActivityLog::writeV(int configuredLevel, int messageLevel, const char* format, va_list args) {
   if (configuredLevel < messageLevel || !isOpen()) return;
   const std::string line = formatLogLineV(clock_.now(), format, args);
+  // The seek and the write belong together: another thread's line must not
+  // land between them.
+  LockHolder hold(lock_);
 #ifdef _WIN32
   SetFilePointer(handle_, 0, nullptr, FILE_END);
   DWORD written = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LocalTime.h"
+#include "Lock.h"
 
 #include <cstdarg>
 #include <cstddef>
@@ -14,7 +15,10 @@ constexpr size_t LogLineLimit = 2000;
 
 // The program's log file "zendrik.log": one handle, the level lines are
 // judged against and the clock that stamps them. Failures are silent: a log
-// that cannot be opened or written never stops the program.
+// that cannot be opened or written never stops the program. The window's
+// thread and the worker both write: each line is one write at the end of
+// the file, under a lock. Only writeAt, with a level the caller copied, is
+// for the worker; write reads the window's settings.
 class ActivityLog {
  public:
 #ifdef _WIN32
@@ -51,6 +55,7 @@ class ActivityLog {
   void writeV(int configuredLevel, int messageLevel, const char* format, va_list args);
 
   const Clock& clock_;
+  Lock lock_;
   Handle handle_;
   const int* level_ = nullptr;
 };

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "CancelFlag.h"
 #include "CredentialStore.h"
 #include "KatakanaWidener.h"
 #include "MailSetting.h"
@@ -134,6 +135,8 @@ bool MailDispatcher::mailHasUnsendableCharacter(const Profile& profile,
          hasUnsendableCharacter(subject.c_str()) || hasUnsendableCharacter(setting.bodyText());
 }
 
+bool MailDispatcher::cutShort() const { return cancel_ && cancel_->raised(); }
+
 void MailDispatcher::useSignIn(OAuthTokenSource* tokens, const std::string& oauthBase) {
   tokens_ = tokens;
   oauthBase_ = oauthBase;
@@ -199,12 +202,15 @@ int MailDispatcher::dispatchMail(const MailSetting& setting, const char* host, i
         client = std::move(made);
       }
       client->setMailer(MailerName);
-      // Only stored before the connection: it bounds the connect itself.
+      if (cancel_) client->setCancelFlag(cancel_->address());
+      // Only stored before the connection: it bounds the lookup and the
+      // connect together.
       client->setTimeout(exchangeTimeout_);
       client->open();
     } catch (int code) {
-      lastFailureReason_ = connectReason(code);
-      log.writeAt(configuredLevel, 1, "socket open failed [%d: %s]", code, lastFailureReason_);
+      lastFailureReason_ = cutShort() ? CancelFlag::text(cancel_->reason()) : connectReason(code);
+      log.writeAt(configuredLevel, 1, "socket open failed [%d: %s]",
+                  cutShort() ? int(QorSocket::ERR_CANCELLED) : code, lastFailureReason_);
       client.reset();
     } catch (decltype(QorSocket::ERR_STARTUP) code) {
       // The network layer did not start: this attempt fails, the program goes on.
@@ -230,18 +236,20 @@ int MailDispatcher::dispatchMail(const MailSetting& setting, const char* host, i
         }
         sent = true;
       } catch (int code) {
-        lastFailureReason_ = sendReason(code);
-        log.writeAt(configuredLevel, 1, "send message failed [%d: %s]", code, lastFailureReason_);
+        lastFailureReason_ = cutShort() ? CancelFlag::text(cancel_->reason()) : sendReason(code);
+        log.writeAt(configuredLevel, 1, "send message failed [%d: %s]",
+                    cutShort() ? int(QorSocket::ERR_CANCELLED) : code, lastFailureReason_);
       }
       client->setTimeout(quitTimeout_);
-      try {
-        if (secure) {
-          secure->quit();
-        } else {
-          client->quit();
+      // Cut short: the connection is dropped as it is, no QUIT.
+      if (!cutShort()) try {
+          if (secure) {
+            secure->quit();
+          } else {
+            client->quit();
+          }
+        } catch (...) {
         }
-      } catch (...) {
-      }
     }
   } catch (...) {
     // Anything else (out of memory, a foreign throw) fails this attempt only.

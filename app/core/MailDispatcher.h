@@ -37,6 +37,9 @@ class MailDispatcher : public MailSender {
                   int configuredLevel, const char* reason) override;
   // The reason of the latest failed dispatchMail; empty after a success.
   std::string lastFailureReason() const override { return lastFailureReason_; }
+  // A raised flag ends the attempt within the socket's poll time, logged
+  // with the flag's reason (code QorSocket::ERR_CANCELLED) and without QUIT.
+  void setCancelFlag(const CancelFlag* cancel) override { cancel_ = cancel; }
 
   // One attempt; 0 on success, 1 on failure. Never throws.
   int dispatchMail(const MailSetting& setting, const char* host, int port, const char* userName,
@@ -75,11 +78,14 @@ class MailDispatcher : public MailSender {
   void useSignIn(OAuthTokenSource* tokens, const std::string& oauthBase);
 
  private:
+  bool cutShort() const;
+
   SmtpClientFactory& clients_;
   CredentialStore& credentials_;
   int exchangeTimeout_ = ExchangeTimeout;
   int quitTimeout_ = QuitTimeout;
   const char* lastFailureReason_ = "";
+  const CancelFlag* cancel_ = nullptr;
   OAuthTokenSource* tokens_ = nullptr;
   std::string oauthBase_;
   // While a signed-in send runs: the access token in place of the password.

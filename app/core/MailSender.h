@@ -3,6 +3,7 @@
 #include <string>
 
 class ActivityLog;
+class CancelFlag;
 class MailSetting;
 struct Profile;
 
@@ -21,4 +22,8 @@ class MailSender {
   // Why the latest sendSetting failed, in the words of the log, whatever the
   // log level let through; empty when the sender does not say.
   virtual std::string lastFailureReason() const { return std::string(); }
+
+  // The flag that cuts the next attempts short (null: none). Set by the
+  // worker around each job.
+  virtual void setCancelFlag(const CancelFlag* cancel) { (void)cancel; }
 };

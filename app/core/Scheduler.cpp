@@ -6,8 +6,8 @@
 
 #include "ActivityLog.h"
 #include "Clock.h"
-#include "MailSender.h"
 #include "MailSetting.h"
+#include "MailWorker.h"
 #include "SettingsStore.h"
 #include "pimbrel.h"
 
@@ -72,8 +72,8 @@ void formatReason(char (&out)[128], const LocalTime& date, int32_t sendTime, int
 
 }  // namespace
 
-Scheduler::Scheduler(const Clock& clock, SettingsStore& store, MailSender& sender, ActivityLog& log)
-    : clock_(clock), store_(store), sender_(sender), log_(log) {}
+Scheduler::Scheduler(const Clock& clock, SettingsStore& store, MailWorker& worker, ActivityLog& log)
+    : clock_(clock), store_(store), worker_(worker), log_(log) {}
 
 uint32_t Scheduler::dayMinutes(const LocalTime& time) {
   // Unsigned on purpose: a year before 2000 wraps instead of being undefined.
@@ -154,17 +154,23 @@ void Scheduler::scanRange(const LocalTime& date, uint32_t upper, uint32_t lower,
       if (!due) continue;
       char reason[128];
       formatReason(reason, date, t, i + 1, j);
-      if (sender_.sendSetting(*setting, store_.profile(), log_, log_.level(), reason) != 0) {
-        LocalTime due = date;
-        due.hour = static_cast<uint16_t>(t / 100);
-        due.minute = static_cast<uint16_t>(t % 100);
-        due.second = 0;
-        due.milliseconds = 0;
-        failures_.add({std::string(setting->name, strnlen(setting->name, sizeof setting->name)),
-                       due, sender_.lastFailureReason()});
-      }
+      DueMail mail;
+      mail.setting = setting->clone();
+      mail.reason = reason;
+      mail.due = date;
+      mail.due.hour = static_cast<uint16_t>(t / 100);
+      mail.due.minute = static_cast<uint16_t>(t % 100);
+      mail.due.second = 0;
+      mail.due.milliseconds = 0;
+      mail.slot = i;
+      planned().mails.push_back(std::move(mail));
     }
   }
+}
+
+SendJob& Scheduler::planned() {
+  if (!planned_) planned_ = std::make_unique<SendJob>();
+  return *planned_;
 }
 
 void Scheduler::catchUp(const LocalTime& from, const LocalTime& now, unsigned mode) {
@@ -198,17 +204,36 @@ void Scheduler::catchUp(const LocalTime& from, const LocalTime& now, unsigned mo
 }
 
 int Scheduler::checkSchedule(bool startUp) {
+  if (runActive_ || suspended_ || ended_) return 0;
   const LocalTime now = clock_.now();
   failures_.clear();
   log_.write(9, "timer start");
 
+  // What an earlier run had to cut short fell due first.
+  for (DueMail& mail : cutShort_) planned().mails.push_back(std::move(mail));
+  cutShort_.clear();
+
+  if (resumeDue_) {
+    resumeDue_ = false;
+    planned().waitForNetwork = true;
+    // Up to the moment of sleep the program was running; the rest it was not.
+    if (isValidTime(suspendedAt_)) planUpTo(suspendedAt_, startUp ? StartUp : 0u);
+    planUpTo(now, StartUp);
+  } else {
+    planUpTo(now, startUp ? StartUp : 0u);
+  }
+  saveLastCheck();
+  handOverPlanned();
+  return 0;
+}
+
+void Scheduler::planUpTo(const LocalTime& now, unsigned mode) {
   // A clock outside the range dayMinutes orders cannot be compared with
   // anything. Storing it would make the next run, once the clock is right
   // again, fall back to yesterday and send its mails a second time: the run
   // sends nothing and changes nothing.
-  if (!isValidTime(now)) return 0;
+  if (!isValidTime(now)) return;
 
-  const unsigned mode = startUp ? StartUp : 0u;
   const LocalTime stored = store_.profile().lastCheck;
   const bool storedIsValid = isValidTime(stored);
   if (!haveExamined_ && storedIsValid) {
@@ -253,6 +278,87 @@ int Scheduler::checkSchedule(bool startUp) {
     haveExamined_ = true;
   }
   store_.profile().lastCheck = now;
-  store_.saveProfile();
-  return 0;
+  lastCheckChanged_ = true;
+}
+
+void Scheduler::saveLastCheck() {
+  if (!lastCheckChanged_) return;
+  lastCheckChanged_ = false;
+  const char* error = nullptr;
+  if (store_.saveProfileQuietly(&error) == 0) {
+    saveFailureTold_ = false;
+    return;
+  }
+  // Never a box from here: the timer comes back inside any box, and nobody
+  // may be there to close it. Told once until a save works again.
+  log_.write(1, "write last check failed [%s]", error ? error : "");
+  if (saveFailureTold_) return;
+  saveFailureTold_ = true;
+  failures_.add({SaveFailureName, clock_.now(), error ? error : ""});
+}
+
+void Scheduler::handOverPlanned() {
+  std::unique_ptr<SendJob> job = std::move(planned_);
+  if (!job) job = std::make_unique<SendJob>();
+  job->kind = SendJob::Run;
+  job->server = store_.profile();
+  job->logLevel = log_.level();
+  runActive_ = true;
+  // An inline worker comes home before this returns.
+  worker_.hand(std::move(job));
+}
+
+void Scheduler::runFinished(SendJob& job) {
+  if (job.kind != SendJob::Run) return;
+  for (size_t k = 0; k < job.mails.size() && k < job.outcomes.size(); ++k) {
+    DueMail& mail = job.mails[k];
+    if (job.outcomes[k] == SendJob::Failed) {
+      failures_.add(
+          {std::string(mail.setting->name, strnlen(mail.setting->name, sizeof mail.setting->name)),
+           mail.due, job.reasons[k]});
+    } else if (job.outcomes[k] == SendJob::CutShort) {
+      cutShort_.push_back(std::move(mail));
+    }
+  }
+  runActive_ = false;
+  if (resumeDue_ && !suspended_) checkSchedule(false);
+}
+
+void Scheduler::suspend() {
+  if (suspended_) return;
+  suspended_ = true;
+  suspendedAt_ = clock_.now();
+  worker_.cutShort(CancelFlag::Suspend);
+}
+
+void Scheduler::resume() {
+  if (!suspended_) return;
+  suspended_ = false;
+  resumeDue_ = true;
+  if (!runActive_) checkSchedule(false);
+}
+
+void Scheduler::keepCutShortForNextStart() {
+  const DueMail* earliest = nullptr;
+  for (const DueMail& mail : cutShort_) {
+    if (!earliest || dayMinutes(mail.due) < dayMinutes(earliest->due)) earliest = &mail;
+  }
+  if (!earliest || !isValidTime(earliest->due)) return;
+  // The minute before it: runs examine the minutes after `lastCheck`.
+  LocalTime before = earliest->due;
+  if (before.minute > 0) {
+    before.minute--;
+  } else if (before.hour > 0) {
+    before.hour--;
+    before.minute = 59;
+  } else {
+    before = fallbackLastCheck(earliest->due);
+    before.hour = 23;
+    before.minute = 59;
+  }
+  LocalTime& stored = store_.profile().lastCheck;
+  if (isValidTime(stored) && dayMinutes(stored) <= dayMinutes(before)) return;
+  stored = before;
+  lastCheckChanged_ = true;
+  saveLastCheck();
 }

@@ -1,32 +1,45 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "LocalTime.h"
 #include "SendFailureList.h"
+#include "SendJob.h"
 
 class ActivityLog;
 class Clock;
-class MailSender;
 class MailSetting;
+class MailWorker;
 class SettingsStore;
 
-// Decides which saved mail settings fall due and hands each due occurrence to
-// the sender. Every minute between the previous run (`lastCheck`) and now is
-// examined exactly once, however the timer ticks; a run after an absence
-// catches up day by day.
+// Decides which saved mail settings fall due and hands the due occurrences,
+// as copies, to the worker that sends them. Every minute between the
+// previous run (`lastCheck`) and now is examined exactly once, however the
+// timer ticks; a run after an absence catches up day by day. Everything here
+// runs on the window's thread; only the sending happens elsewhere.
+//
+// One run at a time: a run lasts from its hand-over until its job comes home
+// (runFinished); a tick meanwhile does nothing, and the next run catches up.
 class Scheduler {
  public:
   // Mode bits of one scan.
   static constexpr unsigned StartUp = 1u << 0;         // only SendUnsent settings send
   static constexpr unsigned LowerInclusive = 1u << 1;  // a send time equal to lower counts
+  // The name a failed save of `lastCheck` has in the failure notice.
+  static constexpr const char* SaveFailureName = "zendrik.dat";
 
-  Scheduler(const Clock& clock, SettingsStore& store, MailSender& sender, ActivityLog& log);
+  Scheduler(const Clock& clock, SettingsStore& store, MailWorker& worker, ActivityLog& log);
   Scheduler(const Scheduler&) = delete;
   Scheduler& operator=(const Scheduler&) = delete;
 
-  // One run: sends what fell due since `lastCheck`, then stores the time taken
-  // at the start of the run as the new `lastCheck` in the save file. A
+  // One run: works out what fell due since `lastCheck`, stores the time taken
+  // at the start of the run as the new `lastCheck` in the save file and hands
+  // the due mails (with the mails an earlier run had to cut short first) to
+  // the worker. Nothing at all while a run is out or while suspended. The
+  // save shows no box: a failure is logged and told once among the run's
+  // failures, until a save succeeds again. A
   // start-up run sends only for settings with SendUnsent. A clock outside
   // 2000..9999 sends nothing and leaves `lastCheck` alone. A catch-up over
   // days never goes back behind the latest minute this object examined (or
@@ -34,13 +47,40 @@ class Scheduler {
   // corrected does not walk those days again; within one day a clock set
   // back repeats its minutes. Returns 0.
   int checkSchedule(bool startUp);
+  bool runActive() const { return runActive_; }
 
-  // The sends that failed in the latest run, whatever the log level.
+  // The run's job came home: its failures are kept for the notice, its
+  // mails cut short go first in the next run. A resume that waited for the
+  // run starts its own run now.
+  void runFinished(SendJob& job);
+
+  // The sends that failed in the latest finished run, whatever the log
+  // level, and a save of `lastCheck` that failed (once).
   const SendFailureList& lastRunFailures() const { return failures_; }
 
-  // Sends, in slot order, every occurrence on `date` whose time lies in
-  // (lower, upper], or [lower, upper] with LowerInclusive; both in dayMinutes.
+  // The machine goes to sleep: the attempt in flight is cut short, and no
+  // run starts until resume.
+  void suspend();
+  bool suspended() const { return suspended_; }
+  // It woke up: the next run (now, or when the run still out comes home)
+  // waits for the network first; the minutes slept through count as time the
+  // program was not running (only SendUnsent settings catch them up).
+  void resume();
+
+  // At exit, after the worker stopped and every job came home: `lastCheck`
+  // goes back to just before the earliest mail that was cut short, so the
+  // next start examines it again. Saved quietly; nothing when none was cut.
+  void keepCutShortForNextStart();
+  // No run starts any more (the program ends): a resume that was waiting
+  // for a run to come home starts nothing.
+  void endRuns() { ended_ = true; }
+
+  // Adds, in slot order, every occurrence on `date` whose time lies in
+  // (lower, upper], or [lower, upper] with LowerInclusive (both in
+  // dayMinutes), to the mails of the run being planned.
   void scanRange(const LocalTime& date, uint32_t upper, uint32_t lower, unsigned mode);
+  // Hands the planned mails over as one run (checkSchedule does it itself).
+  void handOverPlanned();
 
   // True when the setting's period, month and weekday/day selections hold for
   // the date (its dayOfWeek included).
@@ -67,11 +107,26 @@ class Scheduler {
   // Examines every minute after `from` (from `from` itself with
   // LowerInclusive in mode) up to `now`, day by day.
   void catchUp(const LocalTime& from, const LocalTime& now, unsigned mode);
+  // Plans every minute from `lastCheck` up to `now`; `lastCheck` = `now`
+  // in memory.
+  void planUpTo(const LocalTime& now, unsigned mode);
+  void saveLastCheck();
+  SendJob& planned();
 
   const Clock& clock_;
   SettingsStore& store_;
-  MailSender& sender_;
+  MailWorker& worker_;
   ActivityLog& log_;
+  std::unique_ptr<SendJob> planned_;
+  // Cut short (sleep, log-off), to be sent first by the next run.
+  std::vector<DueMail> cutShort_;
+  bool runActive_ = false;
+  bool suspended_ = false;
+  bool resumeDue_ = false;
+  LocalTime suspendedAt_{};
+  bool saveFailureTold_ = false;
+  bool lastCheckChanged_ = false;
+  bool ended_ = false;
   // The latest minute examined since this object was made, starting from
   // the first valid `lastCheck` it saw; only ever moves forward.
   bool haveExamined_ = false;

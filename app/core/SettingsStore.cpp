@@ -60,6 +60,10 @@ std::unique_ptr<OpenedFile> SettingsStore::openSaveFileForRead() {
 }
 
 void SettingsStore::showError(const char* text) {
+  if (quiet_) {
+    quietError_ = text;
+    return;
+  }
   boxes_.show(owner_, text, Caption, MessageBoxes::Ok | MessageBoxes::IconHand);
 }
 
@@ -158,6 +162,15 @@ bool SettingsStore::currentFileIsReadable() {
   if (!current) return !files_.exists(saveFilePath_);
   uint8_t header[Profile::RecordSize];
   return current->read(header, sizeof header) == static_cast<int32_t>(sizeof header);
+}
+
+int SettingsStore::saveProfileQuietly(const char** errorText) {
+  quiet_ = true;
+  quietError_ = nullptr;
+  const int result = saveProfile();
+  quiet_ = false;
+  *errorText = result == 0 ? nullptr : quietError_ ? quietError_ : WriteFailed;
+  return result;
 }
 
 int SettingsStore::saveProfile() {

@@ -36,6 +36,9 @@ class SettingsStore {
   // ones last saved or loaded. Refuses (-1, previous file untouched) when
   // the current file exists but cannot be read. 0 or -1.
   int saveProfile();
+  // saveProfile without a box: the text the box would have shown goes to
+  // *errorText instead (null after success). For the timer's path.
+  int saveProfileQuietly(const char** errorText);
 
   // The save file opened for reading, or null when there is none.
   std::unique_ptr<OpenedFile> openSaveFileForRead();
@@ -89,4 +92,6 @@ class SettingsStore {
   bool modified_ = false;
   std::string saveFilePath_;
   void* owner_ = nullptr;
+  bool quiet_ = false;
+  const char* quietError_ = nullptr;
 };

@@ -13,6 +13,7 @@
 #include "MailDispatcher.h"
 #include "MailSender.h"
 #include "MailSetting.h"
+#include "MailWorker.h"
 #include "MessageBoxes.h"
 #include "OpenedFile.h"
 #include "ProgramPaths.h"
@@ -23,6 +24,7 @@
 #include "QorTextField.h"
 #include "Scheduler.h"
 #include "SendFailureNotifier.h"
+#include "SendJob.h"
 #include "ServerSettingsDialog.h"
 #include "ShellLauncher.h"
 #include "SystemErrorText.h"
@@ -44,7 +46,12 @@ MainWindow::MainWindow(HWND owner, HINSTANCE instance, const MainWindowServices&
       services_(services),
       log_(services.clock),
       store_(services.files, services.messageBoxes, log_),
-      scheduler_(new Scheduler(services.clock, store_, services.sender, log_)) {
+      self_(getHwnd()),
+      worker_(new MailWorker(
+          services.workerThread ? *services.workerThread : inlineThread_, services.sender, log_,
+          services.networkWait ? *services.networkWait : noNetworkWait_,
+          [this](std::unique_ptr<SendJob> job) { jobFinished(std::move(job)); })),
+      scheduler_(new Scheduler(services.clock, store_, *worker_, log_)) {
   store_.setOwner(getHwnd());
 
   look_.reset(new WindowLook(instance, getDpi()));
@@ -61,6 +68,8 @@ MainWindow::MainWindow(HWND owner, HINSTANCE instance, const MainWindowServices&
 }
 
 MainWindow::~MainWindow() {
+  // Whatever is still being sent ends first: "stopped" is the last line.
+  stopSending(CancelFlag::Exit);
   log_.write(6, "stopped");
   // After an exit the window is gone already, and its timers with it.
   if (getHwnd()) {
@@ -202,10 +211,71 @@ void MainWindow::armTimer() {
 }
 
 int MainWindow::checkSchedule(bool startUp) {
-  int result = scheduler_->checkSchedule(startUp);
+  // Only hands the due mails over: a tick inside a box or a menu's loop
+  // comes straight back. What came of them arrives as WM_SEND_FINISHED.
+  return scheduler_->checkSchedule(startUp);
+}
+
+void MainWindow::jobFinished(std::unique_ptr<SendJob> job) {
+  {
+    LockHolder hold(finishedLock_);
+    finishedJobs_.push_back(std::move(job));
+  }
+  // Only a nudge: the job stays in the queue, so nothing is lost when the
+  // window is already gone (stopSending takes it home).
+  PostMessageA(self_, WM_SEND_FINISHED, 0, 0);
+}
+
+void MainWindow::takeFinishedJobs() {
+  for (;;) {
+    std::unique_ptr<SendJob> job;
+    {
+      LockHolder hold(finishedLock_);
+      if (finishedJobs_.empty()) return;
+      job = std::move(finishedJobs_.front());
+      finishedJobs_.erase(finishedJobs_.begin());
+    }
+    jobCameHome(*job);
+  }
+}
+
+void MainWindow::jobCameHome(SendJob& job) {
+  if (job.kind == SendJob::TestSend) {
+    // Cut short by the exit: nobody is waiting for the answer any more.
+    if (!sendingStopped_ && !job.outcomes.empty() && job.outcomes[0] == SendJob::Failed) {
+      services_.messageBoxes.show(getHwnd(),
+                                  "テスト送信に失敗しました。詳細はログを参照してください",
+                                  kCaption, MessageBoxes::Ok | MessageBoxes::IconError);
+    }
+    return;
+  }
+  scheduler_->runFinished(job);
+  if (sendingStopped_) return;
   failureNotifier_->runEnded(scheduler_->lastRunFailures());
   refreshTip();
-  return result;
+}
+
+void MainWindow::stopSending(CancelFlag::Reason reason) {
+  if (sendingStopped_) return;
+  sendingStopped_ = true;
+  scheduler_->endRuns();
+  worker_->stop(reason);
+  takeFinishedJobs();
+  scheduler_->keepCutShortForNextStart();
+}
+
+LRESULT MainWindow::powerBroadcast(WPARAM event) {
+  switch (event) {
+    case PBT_APMSUSPEND: scheduler_->suspend(); break;
+    case PBT_APMRESUMEAUTOMATIC:
+    case PBT_APMRESUMESUSPEND:
+    case PBT_APMRESUMECRITICAL:
+      scheduler_->resume();
+      refreshTip();
+      break;
+    default: break;
+  }
+  return TRUE;
 }
 
 void MainWindow::refreshTip() { failureNotifier_->setNextSendTip(sendPlan_->refresh()); }
@@ -338,16 +408,21 @@ void MainWindow::clearCommand() {
 void MainWindow::submitCommand() {
   if (!validateAddressing()) return;
   if (ask("本当にテスト送信しますか？", MessageBoxes::YesNo) != MessageBoxes::IdYes) return;
-  std::unique_ptr<MailSetting> mail(form_.formToSetting());
+  auto job = std::make_unique<SendJob>();
+  job->kind = SendJob::TestSend;
+  DueMail mail;
+  mail.setting.reset(form_.formToSetting());
   char reason[64];
   std::snprintf(reason, sizeof reason, "TEST SEND: idx=%d", currentIndex + 1);
+  mail.reason = reason;
+  mail.due = services_.clock.now();
+  mail.slot = currentIndex;
+  job->mails.push_back(std::move(mail));
+  job->server = store_.profile();
   // Level 1 whatever the profile says: a test send always leaves its trace.
-  int result = services_.sender.sendSetting(*mail, store_.profile(), log_, 1, reason);
-  mail.reset();
-  if (result != 0) {
-    services_.messageBoxes.show(getHwnd(), "テスト送信に失敗しました。詳細はログを参照してください",
-                                kCaption, MessageBoxes::Ok | MessageBoxes::IconError);
-  }
+  job->logLevel = 1;
+  // The failure box comes when the job is home (jobCameHome).
+  worker_->hand(std::move(job));
 }
 
 void MainWindow::newList() {
@@ -370,7 +445,9 @@ void MainWindow::restoreSavedList() {
 }
 
 void MainWindow::exitCommand() {
-  if (confirmExit(false)) DestroyWindow(getHwnd());
+  if (!confirmExit(false)) return;
+  stopSending(CancelFlag::Exit);
+  DestroyWindow(getHwnd());
 }
 
 void MainWindow::openLog() {
@@ -465,11 +542,34 @@ LRESULT MainWindow::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM
   if (message == WM_INITMENUPOPUP && !HIWORD(lParam)) {
     showAutostartState(reinterpret_cast<HMENU>(wParam));
   }
+  switch (message) {
+    case WM_SEND_FINISHED:
+      *handled = 1;
+      takeFinishedJobs();
+      return 0;
+    case WM_POWERBROADCAST: *handled = 1; return powerBroadcast(wParam);
+    case WM_QUERYENDSESSION:
+      // Windows waits for the answer: what is in flight ends now, and the
+      // answer is yes.
+      *handled = 1;
+      worker_->cutShort(CancelFlag::Session);
+      return TRUE;
+    case WM_ENDSESSION:
+      *handled = 1;
+      if (wParam) {
+        stopSending(CancelFlag::Session);
+        DestroyWindow(hwnd);
+      }
+      return 0;
+    default: break;
+  }
   return result;
 }
 
 LRESULT MainWindow::wm_close(HWND hwnd, WPARAM wParam, LPARAM lParam) {
-  if (confirmExit(true)) DestroyWindow(getHwnd());
+  if (!confirmExit(true)) return 0;
+  stopSending(CancelFlag::Exit);
+  DestroyWindow(getHwnd());
   return 0;
 }
 

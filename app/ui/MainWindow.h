@@ -6,20 +6,30 @@
 #include <windows.h>
 
 #include <memory>
+#include <vector>
 
 #include "ActivityLog.h"
+#include "CancelFlag.h"
+#include "Lock.h"
 #include "MainForm.h"
 #include "MainWindowServices.h"
 #include "QorTasktrayOwner.h"
 #include "SendPlanPresenter.h"
 #include "SettingsDialogHost.h"
+#include "NetworkWait.h"
 #include "SettingsStore.h"
 #include "WindowLook.h"
+#include "WorkerThread.h"
 #include "resource.h"
 
 class Autostart;
+class MailWorker;
 class Scheduler;
 class SendFailureNotifier;
+struct SendJob;
+
+// Posted by the worker when a job came home; the job waits in a queue.
+const UINT WM_SEND_FINISHED = WM_APP + 26;
 
 class MainWindow : public QorTasktrayOwner, public SettingsDialogHost {
  public:
@@ -86,6 +96,12 @@ class MainWindow : public QorTasktrayOwner, public SettingsDialogHost {
   HICON icon() const { return look_->bigIcon(); }
   // Failures of scheduled sends since the log was last opened.
   int unseenFailures() const;
+  const Scheduler& scheduler() const { return *scheduler_; }
+
+  // Cuts what is being sent short for the reason, stops the worker and
+  // takes home every job, so that the next start sends what was cut. Before
+  // the window goes; idempotent.
+  void stopSending(CancelFlag::Reason reason);
 
  protected:
   LRESULT wm_close(HWND hwnd, WPARAM wParam, LPARAM lParam) override;
@@ -120,12 +136,25 @@ class MainWindow : public QorTasktrayOwner, public SettingsDialogHost {
   void showWindowIcons();
   // Runs the server settings dialog modally; its result (1 after OK).
   int runServerSettings(HINSTANCE instance);
+  // On the worker's thread: queue the job and tell the window.
+  void jobFinished(std::unique_ptr<SendJob> job);
+  // On the window's thread: every job that came home.
+  void takeFinishedJobs();
+  void jobCameHome(SendJob& job);
+  LRESULT powerBroadcast(WPARAM event);
 
   MainWindowServices services_;
   // Open from construction to destruction; the store, the scheduler and the
   // sender write through it.
   ActivityLog log_;
   SettingsStore store_;
+  InlineWorkerThread inlineThread_;
+  NoNetworkWait noNetworkWait_;
+  HWND self_ = nullptr;  // for the worker's PostMessage
+  Lock finishedLock_;
+  std::vector<std::unique_ptr<SendJob>> finishedJobs_;  // under finishedLock_
+  std::unique_ptr<MailWorker> worker_;
+  bool sendingStopped_ = false;
   std::unique_ptr<Scheduler> scheduler_;
   std::unique_ptr<Autostart> autostart_;
   std::unique_ptr<SendPlanPresenter> sendPlan_;

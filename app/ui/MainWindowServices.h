@@ -11,8 +11,10 @@ class DialogRunner;
 class FileSystem;
 class MailSender;
 class MessageBoxes;
+class NetworkWait;
 class RunKey;
 class ShellLauncher;
+class WorkerThread;
 
 struct MainWindowServices {
   MessageBoxes& messageBoxes;
@@ -30,4 +32,9 @@ struct MainWindowServices {
   CredentialStore& credentials;
   // The program's own path, from which the log and save file paths follow.
   std::string programPath;
+  // The thread mail goes out on; null runs every job at once, on the
+  // window's thread (tests).
+  WorkerThread* workerThread = nullptr;
+  // What the first run after a resume waits for; null waits for nothing.
+  NetworkWait* networkWait = nullptr;
 };

@@ -2,12 +2,14 @@
 
 #include "ManualClock.h"
 #include "SystemClock.h"
+#include "TestThread.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -156,3 +158,45 @@ TEST(ActivityLog, LogHeldByAnotherWriterIsSilentlyUnavailable) {
   DeleteFileA(path);
 }
 #endif
+
+// The window's thread and the worker write at once: every line arrives
+// whole, none over another (a seek to the end and the write that follows
+// belong together).
+TEST(ActivityLog, LinesOfTwoThreadsNeverInterleave) {
+  const char* path = "ActivityLog_threads.log";
+  std::remove(path);
+  ManualClock clock(June1st);
+  int level = 9;
+  {
+    ActivityLog log(clock);
+    ASSERT_TRUE(log.open(path));
+    log.followLevel(&level);
+    const int perThread = 2000;
+    const std::string worker(150, 'w');
+    const std::string window(90, 'u');
+    {
+      TestThread other([&] {
+        for (int i = 0; i < perThread; ++i) log.writeAt(9, 1, "%s", worker.c_str());
+      });
+      for (int i = 0; i < perThread; ++i) log.write(1, "%s", window.c_str());
+    }
+    log.close();
+
+    std::istringstream lines(contents(path));
+    int workerLines = 0, windowLines = 0;
+    for (std::string line; std::getline(lines, line);) {
+      ASSERT_EQ(line.substr(0, 20), "2005/06/01 09:30:00 ");
+      ASSERT_EQ(line.back(), '\r');
+      const std::string message = line.substr(20, line.size() - 21);
+      if (message == worker) {
+        ++workerLines;
+      } else {
+        ASSERT_EQ(message, window);
+        ++windowLines;
+      }
+    }
+    EXPECT_EQ(workerLines, perThread);
+    EXPECT_EQ(windowLines, perThread);
+  }
+  std::remove(path);
+}

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ActivityLog.h"
+#include "CancelFlag.h"
 #include "MailSetting.h"
 #include "ManualClock.h"
 #include "MemoryCredentialStore.h"
@@ -22,6 +23,11 @@
 #include "ScriptedMessageBoxes.h"
 #include "SettingsStore.h"
 #include "SmtpClientFactory.h"
+#include "TestThread.h"
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -190,6 +196,50 @@ TEST_F(MailDispatcherTest, FailuresAreLoggedWithTheirReasonAtEachLevel) {
       EXPECT_EQ(line.substr(from, line.size() - 1 - from), dispatcher.lastFailureReason());
     }
   }
+}
+
+void sleepMilliseconds(int milliseconds) {
+#ifdef _WIN32
+  Sleep(milliseconds);
+#else
+  usleep(static_cast<useconds_t>(milliseconds) * 1000);
+#endif
+}
+
+// A flag raised while the greeting is awaited (another thread, as the window
+// raises it) ends the attempt long before its 30-second time-out, logged
+// with the flag's reason and code 20; one raised before the attempt stops it
+// before the connection. The cut is not the server's fault: the reason kept
+// for the caller is the flag's.
+TEST_F(MailDispatcherTest, RaisedCancelFlagCutsTheAttemptShortWithItsReason) {
+  std::strcpy(store.profile().smtpServer, "127.0.0.1");
+  store.profile().smtpPort = kSilentPort;
+  {
+    CancelFlag flag;
+    dispatcher.setCancelFlag(&flag);
+    TestThread window([&flag] {
+      sleepMilliseconds(300);
+      flag.raise(CancelFlag::Suspend);
+    });
+    EXPECT_EQ(1, dispatcher.sendSetting(setting, store.profile(), log, 2, kReasonLine));
+    EXPECT_TRUE(flag.raised()) << "ended before the flag: not by the cut";
+  }
+  EXPECT_EQ((std::vector<std::string>{kReasonLine,
+                                      "send message failed [20: スリープのため送信を中断しました]",
+                                      "send mail failed"}),
+            logMessages());
+  EXPECT_EQ("スリープのため送信を中断しました", dispatcher.lastFailureReason());
+
+  openFreshLog();
+  CancelFlag before;
+  before.raise(CancelFlag::Exit);
+  dispatcher.setCancelFlag(&before);
+  EXPECT_EQ(1, dispatcher.sendSetting(setting, store.profile(), log, 2, kReasonLine));
+  dispatcher.setCancelFlag(nullptr);
+  EXPECT_EQ((std::vector<std::string>{kReasonLine,
+                                      "socket open failed [20: 終了のため送信を中断しました]",
+                                      "send mail failed"}),
+            logMessages());
 }
 
 TEST_F(MailDispatcherTest, SuccessIsLoggedAtEachLevelAndAlwaysSent) {

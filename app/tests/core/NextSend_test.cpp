@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ActivityLog.h"
+#include "InlineMailWorker.h"
 #include "MailSender.h"
 #include "MailSetting.h"
 #include "ManualClock.h"
@@ -231,7 +232,8 @@ TEST_P(NextSendTest, TheSchedulerSendsFirstWhatWasFound) {
   ASSERT_EQ(store.saveAll(), 0);
   store.profile().lastCheck = c.now;
   RecordingSender sender;
-  Scheduler scheduler(clock, store, sender, log);
+  InlineMailWorker worker(sender, log);
+  Scheduler scheduler(clock, store, worker.worker, log);
   scheduler.checkSchedule(false);
   ASSERT_FALSE(sender.reasons.empty());
   char expected[96];

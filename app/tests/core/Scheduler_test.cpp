@@ -14,7 +14,10 @@
 #include <vector>
 
 #include "ActivityLog.h"
+#include "InlineMailWorker.h"
 #include "MailSender.h"
+#include "MailWorker.h"
+#include "NetworkWait.h"
 #include "MailSetting.h"
 #include "ManualClock.h"
 #include "MemoryFileSystem.h"
@@ -60,6 +63,7 @@ struct ScheduleCase {
 };
 
 // Records the attempts and logs the reason line as the real sender does.
+// The worker gets copies: a setting is known by its name.
 class RecordingSender : public MailSender {
  public:
   explicit RecordingSender(const SettingsStore& store) : store_(store) {}
@@ -69,7 +73,9 @@ class RecordingSender : public MailSender {
     log.writeAt(configuredLevel, 1, "%s", reason);
     int slot = -1;
     for (int i = 0; i < SettingsStore::SlotCount; ++i)
-      if (store_.snapshotSlot(i) == &setting) slot = i;
+      if (std::strncmp(store_.snapshotSlot(i)->name, setting.name, sizeof setting.name) == 0)
+        slot = i;
+    EXPECT_NE(store_.snapshotSlot(slot), &setting) << "the worker gets a copy";
     slots.push_back(slot);
     reasons.push_back(reason);
     const bool fails =
@@ -92,11 +98,13 @@ class SchedulerTest : public ::testing::Test {
  protected:
   static constexpr const char* kLogPath = "Scheduler_test.log";
 
-  SchedulerTest() : log(clock), store(files, boxes, log), sender(store) {}
+  SchedulerTest() : log(clock), store(files, boxes, log), sender(store), worker(sender, log) {
+    worker.home = [this](SendJob& job) { scheduler->runFinished(job); };
+  }
 
   void SetUp() override {
     // A new program run: nothing examined yet.
-    scheduler = std::make_unique<Scheduler>(clock, store, sender, log);
+    scheduler = std::make_unique<Scheduler>(clock, store, worker.worker, log);
     std::remove(kLogPath);
     store.applyProfileDefaults();
     store.profile().logLevel = 9;
@@ -104,6 +112,8 @@ class SchedulerTest : public ::testing::Test {
     // Twenty default records in the snapshot, as after a save; no file yet.
     store.fillDefaultSlots();
     ASSERT_EQ(store.saveAll(), 0);
+    for (int i = 0; i < SettingsStore::SlotCount; ++i)
+      std::snprintf(store.snapshotSlot(i)->name, MailSetting::NameSize, "slot %d", i);
     files.files.clear();
     ASSERT_TRUE(log.open(kLogPath));
   }
@@ -158,6 +168,7 @@ class SchedulerTest : public ::testing::Test {
   ScriptedMessageBoxes boxes;
   SettingsStore store;
   RecordingSender sender;
+  InlineMailWorker worker;
   std::unique_ptr<Scheduler> scheduler;
 };
 
@@ -402,14 +413,37 @@ TEST_F(SchedulerTest, ClockOutOfRangeLeavesLastCheckAndTheSaveFileAlone) {
   EXPECT_TRUE(sender.reasons.empty());
 }
 
-TEST_F(SchedulerTest, FailedHeaderWriteShowsTheMessageAndKeepsTheRunInMemory) {
-  files.failOpenForWrite = true;
+// The save runs on the timer's path, where a box would come back inside
+// itself at every tick: logged every time, told once in the run's failures
+// until a save works again; the run itself goes on.
+TEST_F(SchedulerTest, FailedSaveOfLastCheckIsLoggedAndToldOnce) {
+  apply({0, MailSetting::Enabled, MailSetting::Or, kAllWeekdays, 0, {902}});
   store.profile().lastCheck = at(2005, 6, 1, 9, 0);
-  clock.set(at(2005, 6, 1, 9, 5));
-  EXPECT_EQ(0, scheduler->checkSchedule(false));
-  ASSERT_EQ(1u, boxes.shown.size());
-  EXPECT_EQ("ファイルオープン中にエラーが発生しました", boxes.shown[0].text);
-  EXPECT_EQ(5, store.profile().lastCheck.minute);
+  struct Step {
+    int minute;
+    bool failing;
+    int told;
+  };
+  const Step steps[] = {{1, true, 1}, {2, true, 0}, {3, true, 0}, {4, false, 0}, {5, true, 1}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.minute);
+    files.failOpenForWrite = step.failing;
+    runAll({{at(2005, 6, 1, 9, step.minute), false}});
+    EXPECT_EQ(step.told, scheduler->lastRunFailures().count());
+    if (step.told) {
+      EXPECT_EQ(Scheduler::SaveFailureName, scheduler->lastRunFailures().entries()[0].name);
+      EXPECT_EQ("ファイルオープン中にエラーが発生しました",
+                scheduler->lastRunFailures().entries()[0].reason);
+    }
+    EXPECT_EQ(step.minute, store.profile().lastCheck.minute) << "the run counts as done";
+  }
+  EXPECT_TRUE(boxes.shown.empty()) << "never a box from the timer's path";
+  const std::string failed = "write last check failed [ファイルオープン中にエラーが発生しました]";
+  // The save comes before the hand-over.
+  EXPECT_EQ(
+      (std::vector<std::string>{kTick, failed, kTick, failed, sendLine("2005/06/01 09:02", 1, 0),
+                                kTick, failed, kTick, kTick, failed}),
+      logMessages());
 }
 
 TEST_F(SchedulerTest, LogLevelBelowNineWritesNoTimerLine) {
@@ -430,6 +464,7 @@ TEST_F(SchedulerTest, ReasonLinesOfTheLastSlots) {
   const LocalTime day = at(2099, 12, 31, 0, 0);
   scheduler->scanRange(day, Scheduler::dayMinutes(day) + 1439, Scheduler::dayMinutes(day),
                        Scheduler::LowerInclusive);
+  scheduler->handOverPlanned();
   std::vector<std::string> expected;
   for (int j = 0; j < 12; ++j) {
     const int t = store.snapshotSlot(19)->sendTimes[j];
@@ -523,3 +558,156 @@ TEST_F(SchedulerTest, ALongCatchUpCountsEveryFailureAndKeepsTheFirst) {
   EXPECT_EQ(2, scheduler->lastRunFailures().entries().front().due.day);
   EXPECT_EQ(2, scheduler->lastRunFailures().entries().back().due.month);
 }
+
+namespace {
+
+// A worker thread that keeps the jobs posted until the test lets them run:
+// a run stays out as long as the test wants.
+class HeldWorkerThread : public WorkerThread {
+ public:
+  void post(std::function<void()> job) override { jobs.push_back(std::move(job)); }
+  void stop() override { release(); }
+  void release() {
+    std::vector<std::function<void()>> now;
+    now.swap(jobs);
+    for (auto& job : now) job();
+  }
+  std::vector<std::function<void()>> jobs;
+};
+
+class CountingNetworkWait : public NetworkWait {
+ public:
+  void waitForNetwork(const CancelFlag&) override { ++waits; }
+  int waits = 0;
+};
+
+// The scheduler over a worker whose jobs run only when released.
+class SchedulerHandOverTest : public SchedulerTest {
+ protected:
+  void SetUp() override {
+    SchedulerTest::SetUp();
+    held = std::make_unique<MailWorker>(thread, sender, log, network,
+                                        [this](std::unique_ptr<SendJob> job) {
+                                          homeCount++;
+                                          scheduler->runFinished(*job);
+                                        });
+    scheduler = std::make_unique<Scheduler>(clock, store, *held, log);
+  }
+  void TearDown() override {
+    held->stop(CancelFlag::Exit);
+    SchedulerTest::TearDown();
+  }
+
+  HeldWorkerThread thread;
+  CountingNetworkWait network;
+  std::unique_ptr<MailWorker> held;
+  int homeCount = 0;
+};
+
+// A tick while the run is out does nothing at all (not even its log line);
+// the next run catches up the minutes it would have examined.
+TEST_F(SchedulerHandOverTest, TickDuringARunRunsNothing) {
+  apply({0, MailSetting::Enabled, MailSetting::Or, kAllWeekdays, 0, {930}});
+  apply({1, MailSetting::Enabled, MailSetting::Or, kAllWeekdays, 0, {931}});
+  store.profile().lastCheck = at(2005, 6, 1, 9, 29);
+
+  runAll({{at(2005, 6, 1, 9, 30, 10), false}});
+  EXPECT_TRUE(scheduler->runActive());
+  EXPECT_TRUE(sender.reasons.empty()) << "handed over, not sent on this thread";
+  runAll({{at(2005, 6, 1, 9, 31, 10), false}, {at(2005, 6, 1, 9, 31, 40), false}});
+  EXPECT_EQ(1u, thread.jobs.size()) << "no second run while the first is out";
+
+  thread.release();
+  EXPECT_FALSE(scheduler->runActive());
+  runAll({{at(2005, 6, 1, 9, 32), false}});
+  thread.release();
+  EXPECT_EQ((std::vector<std::string>{kTick, sendLine("2005/06/01 09:30", 1, 0), kTick,
+                                      sendLine("2005/06/01 09:31", 2, 0)}),
+            logMessages());
+}
+
+// Sleep: what was in flight comes back cut short and goes first after the
+// resume, once the network was waited for; the minutes slept through count
+// as time the program was not running.
+TEST_F(SchedulerHandOverTest, SleepCutsShortAndResumeSendsOnlyWhatMayCatchUp) {
+  apply({0, MailSetting::Enabled, MailSetting::Or, kAllWeekdays, 0, {930}});
+  apply({1, MailSetting::Enabled, MailSetting::Or, kAllWeekdays, 0, {1000}});  // no SendUnsent
+  apply({2, kSendsUnsent, MailSetting::Or, kAllWeekdays, 0, {1000}});
+  apply({3, MailSetting::Enabled, MailSetting::Or, kAllWeekdays, 0, {931}});  // before the sleep
+  store.profile().lastCheck = at(2005, 6, 1, 9, 29);
+
+  runAll({{at(2005, 6, 1, 9, 30, 10), false}});
+  clock.set(at(2005, 6, 1, 9, 31, 30));
+  scheduler->suspend();
+  thread.release();  // the job sees its flag: nothing is attempted
+  EXPECT_TRUE(sender.reasons.empty());
+  runAll({{at(2005, 6, 1, 9, 45), false}});
+  EXPECT_TRUE(thread.jobs.empty()) << "no run while asleep";
+
+  clock.set(at(2005, 6, 1, 10, 5));
+  scheduler->resume();
+  ASSERT_EQ(1u, thread.jobs.size());
+  EXPECT_EQ(0, network.waits);
+  thread.release();
+  EXPECT_EQ(1, network.waits);
+  EXPECT_EQ((std::vector<std::string>{sendLine("2005/06/01 09:30", 1, 0),
+                                      sendLine("2005/06/01 09:31", 4, 0),
+                                      sendLine("2005/06/01 10:00", 3, 0)}),
+            sender.reasons);
+  EXPECT_EQ(0, scheduler->lastRunFailures().count()) << "a cut is not a failure";
+}
+
+// A resume while the cut-short run is still out starts its run when that
+// run comes home.
+TEST_F(SchedulerHandOverTest, ResumeWaitsForTheRunStillOut) {
+  apply({0, MailSetting::Enabled, MailSetting::Or, kAllWeekdays, 0, {930}});
+  store.profile().lastCheck = at(2005, 6, 1, 9, 29);
+  runAll({{at(2005, 6, 1, 9, 30, 10), false}});
+  scheduler->suspend();
+  scheduler->resume();
+  EXPECT_EQ(1u, thread.jobs.size());
+  thread.release();  // the cut job comes home, the resume run is handed over
+  ASSERT_EQ(1u, thread.jobs.size());
+  thread.release();
+  EXPECT_EQ(std::vector<std::string>{sendLine("2005/06/01 09:30", 1, 0)}, sender.reasons);
+
+  // At exit the same wait starts nothing.
+  runAll({{at(2005, 6, 1, 9, 40), false}});
+  scheduler->suspend();
+  scheduler->resume();
+  scheduler->endRuns();
+  thread.release();
+  EXPECT_TRUE(thread.jobs.empty());
+}
+
+// Exit during a send: the mail cut short is examined again by the next start
+// (lastCheck goes back before it) and sent there once.
+TEST_F(SchedulerHandOverTest, MailCutShortByTheExitGoesOutAtTheNextStart) {
+  apply({0, kSendsUnsent, MailSetting::Or, kAllWeekdays, 0, {0}});
+  apply({1, kSendsUnsent, MailSetting::Or, kAllWeekdays, 0, {1}});
+  store.profile().lastCheck = at(2005, 5, 31, 23, 50);
+  runAll({{at(2005, 6, 1, 0, 5), false}});
+  held->stop(CancelFlag::Exit);
+  EXPECT_TRUE(sender.reasons.empty());
+  scheduler->keepCutShortForNextStart();
+  const LocalTime& stored = store.profile().lastCheck;
+  EXPECT_EQ((std::vector<int>{2005, 5, 31, 23, 59}),
+            (std::vector<int>{stored.year, stored.month, stored.day, stored.hour, stored.minute}));
+
+  // The next start, from the file.
+  Profile saved;
+  ASSERT_GE(files.files["zendrik.dat"].size(), Profile::RecordSize);
+  std::memcpy(&saved, files.files["zendrik.dat"].data(), sizeof saved);
+  saved.unscrambleInPlace();
+  EXPECT_EQ(0, std::memcmp(&stored, &saved.lastCheck, sizeof stored));
+  InlineMailWorker next(sender, log);
+  Scheduler restarted(clock, store, next.worker, log);
+  next.home = [&restarted](SendJob& job) { restarted.runFinished(job); };
+  clock.set(at(2005, 6, 1, 0, 6));
+  restarted.checkSchedule(true);
+  EXPECT_EQ((std::vector<std::string>{sendLine("2005/06/01 00:00", 1, 0),
+                                      sendLine("2005/06/01 00:01", 2, 0)}),
+            sender.reasons);
+}
+
+}  // namespace

@@ -21,3 +21,11 @@ add_test(NAME run_demo
          COMMAND ${ZENDRIK_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/run_demo_test.py
                  ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
 set_tests_properties(run_demo PROPERTIES TIMEOUT 900)
+
+# The window during sends: misbehaving servers, exit, sleep and resume, a
+# save file held by another program (about 5 minutes).
+add_test(NAME e2e_worker
+         COMMAND bash -c "source \"$0\" && exec \"$1\" \"$2\" \"$3\""
+                 ${ZENDRIK_ROOT}/scripts/wine-env.sh ${ZENDRIK_PYTHON}
+                 ${CMAKE_CURRENT_LIST_DIR}/worker_test.py ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+set_tests_properties(e2e_worker PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)

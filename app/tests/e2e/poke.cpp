@@ -20,6 +20,9 @@
 //                                    as an administrator would
 //   poke cred-write <target> <user> <hex of the secret>
 //                                    a generic credential, as the program writes it
+//   poke probe <class> <duration_ms> every 100 ms SendMessageTimeout(WM_NULL, 200 ms) to
+//                                    that window; prints the longest time it left a probe
+//                                    unanswered (ms; timed-out probes add up)
 //   poke cred-read <target>          hex of that credential's secret; exit 1 when none
 //   poke text <class> <title|-> <id> the text of control <id> (Shift_JIS bytes)
 #include <windows.h>
@@ -256,6 +259,28 @@ int main(int argc, char** argv) {
     credential.CredentialBlob = reinterpret_cast<LPBYTE>(&secret[0]);
     credential.Persist = CRED_PERSIST_LOCAL_MACHINE;
     return CredWriteA(&credential, 0) ? 0 : 1;
+  }
+  if (cmd == "probe" && argc >= 4) {
+    HWND hwnd = FindWindowA(argv[2], nullptr);
+    if (!hwnd) return 1;
+    const ULONGLONG end = GetTickCount64() + std::strtoul(argv[3], nullptr, 10);
+    ULONGLONG longest = 0;
+    ULONGLONG waitingSince = 0;  // first probe not yet answered, 0: none
+    while (GetTickCount64() < end) {
+      const ULONGLONG sent = GetTickCount64();
+      DWORD_PTR result = 0;
+      const bool answered =
+          SendMessageTimeoutA(hwnd, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 200, &result) != 0;
+      const ULONGLONG now = GetTickCount64();
+      if (!waitingSince) waitingSince = sent;
+      if (now - waitingSince > longest) longest = now - waitingSince;
+      if (answered) waitingSince = 0;
+      if (!IsWindow(hwnd)) return 1;
+      const ULONGLONG next = sent + 100;
+      if (now < next) Sleep(static_cast<DWORD>(next - now));
+    }
+    std::printf("%lu\n", static_cast<unsigned long>(longest));
+    return 0;
   }
   if (cmd == "cred-read" && argc >= 3) {
     PCREDENTIALA credential = nullptr;

@@ -136,6 +136,7 @@ TEST_F(MainWindowFailureNoticeTest, StartUpRunTellsWhatFailedWhileAway) {
   clock.set(LocalTime{2005, 6, 3, 1, 10, 0, 0, 0});
   build();
   ASSERT_EQ(window->startUp(GetModuleHandleA(nullptr)), 0);
+  pumpMessages();  // the run's job comes home as a message
 
   const std::vector<TrayCall> shown = balloons();
   ASSERT_EQ(shown.size(), 1u);

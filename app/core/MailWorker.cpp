@@ -1,0 +1,82 @@
+#include "MailWorker.h"
+
+#include <algorithm>
+
+#include "ActivityLog.h"
+#include "MailSender.h"
+#include "NetworkWait.h"
+#include "WorkerThread.h"
+
+MailWorker::MailWorker(WorkerThread& thread, MailSender& sender, ActivityLog& log,
+                       NetworkWait& network, Finished finished)
+    : thread_(thread),
+      sender_(sender),
+      log_(log),
+      network_(network),
+      finished_(std::move(finished)) {}
+
+MailWorker::~MailWorker() { stop(CancelFlag::Exit); }
+
+void MailWorker::hand(std::unique_ptr<SendJob> job) {
+  SendJob* raw = job.release();
+  {
+    LockHolder hold(lock_);
+    if (stopped_) raw->cancel.raise(CancelFlag::Exit);
+    unfinished_.push_back(raw);
+  }
+  if (stopped_) {
+    // Nothing runs any more: it comes back cut short at once.
+    run(*raw);
+    forget(raw);
+    finished_(std::unique_ptr<SendJob>(raw));
+    return;
+  }
+  thread_.post([this, raw] {
+    run(*raw);
+    forget(raw);
+    finished_(std::unique_ptr<SendJob>(raw));
+  });
+}
+
+void MailWorker::forget(SendJob* job) {
+  LockHolder hold(lock_);
+  unfinished_.erase(std::remove(unfinished_.begin(), unfinished_.end(), job), unfinished_.end());
+}
+
+void MailWorker::cutShort(CancelFlag::Reason reason) {
+  LockHolder hold(lock_);
+  for (SendJob* job : unfinished_) job->cancel.raise(reason);
+}
+
+void MailWorker::stop(CancelFlag::Reason reason) {
+  if (stopped_) return;
+  cutShort(reason);
+  thread_.stop();
+  stopped_ = true;
+}
+
+void MailWorker::run(SendJob& job) {
+  job.outcomes.clear();
+  job.reasons.clear();
+  if (job.waitForNetwork && !job.cancel.raised()) network_.waitForNetwork(job.cancel);
+  sender_.setCancelFlag(&job.cancel);
+  for (const DueMail& mail : job.mails) {
+    if (job.cancel.raised()) {
+      job.outcomes.push_back(SendJob::CutShort);
+      job.reasons.push_back(CancelFlag::text(job.cancel.reason()));
+      continue;
+    }
+    const int result =
+        sender_.sendSetting(*mail.setting, job.server, log_, job.logLevel, mail.reason.c_str());
+    if (result == 0) {
+      job.outcomes.push_back(SendJob::Sent);
+      job.reasons.emplace_back();
+    } else {
+      // A failure while the flag was up is the cut itself.
+      job.outcomes.push_back(job.cancel.raised() ? SendJob::CutShort : SendJob::Failed);
+      job.reasons.push_back(job.cancel.raised() ? CancelFlag::text(job.cancel.reason())
+                                                : sender_.lastFailureReason());
+    }
+  }
+  sender_.setCancelFlag(nullptr);
+}

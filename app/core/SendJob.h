@@ -1,0 +1,43 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CancelFlag.h"
+#include "LocalTime.h"
+#include "MailSetting.h"
+#include "Profile.h"
+
+// One due occurrence as the window's thread hands it to the worker: a copy
+// of the setting as saved, never the window's own record.
+struct DueMail {
+  std::unique_ptr<MailSetting> setting;
+  std::string reason;  // the reason line the sender logs first
+  LocalTime due{};     // the day examined, with the send time's hour and minute
+  int slot = 0;        // from 0
+};
+
+// What one job asks of the worker and what came of it. Made on the window's
+// thread, filled in on the worker, read back on the window's thread after it
+// came home: never touched by both at once.
+struct SendJob {
+  enum Kind { Run, TestSend };
+  enum Outcome { Sent, Failed, CutShort };
+
+  Kind kind = Run;
+  std::vector<DueMail> mails;
+  // Copies of what the attempts need.
+  Profile server{};
+  int logLevel = 0;
+  // After a resume: wait for the network before the first attempt.
+  bool waitForNetwork = false;
+
+  // One per mail, in order; CutShort also for a mail never attempted.
+  std::vector<Outcome> outcomes;
+  // The sender's reason for each failure (empty for the others).
+  std::vector<std::string> reasons;
+
+  // Raised from the window's thread to cut this job short.
+  CancelFlag cancel;
+};
