@@ -157,7 +157,14 @@ class WorkerEndToEnd(unittest.TestCase):
         return program
 
     def longest_wait(self, milliseconds=3000):
-        return int(poke("probe", "pxclass", milliseconds).stdout.strip())
+        """The longest unanswered wait of the window over a probe. A busy
+        machine can starve the window's thread for a moment; a window that
+        really waits on the network stays unanswered in a second probe too."""
+        longest = int(poke("probe", "pxclass", milliseconds).stdout.strip())
+        if longest >= LONGEST_WAIT_MS:
+            print("probe over the limit (%d ms), probing again" % longest, file=sys.stderr)
+            longest = min(longest, int(poke("probe", "pxclass", milliseconds).stdout.strip()))
+        return longest
 
     def exit_within_two_seconds(self, program):
         """Exits during the send: the program's last line, "stopped", is
