@@ -42,7 +42,7 @@ class Server(threading.Thread):
     says a word; "blackhole" never accepts (its queue is full, so the
     connect itself hangs); "slow" speaks SMTP with a pause before each reply."""
 
-    def __init__(self, kind, pause=1.5):
+    def __init__(self, kind, pause=3.0):
         super().__init__(daemon=True)
         self.kind, self.pause = kind, pause
         self.listener = socket.socket()
