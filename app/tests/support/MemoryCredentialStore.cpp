@@ -15,3 +15,7 @@ unsigned long MemoryCredentialStore::write(const std::string& target, const std:
   credentials[target] = {user, secret};
   return Success;
 }
+
+unsigned long MemoryCredentialStore::remove(const std::string& target) {
+  return credentials.erase(target) == 1 ? Success : NotFound;
+}

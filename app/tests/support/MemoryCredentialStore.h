@@ -17,6 +17,7 @@ class MemoryCredentialStore : public CredentialStore {
   unsigned long read(const std::string& target, std::string& secret) override;
   unsigned long write(const std::string& target, const std::string& user,
                       const std::string& secret) override;
+  unsigned long remove(const std::string& target) override;
 
   std::map<std::string, Credential> credentials;
   int reads = 0;
