@@ -410,6 +410,22 @@ TEST(MailDispatcherText, HeaderWordsAndBody) {
     EXPECT_EQ(c.body, MailDispatcher::toJisText(c.input)) << c.input;
   }
 
+  // Single bytes that are no character leave as the geta mark, alone and
+  // inside Japanese text; the trail byte of a pair stays the pair's.
+  const Case stray[] = {
+      {"\x80", "=?ISO-2022-JP?B?GyRCIi4bKEI=?=", "\x1b$B\".\x1b(B"},
+      {"\xa0", "=?ISO-2022-JP?B?GyRCIi4bKEI=?=", "\x1b$B\".\x1b(B"},
+      {"\xfd\xfe\xff", "=?ISO-2022-JP?B?GyRCIi4iLiIuGyhC?=", "\x1b$B\".\".\".\x1b(B"},
+      {"\x82\xa0\xff\x82\xa2", "=?ISO-2022-JP?B?GyRCJCIiLiQkGyhC?=", "\x1b$B$\"\".$$\x1b(B"},
+      {"a\x80\r\n\xa0"
+       "b",
+       "=?ISO-2022-JP?B?YRskQiIuGyhCChskQiIuGyhCYg==?=", "a\x1b$B\".\x1b(B\n\x1b$B\".\x1b(Bb"},
+  };
+  for (const Case& c : stray) {
+    EXPECT_EQ(c.headerWord, MailDispatcher::encodeHeaderWord(c.input)) << c.input;
+    EXPECT_EQ(c.body, MailDispatcher::toJisText(c.input)) << c.input;
+  }
+
   // However long, a subject stays one encoded word.
   const std::string word = MailDispatcher::encodeHeaderWord(
       "とても長い件名とても長い件名とても長い件名とても長い件名とても長い件名");
@@ -433,7 +449,11 @@ TEST(MailDispatcherText, UnsendableCharacters) {
       {"ⅰ and Ⅰ", "\xfa\x40\x87\x54", false},
       {"the geta mark typed", "\x81\xac", false},
       {"half-width katakana", "\xb1\xde\xdf", false},
-      {"single bytes passed on raw", "\x80\xa0\xfd\xfe\xff", false},
+      {"0x80 alone", "\x80", true},
+      {"0xA0 inside Japanese", "\x82\xa0\xa0\x82\xa2", true},
+      {"0xFD, 0xFE, 0xFF after ASCII", "ab\xfd\xfe\xff", true},
+      {"0xFD as a trail byte", "\x88\xfd", true},
+      {"0xA0 and 0x80 as trail bytes", "\x82\xa0\x88\x80", false},
       {"F0 as a trail byte", "\x88\xf0\x40", false},
       {"lead byte cut by the end", "abc\x82", false},
       {"user-defined area, first", "\xf0\x40", true},
