@@ -97,6 +97,14 @@ class QorSecureSmtpSocket::Session {
 #endif
   }
 
+  bool revocationUnchecked() const {
+#if defined(_WIN32)
+    return secure && tls.revocationUnchecked();
+#else
+    return false;
+#endif
+  }
+
   SmtpSocketChannel socket;
 #if defined(_WIN32)
   SchannelChannel tls;
@@ -202,4 +210,8 @@ void QorSecureSmtpSocket::quit() {
     // A server that has gone needs no QUIT.
   }
   session->close();
+}
+
+bool QorSecureSmtpSocket::revocationUnchecked() const {
+  return session != nullptr && session->revocationUnchecked();
 }

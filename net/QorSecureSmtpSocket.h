@@ -41,6 +41,12 @@ class BRANNET_API QorSecureSmtpSocket : public QorSmtpSocket {
   // QUIT inside TLS and the TLS close; nothing when the security failed.
   void quit();
 
+  // After sendMail: the server's certificate was accepted although whether
+  // it is revoked could not be learnt (the revocation server was unreachable
+  // or did not answer within the time-out). A revoked certificate fails
+  // with ERR_CERTIFICATE.
+  bool revocationUnchecked() const;
+
  private:
   class Session;
   void forgetCredentials();

@@ -26,6 +26,9 @@ const char kTlsFailed[] = "TLSの接続に失敗しました";
 const char kCertificate[] = "サーバー証明書を確認できませんでした";
 const char kNoStartTls[] = "STARTTLSが使えませんでした";
 const char kAuthFailed[] = "SMTP認証に失敗しました";
+// The certificate was trusted without knowing whether it is revoked.
+const char kRevocationUnchecked[] =
+    "server certificate revocation not checked: revocation server unreachable";
 
 // Logged for a throw that carries no code of the socket library.
 const int kNoCode = -1;
@@ -234,6 +237,8 @@ int MailDispatcher::dispatchMail(const MailSetting& setting, const char* host, i
         lastFailureReason_ = sendReason(code);
         log.writeAt(configuredLevel, 1, "send message failed [%d: %s]", code, lastFailureReason_);
       }
+      if (secure && secure->revocationUnchecked())
+        log.writeAt(configuredLevel, 5, "%s", kRevocationUnchecked);
       client->setTimeout(quitTimeout_);
       try {
         if (secure) {

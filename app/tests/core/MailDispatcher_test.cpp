@@ -23,6 +23,11 @@
 #include "SettingsStore.h"
 #include "SmtpClientFactory.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#include <wincrypt.h>
+#endif
+
 namespace {
 
 // Ports of dispatch_peers.py, started by the test's fixture.
@@ -372,6 +377,51 @@ TEST_F(MailDispatcherTest, ProtectionAndLoginReachTheServerAndFailuresLogTheirRe
     EXPECT_EQ(std::string::npos, readFile(kLogPath).find("p4ss-w0rd"));
   }
 }
+
+#ifdef _WIN32
+// Against a TLS server of the secure delivery test, whose CA the machine
+// trusts: a certificate whose revocation server cannot be reached is a soft
+// fail, noted at level 5. (That test sees a revoked one fail: Wine applies
+// a CRL only the first time it fetches it.)
+TEST_F(MailDispatcherTest, RevocationLeftUncheckedIsLoggedAtLevelFive) {
+  const char* directory = std::getenv("ZENDRIK_TLS_DIR");
+  ASSERT_NE(directory, nullptr) << "run through ctest";
+  const std::string der = readFile(std::string(directory) + "/certs/ca.der");
+  ASSERT_FALSE(der.empty());
+  HCERTSTORE root =
+      CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_LOCAL_MACHINE, L"Root");
+  ASSERT_NE(root, nullptr);
+  ASSERT_TRUE(CertAddEncodedCertificateToStore(
+      root, X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()),
+      static_cast<DWORD>(der.size()), CERT_STORE_ADD_REPLACE_EXISTING, nullptr));
+  CertCloseStore(root, 0);
+
+  const char kUnchecked[] =
+      "server certificate revocation not checked: revocation server unreachable";
+  const struct {
+    const char* server;
+    int level;
+    int result;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"ZENDRIK_TLS_PORT_CRLOFFLINE", 5, 0, {kReasonLine, kUnchecked, "send mail success"}},
+      {"ZENDRIK_TLS_PORT_CRLOFFLINE", 4, 0, {kReasonLine, "send mail success"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.server << ", level " << c.level);
+    openFreshLog();
+    const char* port = std::getenv(c.server);
+    ASSERT_NE(port, nullptr);
+    std::strcpy(store.profile().smtpServer, "localhost");
+    store.profile().smtpPort = std::atoi(port);
+    store.profile().smtpSecurity = 2;
+    dispatcher.setTimeouts(5000, 500);
+    EXPECT_EQ(c.result,
+              dispatcher.sendSetting(setting, store.profile(), log, c.level, kReasonLine));
+    EXPECT_EQ(c.lines, logMessages());
+  }
+}
+#endif
 
 TEST(MailDispatcherText, ReasonsOfTheSecureDialogue) {
   EXPECT_STREQ("TLSの接続に失敗しました", MailDispatcher::sendReason(16));
