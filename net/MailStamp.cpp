@@ -15,13 +15,33 @@ const char* const WEEKDAYS[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"}
 const char* const MONTHS[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-// Minutes east of UTC at `now`, from the two broken-down forms (no tm_gmtoff
-// on Windows).
-int offsetMinutes(const std::tm& local, const std::tm& utc) {
-  int days = local.tm_yday - utc.tm_yday;
-  if (local.tm_year != utc.tm_year)
-    days = local.tm_year > utc.tm_year ? 1 : -1;  // across a new year
-  return days * 1440 + (local.tm_hour - utc.tm_hour) * 60 + (local.tm_min - utc.tm_min);
+// Windows' local time and its zone, the time the scheduler and the log read
+// too; the C runtime's localtime follows TZ its own way and may disagree.
+void localNow(std::tm& local, int& offsetMinutes) {
+#if defined(_WIN32)
+  TIME_ZONE_INFORMATION zone;
+  DWORD which = GetTimeZoneInformation(&zone);
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  long bias = zone.Bias;
+  if (which == TIME_ZONE_ID_DAYLIGHT)
+    bias += zone.DaylightBias;
+  else if (which == TIME_ZONE_ID_STANDARD)
+    bias += zone.StandardBias;
+  offsetMinutes = static_cast<int>(-bias);
+  local = std::tm();
+  local.tm_year = now.wYear - 1900;
+  local.tm_mon = now.wMonth - 1;
+  local.tm_mday = now.wDay;
+  local.tm_wday = now.wDayOfWeek;
+  local.tm_hour = now.wHour;
+  local.tm_min = now.wMinute;
+  local.tm_sec = now.wSecond;
+#else
+  std::time_t now = std::time(nullptr);
+  localtime_r(&now, &local);
+  offsetMinutes = static_cast<int>(local.tm_gmtoff / 60);
+#endif
 }
 
 unsigned long processId() {
@@ -58,10 +78,10 @@ std::string MailStamp::formatDate(const std::tm& local, int offset) {
 }
 
 std::string MailStamp::date() {
-  std::time_t now = std::time(nullptr);
-  std::tm local = *std::localtime(&now);
-  std::tm utc = *std::gmtime(&now);
-  return formatDate(local, offsetMinutes(local, utc));
+  std::tm local;
+  int offset = 0;
+  localNow(local, offset);
+  return formatDate(local, offset);
 }
 
 std::string MailStamp::messageId(const char* fromAddress) {

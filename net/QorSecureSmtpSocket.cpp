@@ -30,7 +30,7 @@ void deleteSecret(char*& secret) {
 }
 
 // Sends a line that holds a secret and wipes it, also when the step fails.
-void secretCommand(SmtpDialogue& dialogue, std::string line, int expected) {
+void secretCommand(SmtpDialogue& dialogue, std::string& line, int expected) {
   try {
     dialogue.command(line, expected, QorSocket::ERR_AUTH);
   } catch (...) {
@@ -44,15 +44,19 @@ void authenticate(SmtpDialogue& dialogue, const std::vector<std::string>& ehloLi
                   const char* user, const char* password) {
   const char* secret = password != nullptr ? password : "";
   switch (SmtpAuthentication::choose(ehloLines)) {
-    case SmtpAuthentication::PLAIN:
-      secretCommand(dialogue,
-                    "AUTH PLAIN " + SmtpAuthentication::plainResponse(user, secret) + "\r\n", 235);
+    case SmtpAuthentication::PLAIN: {
+      std::string line = SmtpAuthentication::plainLine(user, secret);
+      secretCommand(dialogue, line, 235);
       return;
-    case SmtpAuthentication::LOGIN:
+    }
+    case SmtpAuthentication::LOGIN: {
       dialogue.command("AUTH LOGIN\r\n", 334, QorSocket::ERR_AUTH);
-      secretCommand(dialogue, SmtpAuthentication::base64(user) + "\r\n", 334);
-      secretCommand(dialogue, SmtpAuthentication::base64(secret) + "\r\n", 235);
+      std::string line = SmtpAuthentication::secretLine("", user, std::strlen(user));
+      secretCommand(dialogue, line, 334);
+      line = SmtpAuthentication::secretLine("", secret, std::strlen(secret));
+      secretCommand(dialogue, line, 235);
       return;
+    }
     case SmtpAuthentication::NONE: break;
   }
   throw int(QorSocket::ERR_AUTH);
@@ -91,6 +95,14 @@ class QorSecureSmtpSocket::Session {
   void close() {
 #if defined(_WIN32)
     if (secure) tls.shutdown();
+#endif
+  }
+
+  bool revocationUnchecked() const {
+#if defined(_WIN32)
+    return secure && tls.revocationUnchecked();
+#else
+    return false;
 #endif
   }
 
@@ -210,4 +222,8 @@ void QorSecureSmtpSocket::quit() {
     // A server that has gone needs no QUIT.
   }
   session->close();
+}
+
+bool QorSecureSmtpSocket::revocationUnchecked() const {
+  return session != nullptr && session->revocationUnchecked();
 }

@@ -47,6 +47,12 @@ class BRANNET_API QorSecureSmtpSocket : public QorSmtpSocket {
   // end of the next sendMail; null or empty means none.
   void setBearerToken(const char* user, const char* token);
 
+  // After sendMail: the server's certificate was accepted although whether
+  // it is revoked could not be learnt (the revocation server was unreachable
+  // or did not answer within the time-out). A revoked certificate fails
+  // with ERR_CERTIFICATE.
+  bool revocationUnchecked() const;
+
  private:
   class Session;
   void forgetCredentials();

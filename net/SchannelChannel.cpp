@@ -1,5 +1,8 @@
+// The retrieval time-out of CERT_CHAIN_PARA is one of its extra fields.
+#define CERT_CHAIN_PARA_HAS_EXTRA_FIELDS
 #include "SchannelChannel.h"
 
+#include "ChainStatus.h"
 #include "QorSocket.h"
 
 #include <wincrypt.h>
@@ -23,6 +26,83 @@ std::wstring widen(const char* text) {
   return wide;
 }
 
+static_assert(ChainStatus::IS_REVOKED == CERT_TRUST_IS_REVOKED, "revoked bit");
+static_assert(ChainStatus::REVOCATION_STATUS_UNKNOWN == CERT_TRUST_REVOCATION_STATUS_UNKNOWN,
+              "unknown bit");
+static_assert(ChainStatus::IS_OFFLINE_REVOCATION == CERT_TRUST_IS_OFFLINE_REVOCATION,
+              "offline bit");
+
+#ifndef SECURITY_FLAG_IGNORE_REVOCATION
+#define SECURITY_FLAG_IGNORE_REVOCATION 0x00000080  // wininet.h
+#endif
+
+// The longest wait for the revocation servers (Windows' own default).
+const DWORD MAX_REVOCATION_WAIT = 15000;
+
+// One chain built with revocation checking on a thread of its own: Wine's
+// CRL retrieval ignores the retrieval time-out, and a revocation server that
+// accepts and never answers would hold the send for good. Whoever of the
+// two sides lets go last frees it.
+struct RevocationJob {
+  PCCERT_CONTEXT certificate;
+  CERT_CHAIN_PARA para;  // its usage points into the job, which outlives the wait
+  char serverAuth[sizeof szOID_PKIX_KP_SERVER_AUTH];
+  LPSTR usages[1];
+  PCCERT_CHAIN_CONTEXT chain;
+  LONG owners;
+};
+
+void release(RevocationJob* job) {
+  if (InterlockedDecrement(&job->owners) != 0) return;
+  if (job->chain != nullptr) CertFreeCertificateChain(job->chain);
+  CertFreeCertificateContext(job->certificate);
+  delete job;
+}
+
+DWORD WINAPI buildCheckedChain(void* parameter) {
+  RevocationJob* job = static_cast<RevocationJob*>(parameter);
+  PCCERT_CHAIN_CONTEXT chain = nullptr;
+  if (CertGetCertificateChain(nullptr, job->certificate, nullptr, job->certificate->hCertStore,
+                              &job->para,
+                              CERT_CHAIN_REVOCATION_CHECK_CHAIN_EXCLUDE_ROOT |
+                                  CERT_CHAIN_REVOCATION_ACCUMULATIVE_TIMEOUT,
+                              nullptr, &chain))
+    job->chain = chain;
+  release(job);
+  return 0;
+}
+
+// The chain with revocation checked within `wait` milliseconds, or null
+// when that did not end in time (or no thread could be started).
+PCCERT_CHAIN_CONTEXT checkedChain(PCCERT_CONTEXT certificate, DWORD wait) {
+  RevocationJob* job = new RevocationJob();
+  job->certificate = CertDuplicateCertificateContext(certificate);
+  std::memcpy(job->serverAuth, szOID_PKIX_KP_SERVER_AUTH, sizeof job->serverAuth);
+  job->usages[0] = job->serverAuth;
+  std::memset(&job->para, 0, sizeof job->para);
+  job->para.cbSize = sizeof job->para;
+  job->para.RequestedUsage.dwType = USAGE_MATCH_TYPE_OR;
+  job->para.RequestedUsage.Usage.cUsageIdentifier = 1;
+  job->para.RequestedUsage.Usage.rgpszUsageIdentifier = job->usages;
+  job->para.dwUrlRetrievalTimeout = wait;
+  job->chain = nullptr;
+  job->owners = 2;
+  HANDLE thread = CreateThread(nullptr, 0, buildCheckedChain, job, 0, nullptr);
+  if (thread == nullptr) {
+    job->owners = 1;
+    release(job);
+    return nullptr;
+  }
+  PCCERT_CHAIN_CONTEXT chain = nullptr;
+  if (WaitForSingleObject(thread, wait) == WAIT_OBJECT_0) {
+    chain = job->chain;
+    job->chain = nullptr;
+  }
+  CloseHandle(thread);
+  release(job);
+  return chain;
+}
+
 }  // namespace
 
 SchannelChannel::SchannelChannel(SmtpSocketChannel& socket)
@@ -31,6 +111,7 @@ SchannelChannel::SchannelChannel(SmtpSocketChannel& socket)
       haveContext(false),
       ready(false),
       broken(false),
+      revocationUnknown(false),
       plainOffset(0) {
   std::memset(&credentials, 0, sizeof credentials);
   std::memset(&context, 0, sizeof context);
@@ -43,6 +124,8 @@ SchannelChannel::~SchannelChannel() {
 }
 
 bool SchannelChannel::established() const { return ready && !broken; }
+
+bool SchannelChannel::revocationUnchecked() const { return revocationUnknown; }
 
 int SchannelChannel::failureCode() const { return broken ? int(QorSocket::ERR_TLS) : 0; }
 
@@ -190,23 +273,46 @@ void SchannelChannel::checkCertificate(const char* hostName) {
   chainPara.RequestedUsage.Usage.cUsageIdentifier = 1;
   chainPara.RequestedUsage.Usage.rgpszUsageIdentifier = usages;
 
-  PCCERT_CHAIN_CONTEXT chain = nullptr;
-  bool trusted = CertGetCertificateChain(nullptr, certificate, nullptr, certificate->hCertStore,
-                                         &chainPara, 0, nullptr, &chain) != FALSE &&
-                 chain != nullptr;
-  // Any error in the chain counts, also one the policy below lets pass
-  // (Wine reports an unknown issuer only as a partial chain).
-  if (trusted && chain->TrustStatus.dwErrorStatus != CERT_TRUST_NO_ERROR) trusted = false;
+  // Revocation is checked for every certificate but the root, within the
+  // step's time-out (at most MAX_REVOCATION_WAIT). A chain that took longer
+  // is built again without it: a revocation server that does not answer is
+  // a soft fail like one that cannot be reached.
+  const int timeout = socket.timeoutMilliseconds();
+  const DWORD wait = timeout > 0 && static_cast<DWORD>(timeout) < MAX_REVOCATION_WAIT
+                         ? timeout
+                         : MAX_REVOCATION_WAIT;
+  PCCERT_CHAIN_CONTEXT chain = checkedChain(certificate, wait);
+  bool unanswered = false;
+  if (chain == nullptr) {
+    unanswered = true;
+    if (!CertGetCertificateChain(nullptr, certificate, nullptr, certificate->hCertStore, &chainPara,
+                                 CERT_CHAIN_CACHE_ONLY_URL_RETRIEVAL, nullptr, &chain))
+      chain = nullptr;
+  }
+  bool trusted = chain != nullptr;
+  if (trusted) {
+    // Any error in the chain counts, also one the policy below lets pass
+    // (Wine reports an unknown issuer only as a partial chain).
+    switch (ChainStatus::judge(chain->TrustStatus.dwErrorStatus)) {
+      case ChainStatus::TRUSTED: break;
+      case ChainStatus::TRUSTED_REVOCATION_UNKNOWN: unanswered = true; break;
+      case ChainStatus::REJECTED: trusted = false; break;
+    }
+  }
   if (trusted) {
     std::wstring wideHost = widen(hostName);
     SSL_EXTRA_CERT_CHAIN_POLICY_PARA sslPara;
     std::memset(&sslPara, 0, sizeof sslPara);
     sslPara.cbSize = sizeof sslPara;
     sslPara.dwAuthType = AUTHTYPE_SERVER;
+    // Revocation was judged above; Wine's policy fails a chain whose
+    // revocation is unknown whatever the policy flags say.
+    sslPara.fdwChecks = SECURITY_FLAG_IGNORE_REVOCATION;
     sslPara.pwszServerName = &wideHost[0];
     CERT_CHAIN_POLICY_PARA policyPara;
     std::memset(&policyPara, 0, sizeof policyPara);
     policyPara.cbSize = sizeof policyPara;
+    policyPara.dwFlags = CERT_CHAIN_POLICY_IGNORE_ALL_REV_UNKNOWN_FLAGS;
     policyPara.pvExtraPolicyPara = &sslPara;
     CERT_CHAIN_POLICY_STATUS policyStatus;
     std::memset(&policyStatus, 0, sizeof policyStatus);
@@ -221,6 +327,7 @@ void SchannelChannel::checkCertificate(const char* hostName) {
     fail();
     throw int(QorSocket::ERR_CERTIFICATE);
   }
+  revocationUnknown = unanswered;
 }
 
 int SchannelChannel::receive(unsigned char* buffer, int size) {

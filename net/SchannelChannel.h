@@ -26,6 +26,9 @@ class SchannelChannel : public SmtpChannel {
   // ERR_CERTIFICATE; on a throw nothing more may be sent.
   void handshake(const char* host);
   bool established() const;
+  // After a handshake: the certificate was trusted although its revocation
+  // could not be checked (the revocation server was unreachable or silent).
+  bool revocationUnchecked() const;
 
   int receive(unsigned char* buffer, int size) override;
   bool send(const unsigned char* data, int length) override;
@@ -51,6 +54,7 @@ class SchannelChannel : public SmtpChannel {
   bool haveContext;
   bool ready;
   bool broken;
+  bool revocationUnknown;
   SecPkgContext_StreamSizes sizes;
   TlsRecordBuffer incoming;
   std::string plain;  // decrypted, not yet handed out

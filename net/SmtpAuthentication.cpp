@@ -58,40 +58,68 @@ SmtpAuthentication::Mechanism SmtpAuthentication::choose(const std::vector<std::
   return plain ? PLAIN : login ? LOGIN : NONE;
 }
 
-std::string SmtpAuthentication::base64(const std::string& bytes) {
+namespace {
+
+// Appends within the capacity the caller reserved.
+void appendBase64(std::string& out, const unsigned char* bytes, size_t length) {
   static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
   size_t i = 0;
-  for (; i + 2 < bytes.size(); i += 3) {
-    unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) |
-                 (static_cast<unsigned char>(bytes[i + 1]) << 8) |
-                 static_cast<unsigned char>(bytes[i + 2]);
+  for (; i + 2 < length; i += 3) {
+    unsigned v = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
     out += alphabet[v >> 18];
     out += alphabet[(v >> 12) & 63];
     out += alphabet[(v >> 6) & 63];
     out += alphabet[v & 63];
   }
-  if (i < bytes.size()) {
-    unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
-    if (i + 1 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+  if (i < length) {
+    unsigned v = bytes[i] << 16;
+    if (i + 1 < length) v |= bytes[i + 1] << 8;
     out += alphabet[v >> 18];
     out += alphabet[(v >> 12) & 63];
-    out += i + 1 < bytes.size() ? alphabet[(v >> 6) & 63] : '=';
+    out += i + 1 < length ? alphabet[(v >> 6) & 63] : '=';
     out += '=';
   }
+}
+
+size_t base64Length(size_t length) { return (length + 2) / 3 * 4; }
+
+}  // namespace
+
+std::string SmtpAuthentication::base64(const std::string& bytes) {
+  std::string out;
+  out.reserve(base64Length(bytes.size()));
+  appendBase64(out, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
   return out;
 }
 
-std::string SmtpAuthentication::plainResponse(const char* user, const char* password) {
+std::string SmtpAuthentication::secretLine(const char* prefix, const char* bytes, size_t length) {
+  const size_t prefixLength = std::strlen(prefix);
+  std::string line;
+  line.reserve(prefixLength + base64Length(length) + 2);
+  line.append(prefix, prefixLength);
+  appendBase64(line, reinterpret_cast<const unsigned char*>(bytes), length);
+  line += "\r\n";
+  return line;
+}
+
+std::string SmtpAuthentication::plainLine(const char* user, const char* password) {
+  const size_t userLength = std::strlen(user);
+  const size_t passwordLength = std::strlen(password);
   std::string joined;
+  joined.reserve(userLength + passwordLength + 2);
   joined += '\0';
-  joined += user;
+  joined.append(user, userLength);
   joined += '\0';
-  joined += password;
-  std::string response = base64(joined);
+  joined.append(password, passwordLength);
+  std::string line;
+  try {
+    line = secretLine("AUTH PLAIN ", joined.data(), joined.size());
+  } catch (...) {
+    wipe(joined);
+    throw;
+  }
   wipe(joined);
-  return response;
+  return line;
 }
 
 void SmtpAuthentication::wipe(std::string& secret) {

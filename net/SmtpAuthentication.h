@@ -1,6 +1,7 @@
 #pragma once
 #include "brannet.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,12 @@ class BRANNET_API SmtpAuthentication {
   static Mechanism choose(const std::vector<std::string>& ehloLines);
   // Base64 of any bytes (NUL bytes too), no line breaks.
   static std::string base64(const std::string& bytes);
-  // The AUTH PLAIN response: base64 of NUL user NUL password.
-  static std::string plainResponse(const char* user, const char* password);
+  // prefix + base64 of the bytes + CR LF, built in one buffer reserved up
+  // front: no reallocation leaves a copy of a secret in freed memory.
+  static std::string secretLine(const char* prefix, const char* bytes, size_t length);
+  // "AUTH PLAIN " + base64 of NUL user NUL password + CR LF, the same way;
+  // the joined secret is wiped before it is freed.
+  static std::string plainLine(const char* user, const char* password);
   // Overwrites a secret in place, in a way the compiler keeps.
   static void wipe(std::string& secret);
   static void wipe(char* secret);

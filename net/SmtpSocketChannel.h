@@ -18,6 +18,7 @@ class BRANNET_API SmtpSocketChannel : public SmtpChannel {
   void restart();
   // Another time-out for the later steps (the closing QUIT has its own).
   void setTimeout(int milliseconds);
+  int timeoutMilliseconds() const { return timeout; }
 
   int receive(unsigned char* buffer, int size) override;
   bool send(const unsigned char* data, int length) override;

@@ -33,6 +33,9 @@ const char kAuthFailed[] = "SMTP認証に失敗しました";
 const char kSignInAgain[] = "再サインインが必要です";
 const char kSignInUnreachable[] = "サインインサーバーに接続できませんでした";
 const char kSignInNotStored[] = "サインイン情報を保存できませんでした";
+// The certificate was trusted without knowing whether it is revoked.
+const char kRevocationUnchecked[] =
+    "server certificate revocation not checked: revocation server unreachable";
 
 // Logged for a throw that carries no code of the socket library.
 const int kNoCode = -1;
@@ -43,10 +46,29 @@ bool hasHighBitByte(const std::string& text) {
   return false;
 }
 
+// Single bytes that are no character become the geta mark 81AC: the
+// converter would pass them on raw, and the mail would be neither 7-bit nor
+// ISO-2022-JP.
+std::string replaceStrayBytes(const std::string& sjis) {
+  std::string out;
+  out.reserve(sjis.size());
+  for (size_t i = 0; i < sjis.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(sjis[i]);
+    if (isShiftJisLeadByte(c) && i + 1 < sjis.size()) {
+      out.append(sjis, i++, 2);
+    } else if (isStrayShiftJisByte(c)) {
+      out.append("\x81\xAC");
+    } else {
+      out.push_back(static_cast<char>(c));
+    }
+  }
+  return out;
+}
+
 // ISO-2022-JP of Shift_JIS text whose half-width katakana are widened first:
 // the converter would pass them on as raw 8-bit bytes, which mail cannot carry.
 std::string convertToJis(const std::string& sjis) {
-  const std::string wide = KatakanaWidener::widen(sjis.c_str());
+  const std::string wide = replaceStrayBytes(KatakanaWidener::widen(sjis.c_str()));
   std::vector<unsigned char> jis(4 * wide.size() + 1);
   qornkf_sjis2jis(reinterpret_cast<const unsigned char*>(wide.c_str()), jis.data());
   return std::string(reinterpret_cast<const char*>(jis.data()));
@@ -109,8 +131,9 @@ bool MailDispatcher::hasUnsendableCharacter(const char* text) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
   while (*p) {
     if (!isShiftJisLeadByte(*p)) {
-      // Half-width katakana are widened first; no other single byte is
-      // turned into the geta mark.
+      // Half-width katakana are widened first; the single bytes that are no
+      // character go out as the geta mark.
+      if (isStrayShiftJisByte(*p)) return true;
       ++p;
       continue;
     }
@@ -240,6 +263,8 @@ int MailDispatcher::dispatchMail(const MailSetting& setting, const char* host, i
         log.writeAt(configuredLevel, 1, "send message failed [%d: %s]",
                     cutShort() ? int(QorSocket::ERR_CANCELLED) : code, lastFailureReason_);
       }
+      if (secure && secure->revocationUnchecked())
+        log.writeAt(configuredLevel, 5, "%s", kRevocationUnchecked);
       client->setTimeout(quitTimeout_);
       // Cut short: the connection is dropped as it is, no QUIT.
       if (!cutShort()) try {

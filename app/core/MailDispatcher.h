@@ -59,8 +59,9 @@ class MailDispatcher : public MailSender {
   // Body text for mail: unchanged when plain ASCII, else ISO-2022-JP.
   static std::string toJisText(const char* text);
   // True when a character of the Shift_JIS text has no code in the mail's
-  // ISO-2022-JP and goes out as the geta mark 〓: the user-defined area, or a
-  // lead byte followed by a byte that cannot end the character. Null reads as "".
+  // ISO-2022-JP and goes out as the geta mark 〓: the user-defined area, a
+  // lead byte followed by a byte that cannot end the character, or a single
+  // byte that is no character (0x80, 0xA0, 0xFD..0xFF). Null reads as "".
   static bool hasUnsendableCharacter(const char* text);
   // The same over what a mail of the setting carries in Japanese: the sender's
   // name, the subject and the body.

@@ -1,12 +1,25 @@
 #include "ProgramPaths.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include "ShiftJis.h"
+#endif
+
 #include <cstring>
 
 namespace {
 
-// Lead bytes of a double-byte character as the program has always treated
-// them; the byte after one may be 0x5C and is then no backslash.
-bool isLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xEF); }
+// The byte after a lead byte may be 0x5C and is then no backslash. Code
+// page 932 decides which bytes lead (0xF0..0xFC too: 纊 is FA 5C); the
+// native build has the same rule as a table.
+bool isLeadByte(unsigned char c) {
+#ifdef _WIN32
+  return IsDBCSLeadByteEx(932, c) != FALSE;
+#else
+  return isShiftJisLeadByte(c);
+#endif
+}
 
 }  // namespace
 

@@ -4,6 +4,8 @@ bool isShiftJisLeadByte(unsigned char c) {
   return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
 }
 
+bool isStrayShiftJisByte(unsigned char c) { return c == 0x80 || c == 0xA0 || c >= 0xFD; }
+
 size_t shiftJisBoundary(const char* text, size_t limit) {
   size_t i = 0;
   while (i < limit) {

@@ -89,6 +89,18 @@ std::string takePassword(HWND dialog) {
   return password;
 }
 
+// The name of the credential for a profile's login, "" when it has none. A
+// login name kept while SMTP認証を使う is unticked still names the credential
+// it once used, unless only the login in use counts.
+std::string loginTarget(const Profile& profile, bool inUseOnly) {
+  if (inUseOnly && profile.smtpAuth != 1) return "";
+  const std::string user(profile.smtpUser, strnlen(profile.smtpUser, sizeof profile.smtpUser));
+  if (user.empty()) return "";
+  const std::string server(profile.smtpServer,
+                           strnlen(profile.smtpServer, sizeof profile.smtpServer));
+  return CredentialStore::targetName(user.c_str(), server.c_str());
+}
+
 }  // namespace
 
 INT_PTR ServerSettingsDialog::run(DialogRunner& runner, HINSTANCE module, HWND owner,
@@ -311,6 +323,8 @@ void ServerSettingsDialog::ok(HWND dialog, SettingsDialogHost& host) {
 
   entered.version = Profile::DialogVersion;
   Profile& profile = host.profile();
+  const std::string oldTarget = loginTarget(profile, false);
+  bool stored = true;
   // The entered record has no lastCheck, so this differs whenever the
   // scheduler has run once: the header is rewritten on nearly every OK.
   if (std::memcmp(&entered, &profile, sizeof(Profile)) != 0) {
@@ -319,8 +333,13 @@ void ServerSettingsDialog::ok(HWND dialog, SettingsDialogHost& host) {
     profile.lastCheck = lastCheck;
     if (profile.checkInterval < MinCheckInterval) profile.checkInterval = MinCheckInterval;
     host.logMessage(6, "write profile");
-    host.saveProfile();  // a failure shows its own message; the dialog still ends
+    // A failure shows its own message; the dialog still ends.
+    stored = host.saveProfile() == 0;
   }
+  // The old login's password goes once the file no longer names it (only
+  // that exact credential: nothing else of the store is ours to judge).
+  if (stored && !oldTarget.empty() && oldTarget != loginTarget(profile, true))
+    host.credentials().remove(oldTarget);
   host.armTimer();
   EndDialog(dialog, IDOK);
 }

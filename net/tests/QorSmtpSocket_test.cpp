@@ -304,7 +304,9 @@ TEST(QorSmtpSocketTest, LongBodyLineIsBrokenNotCut) {
 TEST(QorSmtpSocketTest, HostilePeersEndWithinTheTimeout) {
   const int timeout = 1500;
   const int quitTimeout = 500;
-  const int margin = 1000;
+  // Wide enough for a loaded machine (2.6 s was seen beside two busy
+  // processes), far below the peers' own patience of 10 and 60 s.
+  const int margin = 3000;
   typedef ScriptedSmtpPeer::Flood Flood;
   const std::string hugeLine = "220 " + std::string(10 * 1024 * 1024, 'x');
   const struct {

@@ -104,7 +104,7 @@ class SecureDeliveryTest : public ::testing::Test {
   // the milliseconds of sendMail.
   int send(const Server& server, int security, const char* user, const char* password,
            const std::string& subject, const std::string& body, long long* elapsed = nullptr,
-           int timeout = 10000) {
+           int timeout = 10000, bool* revocationUnchecked = nullptr) {
     QorSecureSmtpSocket client("localhost", server.port);
     client.setMailer("Zendrik ver.1.03");
     client.setSecurity(security);
@@ -121,6 +121,7 @@ class SecureDeliveryTest : public ::testing::Test {
       code = thrown;
     }
     if (elapsed != nullptr) *elapsed = ScriptedSmtpPeer::ticks() - start;
+    if (revocationUnchecked != nullptr) *revocationUnchecked = client.revocationUnchecked();
     client.setTimeout(1000);
     client.quit();
     return code;
@@ -225,6 +226,46 @@ TEST_F(SecureDeliveryTest, Failures) {
     EXPECT_LE(elapsed, timeout + 1000) << c.name;
     EXPECT_EQ(server.messageCount(), messages) << c.name;
     if (!c.ehloAllowed) EXPECT_EQ(server.ehloCount(), ehlos) << c.name;
+  }
+}
+
+// Revocation is checked against the CRL the certificate names: a revoked
+// certificate fails like an untrusted one. (Wine applies a CRL only when it
+// has just fetched it: the revoked server is asked once per run, and the
+// CRL's address is new on every run.) A
+// revocation server that cannot be reached, or that never answers, does not
+// stop the mail; the client says the check was left open.
+TEST_F(SecureDeliveryTest, RevokedCertificateFails17AndAnUnreachableCrlIsASoftFail) {
+  const int timeout = 3000;
+  const struct {
+    const char* server;
+    int code;
+    bool unchecked;
+  } cases[] = {
+      {"revoked", 17, false},
+      {"crloffline", 0, true},
+      {"crlsilent", 0, true},
+  };
+  for (const auto& c : cases) {
+    Server server = Server::named(c.server);
+    ASSERT_NE(server.port, 0) << c.server;
+    int messages = server.messageCount();
+    int ehlos = server.ehloCount();
+    long long elapsed = 0;
+    bool unchecked = !c.unchecked;
+    EXPECT_EQ(send(server, QorSecureSmtpSocket::SECURITY_TLS, USER, PASSWORD, "x", "x", &elapsed,
+                   timeout, &unchecked),
+              c.code)
+        << c.server;
+    // The silent revocation server holds the check for one time-out.
+    EXPECT_LE(elapsed, 2 * timeout + 1000) << c.server;
+    if (c.code == 0) {
+      EXPECT_EQ(server.messageCount(), messages + 1) << c.server;
+      EXPECT_EQ(unchecked, c.unchecked) << c.server;
+    } else {
+      EXPECT_EQ(server.messageCount(), messages) << c.server;
+      EXPECT_EQ(server.ehloCount(), ehlos) << c.server;
+    }
   }
 }
 

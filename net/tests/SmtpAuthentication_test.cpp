@@ -60,9 +60,13 @@ TEST(SmtpAuthenticationTest, Base64OfAnyBytes) {
       {"foo", "Zm9v"}, {"foobar", "Zm9vYmFy"}, {std::string("\0\xff\x10", 3), "AP8Q"},
   };
   for (const auto& c : cases) EXPECT_EQ(SmtpAuthentication::base64(c.bytes), c.text);
+  for (const auto& c : cases)
+    EXPECT_EQ(SmtpAuthentication::secretLine("", c.bytes.data(), c.bytes.size()),
+              std::string(c.text) + "\r\n");
   // RFC 4616's example form: NUL user NUL password.
-  EXPECT_EQ(SmtpAuthentication::plainResponse("tim", "tanstaaftanstaaf"),
-            "AHRpbQB0YW5zdGFhZnRhbnN0YWFm");
+  EXPECT_EQ(SmtpAuthentication::plainLine("tim", "tanstaaftanstaaf"),
+            "AUTH PLAIN AHRpbQB0YW5zdGFhZnRhbnN0YWFm\r\n");
+  EXPECT_EQ(SmtpAuthentication::plainLine("", ""), "AUTH PLAIN AAA=\r\n");
 }
 
 TEST(SmtpAuthenticationTest, WipeOverwritesTheSecret) {

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Test certificates for the TLS tests, made at test time (never committed).
 
-  make_test_certs.py DIR
+  make_test_certs.py DIR [CRL_PORT OFFLINE_PORT SILENT_PORT]
 
 writes into DIR (once; an existing CA is kept, so the test prefix's Root
 store does not fill up with a new CA on every run):
@@ -9,9 +9,20 @@ store does not fill up with a new CA on every run):
   localhost.pem/.key      leaf for DNS name localhost, issued by the CA
   otherhost.pem/.key      leaf for other.example, issued by the CA
   selfsigned.pem/.key     self-signed leaf for localhost, in no store
+and, with the three ports, leaves for localhost whose CRL lies at
+127.0.0.1 on that port:
+  revoked.pem/.key        CRL_PORT, and that CRL lists it
+  crloffline.pem/.key     OFFLINE_PORT, where nothing listens
+  crlsilent.pem/.key      SILENT_PORT, where a peer accepts and never answers
+  crl/NONCE/ca.crl        the CRL, at a new address on every run: Wine
+                          applies a CRL only when it has just fetched it,
+                          not when it has it already (even after
+                          DeleteUrlCacheEntry), so one check per run
 """
 import datetime
 import os
+import secrets
+import shutil
 import sys
 
 from cryptography import x509
@@ -41,7 +52,7 @@ def load_key(path):
         return serialization.load_pem_private_key(f.read(), None)
 
 
-def certificate(subject, key, issuer, issuer_key, dns, ca):
+def certificate(subject, key, issuer, issuer_key, dns, ca, crl_url=None):
     now = datetime.datetime.now(datetime.timezone.utc)
     builder = (x509.CertificateBuilder()
                .subject_name(name(subject)).issuer_name(issuer)
@@ -61,14 +72,30 @@ def certificate(subject, key, issuer, issuer_key, dns, ca):
                    .add_extension(x509.SubjectAlternativeName([x509.DNSName(dns)]), critical=False)
                    .add_extension(x509.ExtendedKeyUsage([ExtendedKeyUsageOID.SERVER_AUTH]),
                                   critical=False))
+    if crl_url:
+        point = x509.DistributionPoint([x509.UniformResourceIdentifier(crl_url)], None, None, None)
+        builder = builder.add_extension(x509.CRLDistributionPoints([point]), critical=False)
     return builder.sign(issuer_key, hashes.SHA256())
+
+
+def revocation_list(ca, ca_key, revoked):
+    now = datetime.datetime.now(datetime.timezone.utc)
+    builder = (x509.CertificateRevocationListBuilder().issuer_name(ca.subject)
+               .last_update(now - datetime.timedelta(hours=1))
+               .next_update(now + datetime.timedelta(days=30))
+               .add_extension(x509.CRLNumber(1), critical=False))
+    for cert in revoked:
+        builder = builder.add_revoked_certificate(
+            x509.RevokedCertificateBuilder().serial_number(cert.serial_number)
+            .revocation_date(now - datetime.timedelta(hours=1)).build())
+    return builder.sign(ca_key, hashes.SHA256())
 
 
 def pem(cert):
     return cert.public_bytes(serialization.Encoding.PEM)
 
 
-def main(directory):
+def main(directory, ports=()):
     os.makedirs(directory, exist_ok=True)
     path = lambda n: os.path.join(directory, n)
     if os.path.exists(path("ca.key")) and os.path.exists(path("ca.pem")):
@@ -94,8 +121,25 @@ def main(directory):
     write_key(path("selfsigned.key"), key)
     with open(path("selfsigned.pem"), "wb") as f:
         f.write(pem(leaf))
+    if ports:
+        crl_port, offline_port, silent_port = ports
+        nonce = secrets.token_hex(6)
+        shutil.rmtree(path("crl"), ignore_errors=True)
+        os.makedirs(path(os.path.join("crl", nonce)))
+        revoked = None
+        for stem, url in (("revoked", "http://127.0.0.1:%s/%s/ca.crl" % (crl_port, nonce)),
+                          ("crloffline", "http://127.0.0.1:%s/ca.crl" % offline_port),
+                          ("crlsilent", "http://127.0.0.1:%s/ca.crl" % silent_port)):
+            key = new_key()
+            leaf = certificate("localhost", key, ca.subject, ca_key, "localhost", False, url)
+            write_key(path(stem + ".key"), key)
+            with open(path(stem + ".pem"), "wb") as f:
+                f.write(pem(leaf) + pem(ca))
+            revoked = revoked or leaf
+        with open(path(os.path.join("crl", nonce, "ca.crl")), "wb") as f:
+            f.write(revocation_list(ca, ca_key, [revoked]).public_bytes(serialization.Encoding.DER))
     return 0
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1]))
+    sys.exit(main(sys.argv[1], sys.argv[2:5]))

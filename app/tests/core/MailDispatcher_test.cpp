@@ -29,6 +29,11 @@
 #include <unistd.h>
 #endif
 
+#ifdef _WIN32
+#include <windows.h>
+#include <wincrypt.h>
+#endif
+
 namespace {
 
 // Ports of dispatch_peers.py, started by the test's fixture.
@@ -423,6 +428,51 @@ TEST_F(MailDispatcherTest, ProtectionAndLoginReachTheServerAndFailuresLogTheirRe
   }
 }
 
+#ifdef _WIN32
+// Against a TLS server of the secure delivery test, whose CA the machine
+// trusts: a certificate whose revocation server cannot be reached is a soft
+// fail, noted at level 5. (That test sees a revoked one fail: Wine applies
+// a CRL only the first time it fetches it.)
+TEST_F(MailDispatcherTest, RevocationLeftUncheckedIsLoggedAtLevelFive) {
+  const char* directory = std::getenv("ZENDRIK_TLS_DIR");
+  ASSERT_NE(directory, nullptr) << "run through ctest";
+  const std::string der = readFile(std::string(directory) + "/certs/ca.der");
+  ASSERT_FALSE(der.empty());
+  HCERTSTORE root =
+      CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_LOCAL_MACHINE, L"Root");
+  ASSERT_NE(root, nullptr);
+  ASSERT_TRUE(CertAddEncodedCertificateToStore(
+      root, X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()),
+      static_cast<DWORD>(der.size()), CERT_STORE_ADD_REPLACE_EXISTING, nullptr));
+  CertCloseStore(root, 0);
+
+  const char kUnchecked[] =
+      "server certificate revocation not checked: revocation server unreachable";
+  const struct {
+    const char* server;
+    int level;
+    int result;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"ZENDRIK_TLS_PORT_CRLOFFLINE", 5, 0, {kReasonLine, kUnchecked, "send mail success"}},
+      {"ZENDRIK_TLS_PORT_CRLOFFLINE", 4, 0, {kReasonLine, "send mail success"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.server << ", level " << c.level);
+    openFreshLog();
+    const char* port = std::getenv(c.server);
+    ASSERT_NE(port, nullptr);
+    std::strcpy(store.profile().smtpServer, "localhost");
+    store.profile().smtpPort = std::atoi(port);
+    store.profile().smtpSecurity = 2;
+    dispatcher.setTimeouts(5000, 500);
+    EXPECT_EQ(c.result,
+              dispatcher.sendSetting(setting, store.profile(), log, c.level, kReasonLine));
+    EXPECT_EQ(c.lines, logMessages());
+  }
+}
+#endif
+
 TEST(MailDispatcherText, ReasonsOfTheSecureDialogue) {
   EXPECT_STREQ("TLSの接続に失敗しました", MailDispatcher::sendReason(16));
   EXPECT_STREQ("サーバー証明書を確認できませんでした", MailDispatcher::sendReason(17));
@@ -462,6 +512,22 @@ TEST(MailDispatcherText, HeaderWordsAndBody) {
     EXPECT_EQ(c.body, MailDispatcher::toJisText(c.input)) << c.input;
   }
 
+  // Single bytes that are no character leave as the geta mark, alone and
+  // inside Japanese text; the trail byte of a pair stays the pair's.
+  const Case stray[] = {
+      {"\x80", "=?ISO-2022-JP?B?GyRCIi4bKEI=?=", "\x1b$B\".\x1b(B"},
+      {"\xa0", "=?ISO-2022-JP?B?GyRCIi4bKEI=?=", "\x1b$B\".\x1b(B"},
+      {"\xfd\xfe\xff", "=?ISO-2022-JP?B?GyRCIi4iLiIuGyhC?=", "\x1b$B\".\".\".\x1b(B"},
+      {"\x82\xa0\xff\x82\xa2", "=?ISO-2022-JP?B?GyRCJCIiLiQkGyhC?=", "\x1b$B$\"\".$$\x1b(B"},
+      {"a\x80\r\n\xa0"
+       "b",
+       "=?ISO-2022-JP?B?YRskQiIuGyhCChskQiIuGyhCYg==?=", "a\x1b$B\".\x1b(B\n\x1b$B\".\x1b(Bb"},
+  };
+  for (const Case& c : stray) {
+    EXPECT_EQ(c.headerWord, MailDispatcher::encodeHeaderWord(c.input)) << c.input;
+    EXPECT_EQ(c.body, MailDispatcher::toJisText(c.input)) << c.input;
+  }
+
   // However long, a subject stays one encoded word.
   const std::string word = MailDispatcher::encodeHeaderWord(
       "とても長い件名とても長い件名とても長い件名とても長い件名とても長い件名");
@@ -485,7 +551,11 @@ TEST(MailDispatcherText, UnsendableCharacters) {
       {"ⅰ and Ⅰ", "\xfa\x40\x87\x54", false},
       {"the geta mark typed", "\x81\xac", false},
       {"half-width katakana", "\xb1\xde\xdf", false},
-      {"single bytes passed on raw", "\x80\xa0\xfd\xfe\xff", false},
+      {"0x80 alone", "\x80", true},
+      {"0xA0 inside Japanese", "\x82\xa0\xa0\x82\xa2", true},
+      {"0xFD, 0xFE, 0xFF after ASCII", "ab\xfd\xfe\xff", true},
+      {"0xFD as a trail byte", "\x88\xfd", true},
+      {"0xA0 and 0x80 as trail bytes", "\x82\xa0\x88\x80", false},
       {"F0 as a trail byte", "\x88\xf0\x40", false},
       {"lead byte cut by the end", "abc\x82", false},
       {"user-defined area, first", "\xf0\x40", true},

@@ -2,6 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include "ShiftJis.h"
+
+// The native table and the code page agree on every byte.
+TEST(ProgramPaths, LeadBytesAreThoseOfCodePage932) {
+  for (int b = 0; b < 256; ++b)
+    EXPECT_EQ(IsDBCSLeadByteEx(932, static_cast<BYTE>(b)) != FALSE,
+              isShiftJisLeadByte(static_cast<unsigned char>(b)))
+        << b;
+}
+#endif
+
 TEST(ProgramPaths, DirectoryIsCutAtTheRealLastBackslash) {
   const struct {
     const char* path;
@@ -16,6 +30,13 @@ TEST(ProgramPaths, DirectoryIsCutAtTheRealLastBackslash) {
       {"C:\\a\x95\x5Czendrik.exe", "C:"},
       // Lead bytes of the upper range 0xE0..0xEF step over the next byte too.
       {"D:\\\xE0\x5C\xE9\x5C\\z.exe", "D:\\\xE0\x5C\xE9\x5C"},
+      // The IBM extension block leads too: 纊 (FA 5C) and 髙 (FB FC) are one
+      // character each, and so is F0 5C from the user-defined block.
+      {"C:\\\xFA\x5C\\zendrik.exe", "C:\\\xFA\x5C"},
+      {"C:\\\xFB\xFC\\zendrik.exe", "C:\\\xFB\xFC"},
+      {"C:\\a\\\xFB\xFC\xFA\x5C\\zendrik.exe", "C:\\a\\\xFB\xFC\xFA\x5C"},
+      {"C:\\\xFA\x5Czendrik.exe", "C:"},
+      {"E:\\\xF0\x5C\\z.exe", "E:\\\xF0\x5C"},
       // A lead byte at the very end does not read past the text.
       {"C:\\dir\\\x95", "C:\\dir"},
   };

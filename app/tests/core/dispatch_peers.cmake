@@ -7,3 +7,10 @@ add_test(NAME dispatch_peers_stop COMMAND bash ${_peers} stop 25200 ${_mail})
 set_tests_properties(dispatch_peers_start PROPERTIES FIXTURES_SETUP dispatch_peers)
 set_tests_properties(dispatch_peers_stop PROPERTIES FIXTURES_CLEANUP dispatch_peers)
 set_tests_properties(MailDispatcher_test PROPERTIES FIXTURES_REQUIRED dispatch_peers)
+if(ZENDRIK_WINDOWS AND ZENDRIK_NET_TLS_ENV)
+  # Under Wine also the TLS servers of the secure delivery test.
+  set_tests_properties(MailDispatcher_test PROPERTIES
+                       FIXTURES_REQUIRED "dispatch_peers;net_tls;net_tls_certs")
+  set_property(TEST MailDispatcher_test APPEND PROPERTY ENVIRONMENT ${ZENDRIK_NET_TLS_ENV})
+  target_link_libraries(MailDispatcher_test PRIVATE crypt32)
+endif()

@@ -10,6 +10,7 @@ filled by keyboard through xdotool, as a person would."""
 import datetime
 import email
 import email.policy
+import email.utils
 import base64
 import glob
 import json
@@ -25,6 +26,7 @@ import time
 import unittest
 import urllib.error
 import urllib.request
+import zoneinfo
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.abspath(os.path.join(HERE, "..", "..", ".."))
@@ -58,9 +60,9 @@ class Program:
         self.folder = folder
         self.proc = None
 
-    def start(self):
+    def start(self, env=None):
         self.proc = subprocess.Popen(["wine", os.path.join(self.folder, "zendrik.exe")],
-                                     cwd=self.folder, env=ENV, stdin=subprocess.DEVNULL,
+                                     cwd=self.folder, env=env or ENV, stdin=subprocess.DEVNULL,
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         return self
 
@@ -532,6 +534,75 @@ class EndToEnd(unittest.TestCase):
         head = savefile.read_profile(program.read("zendrik.dat"))
         self.assertEqual((head["lastCheck"][0], head["lastCheck"][1], head["lastCheck"][3]),
                          (now.year, now.month, now.day))
+
+    def test_stray_bytes_leave_as_geta_and_the_date_follows_the_program_clock(self):
+        mails = tempfile.mkdtemp(prefix="zendrik-e2e-mails-")
+        start_smtpd(mails)
+        try:
+            self._stray_bytes_and_date(mails)
+        finally:
+            stop_smtpd(mails)
+
+    def _stray_bytes_and_date(self, mails):
+        # A zone far from the machine's, in daylight time in December: Windows'
+        # local time follows it, the C runtime reads it as UTC.
+        zone_name = "Australia/Sydney"
+        zone = zoneinfo.ZoneInfo(zone_name)
+        now = datetime.datetime.now(zone)
+        if now.hour == 0 and now.minute < 2:
+            time.sleep(120)
+            now = datetime.datetime.now(zone)
+        wall = now.replace(tzinfo=None)
+        due = wall - datetime.timedelta(minutes=1)
+        stray = [0x80, 0xA0, 0xFD, 0xFE, 0xFF]
+        head = savefile.profile(mail_address="me@example.com",
+                                user_name=sjis("差出") + bytes(stray) + sjis("人"),
+                                smtp_server="127.0.0.1", smtp_port=SMTP_PORT, log_level=2,
+                                last_check=local_time(wall - datetime.timedelta(minutes=2)))
+        # Each byte alone in the subject and inside Japanese in the body.
+        records = [savefile.record(enabled=True, send_unsent=True, month_mask=0xFFF,
+                                   week_mask=0x7F, send_time=due.hour * 100 + due.minute,
+                                   name="s%d" % n, to="a%d@example.com" % n, subject=bytes([b]),
+                                   body=sjis("本日") + bytes([b]) + sjis("の連絡"))
+                   for n, b in enumerate(stray)]
+        records += [savefile.record() for _ in range(20 - len(records))]
+        self.write_save_file(savefile.save_file(head, records))
+        program = self.program().start(env=dict(ENV, TZ=zone_name))
+        wait_for(lambda: len(glob.glob(os.path.join(mails, "message-*.eml"))) >= len(stray),
+                 what="the mails")
+        wait_for(lambda: program.read("zendrik.log").count(b"send mail success") >= len(stray),
+                 what="the log lines")
+        self.assertEqual(exit_program(program), 0)
+
+        sent_at = [datetime.datetime.strptime(line[:19].decode("ascii"), "%Y/%m/%d %H:%M:%S")
+                   for line in program.read("zendrik.log").split(b"\r\n")
+                   if line.endswith(b"send mail success")]
+        for path in sorted(glob.glob(os.path.join(mails, "message-*.eml"))):
+            with open(path, "rb") as f:
+                raw = f.read()
+            self.assertTrue(all(b < 0x80 for b in raw), raw)
+            header, body = re.split(rb"\r?\n\r?\n", raw, maxsplit=1)
+            subject = re.search(rb"^Subject: =\?ISO-2022-JP\?B\?([A-Za-z0-9+/=]+)\?=\r?$",
+                                header, re.M)
+            sender = re.search(rb"^From: =\?ISO-2022-JP\?B\?([A-Za-z0-9+/=]+)\?= <me@example.com>",
+                               header, re.M)
+            self.assertIsNotNone(subject, header)
+            self.assertIsNotNone(sender, header)
+            decoded = receiver_decode([base64.b64decode(subject.group(1)),
+                                       base64.b64decode(sender.group(1)), body])
+            self.assertEqual(decoded[0], "〓")
+            self.assertEqual(decoded[1], "差出〓〓〓〓〓人")
+            self.assertEqual(decoded[2].rstrip("\r\n"), "本日〓の連絡")
+
+            # The Date: the zone's offset with daylight time, the instant of
+            # the send, and the local time of its log line.
+            date = email.utils.parsedate_to_datetime(
+                re.search(rb"^Date: (.*?)\r?$", header, re.M).group(1).decode("ascii"))
+            self.assertEqual(date.utcoffset(), zone.utcoffset(wall), header)
+            self.assertLess(abs((date - now).total_seconds()), 300, header)
+            local = date.replace(tzinfo=None)
+            self.assertTrue(any(0 <= (t - local).total_seconds() <= 5 for t in sent_at),
+                            (local, sent_at))
 
     def test_names_windows_writes_in_the_ibm_extension_block_arrive_intact(self):
         mails = tempfile.mkdtemp(prefix="zendrik-e2e-mails-")

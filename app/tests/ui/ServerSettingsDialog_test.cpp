@@ -689,6 +689,116 @@ TEST_F(ServerSettingsDialogTest, PasswordGoesToWindowsUnderTheExactTargetName) {
   EXPECT_EQ(windows.read(kWindowsTarget, secret), CredentialStore::NotFound);
 }
 
+// The credentials of this program whose server is one of the next test's.
+std::vector<std::string> credentialsOfTestServers() {
+  std::vector<std::string> targets;
+  DWORD count = 0;
+  PCREDENTIALA* list = nullptr;
+  if (!CredEnumerateA("Zendrik:SMTP:*", 0, &count, &list)) return targets;
+  for (DWORD i = 0; i < count; ++i) {
+    const std::string target = list[i]->TargetName;
+    if (target.size() > 18 && target.compare(target.size() - 18, 18, ".cred-test.example") == 0)
+      targets.push_back(target);
+  }
+  CredFree(list);
+  std::sort(targets.begin(), targets.end());
+  return targets;
+}
+
+// Each change of the login leaves exactly the credential the settings use,
+// in Windows' own store; another program's credential for the same login
+// stays, and so does the old one when the new settings could not be saved
+// (the file still names it; it then stays behind for good).
+TEST_F(ServerSettingsDialogTest, OkRemovesTheCredentialTheSettingsNoLongerUse) {
+  Win32CredentialStore windows;
+  host->credentialStore = &windows;
+  for (const std::string& target : credentialsOfTestServers())
+    CredDeleteA(target.c_str(), CRED_TYPE_GENERIC, 0);
+  const char kOtherProgram[] = "OtherMail:SMTP:taro@smtp.cred-test.example";
+  CREDENTIALA other = {};
+  other.Type = CRED_TYPE_GENERIC;
+  other.TargetName = const_cast<char*>(kOtherProgram);
+  other.Persist = CRED_PERSIST_LOCAL_MACHINE;
+  ASSERT_TRUE(CredWriteA(&other, 0)) << GetLastError();
+
+  const struct {
+    const char* name;
+    bool login;
+    const char* user;
+    const char* server;
+    const char* password;  // "" keeps the stored one
+    bool saveFails;
+    std::vector<std::string> left;
+  } steps[] = {
+      {"login ticked",
+       true,
+       "taro",
+       "smtp.cred-test.example",
+       "p1",
+       false,
+       {"Zendrik:SMTP:taro@smtp.cred-test.example"}},
+      {"login name changed",
+       true,
+       "jiro",
+       "smtp.cred-test.example",
+       "p2",
+       false,
+       {"Zendrik:SMTP:jiro@smtp.cred-test.example"}},
+      {"server changed but not saved",
+       true,
+       "jiro",
+       "smtp2.cred-test.example",
+       "p3",
+       true,
+       {"Zendrik:SMTP:jiro@smtp.cred-test.example", "Zendrik:SMTP:jiro@smtp2.cred-test.example"}},
+      // The settings in memory were those of smtp2 since: its credential goes.
+      {"server changed",
+       true,
+       "jiro",
+       "smtp3.cred-test.example",
+       "p4",
+       false,
+       {"Zendrik:SMTP:jiro@smtp.cred-test.example", "Zendrik:SMTP:jiro@smtp3.cred-test.example"}},
+      {"nothing changed",
+       true,
+       "jiro",
+       "smtp3.cred-test.example",
+       "",
+       false,
+       {"Zendrik:SMTP:jiro@smtp.cred-test.example", "Zendrik:SMTP:jiro@smtp3.cred-test.example"}},
+      {"unticked",
+       false,
+       "jiro",
+       "smtp3.cred-test.example",
+       "",
+       false,
+       {"Zendrik:SMTP:jiro@smtp.cred-test.example"}},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    host->files.failOpenForWrite = step.saveFails;
+    host->boxes.shown.clear();
+    EXPECT_EQ(runDialog([&](HWND dialog) {
+                setText(dialog, IDC_SMTP_SERVER, step.server);
+                choose(dialog, 1);
+                if ((IsDlgButtonChecked(dialog, IDC_SMTP_AUTH) == BST_CHECKED) != step.login)
+                  click(dialog, IDC_SMTP_AUTH);
+                setText(dialog, IDC_SMTP_USER, step.user);
+                setText(dialog, IDC_SMTP_PASSWORD, step.password);
+                press(dialog, IDOK);
+              }),
+              IDOK);
+    EXPECT_EQ(host->boxes.shown.size(), step.saveFails ? 1u : 0u);
+    EXPECT_EQ(credentialsOfTestServers(), step.left);
+  }
+  PCREDENTIALA credential = nullptr;
+  EXPECT_TRUE(CredReadA(kOtherProgram, CRED_TYPE_GENERIC, 0, &credential));
+  if (credential) CredFree(credential);
+  CredDeleteA(kOtherProgram, CRED_TYPE_GENERIC, 0);
+  for (const std::string& target : credentialsOfTestServers())
+    CredDeleteA(target.c_str(), CRED_TYPE_GENERIC, 0);
+}
+
 // A main window of the toolkit that is its own host, as MainWindow is.
 class HostWindow : public QorWindow, public TestHost {
  public:
