@@ -781,8 +781,7 @@ TEST_F(ServerSettingsDialogTest, OkRemovesTheCredentialTheSettingsNoLongerUse) {
     EXPECT_EQ(runDialog([&](HWND dialog) {
                 setText(dialog, IDC_SMTP_SERVER, step.server);
                 choose(dialog, 1);
-                if ((IsDlgButtonChecked(dialog, IDC_SMTP_AUTH) == BST_CHECKED) != step.login)
-                  click(dialog, IDC_SMTP_AUTH);
+                chooseAuth(dialog, step.login ? 1 : 0);
                 setText(dialog, IDC_SMTP_USER, step.user);
                 setText(dialog, IDC_SMTP_PASSWORD, step.password);
                 press(dialog, IDOK);
