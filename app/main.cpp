@@ -10,6 +10,8 @@
 #include "MailSetting.h"
 #include "MainWindow.h"
 #include "NetworkSmtpClientFactory.h"
+#include "OAuthEndpoints.h"
+#include "OAuthTokenSource.h"
 #include "PimbrelAboutBox.h"
 #include "QorWindow.h"
 #include "RealFileSystem.h"
@@ -21,6 +23,7 @@
 #include "Win32RunKey.h"
 #include "Win32ShellLauncher.h"
 #include "Win32WorkerThread.h"
+#include "WinHttpTokenClient.h"
 #include "ZendrikVersion.h"
 #include "tarvia.h"
 
@@ -59,6 +62,9 @@ int runApplication(QorWindow* owner, HINSTANCE instance) {
   NetworkSmtpClientFactory network;
   Win32CredentialStore credentials;
   MailDispatcher dispatcher(network, credentials);
+  WinHttpTokenClient tokenClient;
+  OAuthTokenSource tokens(credentials, tokenClient, clock);
+  dispatcher.useSignIn(&tokens, OAuthEndpoints::testBase(std::getenv("ZENDRIK_OAUTH_BASE")));
   Win32DialogRunner dialogs;
   Win32ShellLauncher shell;
   PimbrelAboutBox aboutBox;

@@ -16,8 +16,9 @@ zendrik_version_resource(tarvia tarvia.dll VFT_DLL "Zendrik window toolkit")
 zendrik_version_resource(brannet brannet.dll VFT_DLL "Zendrik socket and mail library")
 zendrik_version_resource(pimbrel pimbrel.dll VFT_DLL "Zendrik utility library")
 
-# Release folder dist/zendrik/ and its zip: the program, the three DLLs and
-# the C++ runtime DLLs, all stripped, so a Windows user unpacks and runs.
+# Release folder dist/zendrik/, its zip and its installer: the program, the
+# three DLLs and the C++ runtime DLLs, all stripped, so a Windows user
+# installs, or unpacks and runs.
 set(_release_targets zendrik tarvia brannet pimbrel)
 install(TARGETS ${_release_targets}
         RUNTIME DESTINATION . LIBRARY DESTINATION . ARCHIVE EXCLUDE_FROM_ALL)
@@ -31,10 +32,42 @@ set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 set(CPACK_PACKAGE_DIRECTORY ${ZENDRIK_ROOT}/dist)
 include(CPack)
 
+find_program(ZENDRIK_MAKENSIS makensis)
+set(_setup_name zendrik-${PROJECT_VERSION}-setup)
+set(_installer_inputs ${ZENDRIK_ROOT}/installer/zendrik.nsi
+    ${ZENDRIK_ROOT}/cmake/MakeInstaller.cmake ${ZENDRIK_ROOT}/app/res/zendrik.ico)
+
 # Not through cpack: it builds the whole tree (every test) before packing.
 add_custom_target(dist
   COMMAND ${CMAKE_COMMAND} -DBUILD=${CMAKE_BINARY_DIR} -DDIST=${ZENDRIK_ROOT}/dist
-          -DNAME=zendrik-${PROJECT_VERSION}-win32 -P ${ZENDRIK_ROOT}/cmake/MakeRelease.cmake
-  COMMENT "Release folder dist/zendrik and its zip"
+          -DNAME=zendrik-${PROJECT_VERSION}-win32 -DSETUP=${_setup_name}
+          -DMAKENSIS=${ZENDRIK_MAKENSIS} -DVERSION=${PROJECT_VERSION} -DROOT=${ZENDRIK_ROOT}
+          -P ${ZENDRIK_ROOT}/cmake/MakeRelease.cmake
+  COMMENT "Release folder dist/zendrik, its zip and its installer"
   VERBATIM)
 add_dependencies(dist ${_release_targets})
+
+# The installer of this build, for its test: installer/zendrik is the
+# release folder it packs.
+set(_installer_dir ${CMAKE_BINARY_DIR}/installer)
+add_custom_command(
+  OUTPUT ${_installer_dir}/${_setup_name}.exe
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${_installer_dir}/zendrik
+  COMMAND ${CMAKE_COMMAND} --install ${CMAKE_BINARY_DIR} --prefix ${_installer_dir}/zendrik
+  COMMAND ${CMAKE_COMMAND} -DMAKENSIS=${ZENDRIK_MAKENSIS} -DSOURCE=${_installer_dir}/zendrik
+          -DOUT=${_installer_dir}/${_setup_name}.exe -DVERSION=${PROJECT_VERSION}
+          -DROOT=${ZENDRIK_ROOT} -P ${ZENDRIK_ROOT}/cmake/MakeInstaller.cmake
+  DEPENDS ${_release_targets} ${ZENDRIK_RUNTIME_DLLS} ${_installer_inputs}
+  COMMENT "Installer ${_setup_name}.exe"
+  VERBATIM)
+add_custom_target(installer ALL DEPENDS ${_installer_dir}/${_setup_name}.exe)
+
+# In a Wine prefix made anew for each run (the whole test takes about half a
+# minute, the prefix some 10 to 20 s of it).
+add_test(NAME installer
+         COMMAND bash -c "source \"$0\" && exec \"$1\" \"$2\" \"$3\" \"$4\" \"$5\" \"$6\""
+                 ${ZENDRIK_ROOT}/scripts/wine-env.sh ${ZENDRIK_PYTHON}
+                 ${ZENDRIK_ROOT}/app/tests/e2e/installer_test.py
+                 ${_installer_dir}/${_setup_name}.exe ${_installer_dir}/zendrik
+                 ${PROJECT_VERSION} ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+set_tests_properties(installer PROPERTIES TIMEOUT 600)

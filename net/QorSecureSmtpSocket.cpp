@@ -3,6 +3,7 @@
 #include "SmtpAuthentication.h"
 #include "SmtpDialogue.h"
 #include "SmtpSocketChannel.h"
+#include "XOAuth2Login.h"
 
 #if defined(_WIN32)
 #include "SchannelChannel.h"
@@ -107,7 +108,8 @@ QorSecureSmtpSocket::QorSecureSmtpSocket(const char* host, int port)
       security(SECURITY_NONE),
       user(nullptr),
       password(nullptr),
-      session(nullptr) {}
+      session(nullptr),
+      bearerToken(nullptr) {}
 
 QorSecureSmtpSocket::~QorSecureSmtpSocket() {
   delete session;
@@ -135,6 +137,13 @@ void QorSecureSmtpSocket::setCredentials(const char* newUser, const char* newPas
 void QorSecureSmtpSocket::forgetCredentials() {
   deleteSecret(user);
   deleteSecret(password);
+  deleteSecret(bearerToken);
+}
+
+void QorSecureSmtpSocket::setBearerToken(const char* newUser, const char* token) {
+  forgetCredentials();
+  user = copySecret(newUser);
+  bearerToken = copySecret(token);
 }
 
 void QorSecureSmtpSocket::sendMail(const char* fromName, const char* fromAddress, const char* to,
@@ -179,7 +188,10 @@ void QorSecureSmtpSocket::sendMail(const char* fromName, const char* fromAddress
     dialogue.ehlo(fromAddress, extensions);
   }
 
-  if (user != nullptr && user[0] != '\0') authenticate(dialogue, extensions, user, password);
+  if (user != nullptr && user[0] != '\0' && bearerToken != nullptr && bearerToken[0] != '\0')
+    XOAuth2Login::authenticate(dialogue, extensions, user, bearerToken);
+  else if (user != nullptr && user[0] != '\0')
+    authenticate(dialogue, extensions, user, password);
 
   dialogue.deliver(getMailer(), fromName, fromAddress, to, subject, body, cc);
 }

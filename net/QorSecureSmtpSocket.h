@@ -41,6 +41,12 @@ class BRANNET_API QorSecureSmtpSocket : public QorSmtpSocket {
   // QUIT inside TLS and the TLS close; nothing when the security failed.
   void quit();
 
+  // An OAuth2 access token for AUTH XOAUTH2 as user, in place of the
+  // password: only a server that offers XOAUTH2 gets it (else ERR_AUTH
+  // before any secret is sent). Kept, like the credentials, only until the
+  // end of the next sendMail; null or empty means none.
+  void setBearerToken(const char* user, const char* token);
+
  private:
   class Session;
   void forgetCredentials();
@@ -49,4 +55,5 @@ class BRANNET_API QorSecureSmtpSocket : public QorSmtpSocket {
   char* user;
   char* password;
   Session* session;
+  char* bearerToken;
 };

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks each DLL's export table against <lib folder>/tests/exports.txt:
 # a plain line is a C name exported as it stands; "class Name" needs
-# exported members of that class (demangled "Name::").
+# exported members of that class (demangled "Name::"); "member Name::f"
+# needs that member function itself.
 set -u
 export LC_ALL=C
 bin=$1; root=$2
@@ -20,6 +21,10 @@ for pair in util:pimbrel net:brannet toolkit:tarvia; do
       class)
         if ! printf '%s\n' "$demangled" | grep -q "^$name::"; then
           echo "$dll: no members of class $name exported"; fail=1
+        fi ;;
+      member)
+        if ! printf '%s\n' "$demangled" | grep -qF "$name("; then
+          echo "$dll: member $name not exported"; fail=1
         fi ;;
       *)
         if ! printf '%s\n' "$names" | grep -qx "$kind"; then

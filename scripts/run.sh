@@ -26,7 +26,7 @@ done
 
 bash scripts/setup.sh
 jobs=$(nproc)
-echo "building the program, its DLLs and the release folder (build/win)"
+echo "building the program, its DLLs, the release folder, its zip and the installer (build/win)"
 cmake -S . -B build/win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/win -j"$jobs" --target dist
 

@@ -7,7 +7,9 @@ need_pkgs=(cmake g++ make g++-mingw-w64-i686 mingw-w64-i686-dev binutils-mingw-w
            wine wine32 xvfb xauth xdotool x11-apps imagemagick locales fonts-ipafont-gothic
            python3-aiosmtpd googletest libgtest-dev clang libclang-rt-14-dev
            zip unzip file clang-format
-           nodejs)  # the end-to-end tests decode mail as a browser does (TextDecoder)
+           nsis  # the release target builds the installer with makensis
+           nodejs  # the end-to-end tests decode mail as a browser does (TextDecoder)
+           python3-flask python3-authlib)  # the end-to-end tests' local identity provider
 if [ "${WITH_BENCH:-0}" = 1 ]; then
   need_pkgs+=(libbenchmark-dev libssl-dev msmtp)
 fi

@@ -65,6 +65,9 @@ descriptor, so ctest does not wait on it.
 
 import argparse
 import asyncio
+import base64
+import collections
+import json
 import email
 import email.policy
 import email.utils
@@ -75,16 +78,38 @@ import sys
 import time
 
 from aiosmtpd.controller import Controller
-from aiosmtpd.smtp import AuthResult, LoginPassword
+from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
 
 
 class Recorder:
-    def __init__(self, directory, decode, refuse_rcpt, refuse_from):
+    def __init__(self, directory, decode, refuse_rcpt, refuse_from, xoauth2=None):
         self.directory = directory
+        self.xoauth2 = xoauth2
         self.decode = decode
         self.refuse_rcpt = set(refuse_rcpt)
         self.refuse_from = set(refuse_from)
         self.count = len([n for n in os.listdir(directory) if n.endswith(".eml")])
+
+    async def auth_XOAUTH2(self, server, args):
+        """XOAUTH2 with an access token the test's identity provider issued
+        (--xoauth2 DIR: DIR/access.json); a refusal comes as 535."""
+        if self.xoauth2 is None or len(args) < 2:
+            return AuthResult(success=False, handled=False)
+        try:
+            fields = base64.b64decode(args[1], validate=True).decode("utf-8").split("\x01")
+            user = fields[0][len("user="):] if fields[0].startswith("user=") else None
+            token = fields[1][len("auth=Bearer "):] if fields[1].startswith("auth=Bearer ") else None
+        except (ValueError, IndexError, UnicodeDecodeError):
+            user = token = None
+        try:
+            with open(os.path.join(self.xoauth2, "access.json")) as f:
+                issued = json.load(f)
+        except (OSError, ValueError):
+            issued = []
+        good = user is not None and token in issued
+        with open(os.path.join(self.directory, "commands.log"), "a") as f:
+            f.write("XOAUTH2 %s %s\n" % (user, "ok" if good else "refused"))
+        return AuthResult(success=good, handled=False, auth_data=user)
 
     async def handle_EHLO(self, server, session, envelope, hostname, responses):
         with open(os.path.join(self.directory, "commands.log"), "a") as f:
@@ -118,6 +143,19 @@ class Recorder:
         write_atomic(stem + ".env", envelope_text.encode("utf-8", "surrogateescape"))
         write_atomic(stem + ".eml", raw)
         return "250 OK message accepted"
+
+
+class LongLinesSMTP(SMTP):
+    """Access tokens run to kilobytes: an AUTH XOAUTH2 line is far past the
+    512 bytes of a command line and the 1001 of any line."""
+    line_length_limit = 16384
+    command_size_limit = 16384
+    command_size_limits = collections.defaultdict(lambda: 16384)
+
+
+class LongLinesController(Controller):
+    def factory(self):
+        return LongLinesSMTP(self.handler, **self.SMTP_kwargs)
 
 
 def decoded_text(raw):
@@ -156,7 +194,8 @@ def write_atomic(path, data):
 
 def serve(args, ready):
     os.makedirs(args.dir, exist_ok=True)
-    handler = Recorder(args.dir, args.decode, args.refuse_rcpt, args.refuse_mail_from)
+    handler = Recorder(args.dir, args.decode, args.refuse_rcpt, args.refuse_mail_from,
+                       args.xoauth2)
     options = {}
     if args.security:
         context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
@@ -179,7 +218,15 @@ def serve(args, ready):
         # is to require TLS (it does not see that the connection is TLS).
         options.update(authenticator=authenticator,
                        auth_require_tls=args.security == "starttls")
-    controller = Controller(handler, hostname="127.0.0.1", port=args.port,
+    if args.xoauth2:
+        # Access tokens run to kilobytes: the AUTH line is far past 512 bytes.
+        def refuse_passwords(server, session, envelope, mechanism, auth_data):
+            return AuthResult(success=False)
+
+        options.update(authenticator=refuse_passwords,
+                       auth_require_tls=args.security == "starttls")
+    kind = LongLinesController if args.xoauth2 else Controller
+    controller = kind(handler, hostname="127.0.0.1", port=args.port,
                             ready_timeout=10, **options)
     controller.start()
     stop = []
@@ -275,6 +322,8 @@ def main():
     parser.add_argument("--key")
     parser.add_argument("--security", choices=["starttls", "tls"])
     parser.add_argument("--auth", metavar="USER:PASSWORD")
+    parser.add_argument("--xoauth2", metavar="DIR",
+                        help="offer XOAUTH2 with the access tokens in DIR/access.json")
     parser.add_argument("--refuse-rcpt", action="append", default=[], metavar="ADDR")
     parser.add_argument("--refuse-mail-from", action="append", default=[], metavar="ADDR")
     args = parser.parse_args()

@@ -24,4 +24,6 @@ class CredentialStore {
   // Creates or replaces the credential target with the user and the secret.
   virtual unsigned long write(const std::string& target, const std::string& user,
                               const std::string& secret) = 0;
+  // Deletes the credential target; NotFound when there is none.
+  virtual unsigned long remove(const std::string& target) = 0;
 };

@@ -8,11 +8,14 @@
 #include "CredentialStore.h"
 #include "KatakanaWidener.h"
 #include "MailSetting.h"
+#include "OAuthEndpoints.h"
+#include "OAuthTokenSource.h"
 #include "QorSecureSmtpSocket.h"
 #include "QorSmtpSocket.h"
 #include "Profile.h"
 #include "ShiftJis.h"
 #include "SmtpClientFactory.h"
+#include "SplitCredential.h"
 #include "brannet.h"
 
 namespace {
@@ -27,6 +30,9 @@ const char kTlsFailed[] = "TLSの接続に失敗しました";
 const char kCertificate[] = "サーバー証明書を確認できませんでした";
 const char kNoStartTls[] = "STARTTLSが使えませんでした";
 const char kAuthFailed[] = "SMTP認証に失敗しました";
+const char kSignInAgain[] = "再サインインが必要です";
+const char kSignInUnreachable[] = "サインインサーバーに接続できませんでした";
+const char kSignInNotStored[] = "サインイン情報を保存できませんでした";
 
 // Logged for a throw that carries no code of the socket library.
 const int kNoCode = -1;
@@ -76,6 +82,9 @@ const char* MailDispatcher::sendReason(int code) {
     case 17: return kCertificate;
     case 18: return kNoStartTls;
     case AuthFailedCode: return kAuthFailed;
+    case OAuthTokenSource::SignInAgain: return kSignInAgain;
+    case OAuthTokenSource::Unreachable: return kSignInUnreachable;
+    case OAuthTokenSource::StoreFailed: return kSignInNotStored;
     default: return kUnexpected;
   }
 }
@@ -128,9 +137,16 @@ bool MailDispatcher::mailHasUnsendableCharacter(const Profile& profile,
 
 bool MailDispatcher::cutShort() const { return cancel_ && cancel_->raised(); }
 
+void MailDispatcher::useSignIn(OAuthTokenSource* tokens, const std::string& oauthBase) {
+  tokens_ = tokens;
+  oauthBase_ = oauthBase;
+}
+
 int MailDispatcher::sendSetting(const MailSetting& setting, const Profile& server, ActivityLog& log,
                                 int configuredLevel, const char* reason) {
   log.writeAt(configuredLevel, 1, "%s", reason);
+  if (server.smtpAuth == Profile::AuthOAuth)
+    return sendSignedIn(setting, server, log, configuredLevel);
   const std::string authUser(server.smtpUser, strnlen(server.smtpUser, sizeof server.smtpUser));
   return dispatchMail(setting, server.smtpServer, server.smtpPort, server.userName,
                       server.mailAddress, server.smtpSecurity,
@@ -152,7 +168,7 @@ int MailDispatcher::dispatchMail(const MailSetting& setting, const char* host, i
   std::string password;
   try {
     // Without a password there is nothing to log in with: no connection at all.
-    if (authUser &&
+    if (authUser && !bearerToken_ &&
         (authUser[0] == '\0' || credentials_.read(CredentialStore::targetName(authUser, host),
                                                   password) != CredentialStore::Success)) {
       CredentialStore::wipe(password);
@@ -177,7 +193,10 @@ int MailDispatcher::dispatchMail(const MailSetting& setting, const char* host, i
       } else {
         std::unique_ptr<QorSecureSmtpSocket> made = clients_.createSecure(host, port);
         made->setSecurity(security);
-        if (authUser) made->setCredentials(authUser, password.c_str());
+        if (authUser && bearerToken_)
+          made->setBearerToken(authUser, bearerToken_);
+        else if (authUser)
+          made->setCredentials(authUser, password.c_str());
         CredentialStore::wipe(password);
         secure = made.get();
         client = std::move(made);
@@ -242,4 +261,74 @@ int MailDispatcher::dispatchMail(const MailSetting& setting, const char* host, i
   if (sent) lastFailureReason_ = "";
   log.writeAt(configuredLevel, 2, sent ? "send mail success" : "send mail failed");
   return sent ? 0 : 1;
+}
+
+int MailDispatcher::failSignIn(int code, ActivityLog& log, int configuredLevel) {
+  lastFailureReason_ = sendReason(code);
+  log.writeAt(configuredLevel, 1, "send message failed [%d: %s]", code, lastFailureReason_);
+  log.writeAt(configuredLevel, 2, "send mail failed");
+  return 1;
+}
+
+int MailDispatcher::sendSignedIn(const MailSetting& setting, const Profile& server,
+                                 ActivityLog& log, int configuredLevel) {
+  const std::string user(server.smtpUser, strnlen(server.smtpUser, sizeof server.smtpUser));
+  const std::string host(server.smtpServer, strnlen(server.smtpServer, sizeof server.smtpServer));
+  const std::string clientId(server.oauthClientId,
+                             strnlen(server.oauthClientId, sizeof server.oauthClientId));
+  const std::string tenant(server.oauthTenant,
+                           strnlen(server.oauthTenant, sizeof server.oauthTenant));
+  if (tokens_ == nullptr || user.empty() ||
+      (server.oauthProvider != Profile::OAuthMicrosoft &&
+       server.oauthProvider != Profile::OAuthGoogle))
+    return failSignIn(OAuthTokenSource::SignInAgain, log, configuredLevel);
+  if (!oauthBase_.empty()) log.writeAt(configuredLevel, 1, "oauth base %s", oauthBase_.c_str());
+
+  int result = 1;
+  std::string token;
+  try {
+    std::string clientSecret;
+    // Google's desktop clients have a secret; a missing one is the token
+    // endpoint's to refuse.
+    if (server.oauthProvider == Profile::OAuthGoogle)
+      SplitCredential::read(credentials_, SplitCredential::clientSecretTarget(clientId.c_str()),
+                            clientSecret);
+    const OAuthEndpoints endpoints(static_cast<OAuthEndpoints::Provider>(server.oauthProvider),
+                                   tenant, clientId, clientSecret, oauthBase_);
+    CredentialStore::wipe(clientSecret);
+    const std::string target = SplitCredential::tokenTarget(user.c_str(), host.c_str());
+    const bool cached = tokens_->fresh(target);
+    int got = tokens_->accessToken(endpoints, target, user, log, configuredLevel, token);
+    if (got != 0) {
+      CredentialStore::wipe(token);
+      return failSignIn(got, log, configuredLevel);
+    }
+    bearerToken_ = token.c_str();
+    result =
+        dispatchMail(setting, server.smtpServer, server.smtpPort, server.userName,
+                     server.mailAddress, server.smtpSecurity, user.c_str(), log, configuredLevel);
+    bearerToken_ = nullptr;
+    // A cached token the server no longer takes (revoked, or the clock
+    // misled us): one refresh, one more attempt.
+    if (result != 0 && cached && lastFailureReason_ == kAuthFailed) {
+      got = tokens_->refresh(endpoints, target, user, log, configuredLevel, token);
+      if (got != 0) {
+        CredentialStore::wipe(token);
+        return failSignIn(got, log, configuredLevel);
+      }
+      bearerToken_ = token.c_str();
+      result =
+          dispatchMail(setting, server.smtpServer, server.smtpPort, server.userName,
+                       server.mailAddress, server.smtpSecurity, user.c_str(), log, configuredLevel);
+      bearerToken_ = nullptr;
+    }
+  } catch (...) {
+    bearerToken_ = nullptr;
+    CredentialStore::wipe(token);
+    log.writeAt(configuredLevel, 1, "send message failed [%d: %s]", kNoCode, kUnexpected);
+    lastFailureReason_ = kUnexpected;
+    return 1;
+  }
+  CredentialStore::wipe(token);
+  return result;
 }

@@ -8,6 +8,7 @@
 
 class CredentialStore;
 class MailSetting;
+class OAuthTokenSource;
 class SmtpClientFactory;
 struct Profile;
 
@@ -71,6 +72,11 @@ class MailDispatcher : public MailSender {
   // Tests shorten the waits for a silent server.
   void setTimeouts(int exchangeMilliseconds, int quitMilliseconds);
 
+  // Where a signed-in account's access tokens come from (smtpAuth 2), and
+  // the address that replaces the providers' own (empty: theirs). Without
+  // a source such a send fails as needing a new sign-in.
+  void useSignIn(OAuthTokenSource* tokens, const std::string& oauthBase);
+
  private:
   bool cutShort() const;
 
@@ -80,4 +86,12 @@ class MailDispatcher : public MailSender {
   int quitTimeout_ = QuitTimeout;
   const char* lastFailureReason_ = "";
   const CancelFlag* cancel_ = nullptr;
+  OAuthTokenSource* tokens_ = nullptr;
+  std::string oauthBase_;
+  // While a signed-in send runs: the access token in place of the password.
+  const char* bearerToken_ = nullptr;
+
+  int sendSignedIn(const MailSetting& setting, const Profile& server, ActivityLog& log,
+                   int configuredLevel);
+  int failSignIn(int code, ActivityLog& log, int configuredLevel);
 };

@@ -37,9 +37,19 @@ void Profile::terminateTexts() {
   popAccount[sizeof popAccount - 1] = '\0';
   popPassword[sizeof popPassword - 1] = '\0';
   smtpUser[sizeof smtpUser - 1] = '\0';
+  oauthClientId[sizeof oauthClientId - 1] = '\0';
+  oauthTenant[sizeof oauthTenant - 1] = '\0';
 }
 
 void Profile::dropUnknownChoices() {
   if (smtpSecurity < SecurityNone || smtpSecurity > SecurityTls) smtpSecurity = SecurityNone;
-  if (smtpAuth != 0 && smtpAuth != 1) smtpAuth = 0;
+  if (smtpAuth < AuthNone || smtpAuth > AuthOAuth) smtpAuth = AuthNone;
+  if (oauthProvider < OAuthNone || oauthProvider > OAuthGoogle) oauthProvider = OAuthNone;
+}
+
+void Profile::keepSignInOf(const Profile& current) {
+  oauthProvider = current.oauthProvider;
+  std::memcpy(oauthClientId, current.oauthClientId, sizeof oauthClientId);
+  std::memcpy(oauthTenant, current.oauthTenant, sizeof oauthTenant);
+  if (smtpAuth == AuthNone && current.smtpAuth == AuthOAuth) smtpAuth = AuthOAuth;
 }

@@ -15,6 +15,10 @@ struct Profile {
 
   // Values of smtpSecurity, as QorSecureSmtpSocket numbers them.
   enum Security : int32_t { SecurityNone = 0, SecurityStartTls = 1, SecurityTls = 2 };
+  // Values of smtpAuth.
+  enum Auth : int32_t { AuthNone = 0, AuthPassword = 1, AuthOAuth = 2 };
+  // Values of oauthProvider, as OAuthEndpoints numbers them.
+  enum OAuthProvider : int32_t { OAuthNone = 0, OAuthMicrosoft = 1, OAuthGoogle = 2 };
 
   char magic[12];
   int32_t size;
@@ -35,9 +39,13 @@ struct Profile {
   LocalTime lastCheck;
   // Zero in files of earlier versions: plain SMTP without authentication.
   int32_t smtpSecurity;  // one of Security
-  int32_t smtpAuth;      // 1: AUTH with smtpUser and the stored password
+  int32_t smtpAuth;      // one of Auth: 1 the stored password, 2 the signed-in account
   char smtpUser[128];
-  uint8_t reserved[376];
+  // Zero in files of earlier versions: no sign-in.
+  int32_t oauthProvider;    // one of OAuthProvider
+  char oauthClientId[128];  // the client registered with the provider
+  char oauthTenant[64];     // Microsoft's tenant; empty means "common"
+  uint8_t reserved[180];
 
   // All zero, then the magic and the default values.
   void applyDefaults();
@@ -49,9 +57,13 @@ struct Profile {
   void unscrambleInPlace();
   // Puts a NUL at the end of every text field.
   void terminateTexts();
-  // A security or authentication choice this program does not know reads
-  // as none.
+  // A security, authentication or provider choice this program does not
+  // know reads as none.
   void dropUnknownChoices();
+  // Takes the sign-in settings of current that the entered record has no
+  // controls for: the provider, client and tenant, and the OAuth login
+  // itself while the login box is left unticked.
+  void keepSignInOf(const Profile& current);
 };
 
 static_assert(std::is_standard_layout<Profile>::value, "Profile is stored as raw bytes");
@@ -76,4 +88,7 @@ static_assert(offsetof(Profile, lastCheck) == 600, "lastCheck");
 static_assert(offsetof(Profile, smtpSecurity) == 616, "smtpSecurity");
 static_assert(offsetof(Profile, smtpAuth) == 620, "smtpAuth");
 static_assert(offsetof(Profile, smtpUser) == 624, "smtpUser");
-static_assert(offsetof(Profile, reserved) == 752, "reserved");
+static_assert(offsetof(Profile, oauthProvider) == 752, "oauthProvider");
+static_assert(offsetof(Profile, oauthClientId) == 756, "oauthClientId");
+static_assert(offsetof(Profile, oauthTenant) == 884, "oauthTenant");
+static_assert(offsetof(Profile, reserved) == 948, "reserved");

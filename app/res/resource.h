@@ -60,6 +60,16 @@
 #define IDC_SMTP_AUTH 1018
 #define IDC_SMTP_USER 1019
 #define IDC_SMTP_PASSWORD 1020
+// Signing in with a provider (IDC_SMTP_AUTH is the 認証方式 list).
+#define IDC_OAUTH_CLIENT_ID 1030
+#define IDC_OAUTH_TENANT 1031
+#define IDC_OAUTH_SECRET 1032
+#define IDC_OAUTH_SIGN_IN 1033
+#define IDC_OAUTH_SIGN_OUT 1034
+#define IDC_OAUTH_STATUS 1035
+#define IDC_OAUTH_ADDRESS 1036
+#define IDC_OAUTH_COPY 1037
+#define IDC_OAUTH_CANCEL 1038
 
 // Version dialog (filled in by pimbrel's qorShowVersionDialog).
 #define IDD_VERSION 2118

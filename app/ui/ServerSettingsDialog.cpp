@@ -13,6 +13,7 @@
 #include "MessageBoxes.h"
 #include "Profile.h"
 #include "QorWindow.h"
+#include "ServerSignIn.h"
 #include "SettingsDialogHost.h"
 #include "SystemErrorText.h"
 #include "resource.h"
@@ -20,7 +21,6 @@
 namespace {
 
 const int popControls[] = {IDC_POP_SERVER, IDC_POP_ACCOUNT, IDC_POP_PASSWORD, IDC_POP_PORT};
-const int loginControls[] = {IDC_SMTP_USER, IDC_SMTP_PASSWORD};
 const int kSecurityCount = 3;
 const int kLoginLimit = 127;
 
@@ -117,8 +117,15 @@ INT_PTR CALLBACK ServerSettingsDialog::dialogProc(HWND dialog, UINT message, WPA
       case WM_INITDIALOG:
         host = findHost(dialog, lParam);
         SetWindowLongPtrA(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(host));
-        if (host) initDialog(dialog, host->profile());
+        if (host) {
+          initDialog(dialog, host->profile());
+          ServerSignIn::attach(dialog, *host, host->profile());
+        }
         return FALSE;  // no initial keyboard focus
+      case WM_DESTROY: ServerSignIn::detach(dialog); return FALSE;
+      case ServerSignIn::DoneMessage:
+        if (ServerSignIn* signIn = ServerSignIn::of(dialog)) signIn->finished(dialog);
+        return TRUE;
       case WM_COMMAND:
         // Until the host is known a command does nothing, but counts as
         // handled; Cancel still ends the dialog, so it can always be closed.
@@ -130,7 +137,22 @@ INT_PTR CALLBACK ServerSettingsDialog::dialogProc(HWND dialog, UINT message, WPA
           case IDOK: ok(dialog, *host); return TRUE;
           case IDCANCEL: EndDialog(dialog, IDCANCEL); return TRUE;
           case IDC_POP_BEFORE_SMTP: applyPopRule(dialog); return TRUE;
-          case IDC_SMTP_AUTH: applyAuthRule(dialog); return TRUE;
+          case IDC_SMTP_AUTH:
+            if (HIWORD(wParam) != CBN_SELCHANGE) return FALSE;
+            if (ServerSignIn* signIn = ServerSignIn::of(dialog)) signIn->methodChanged(dialog);
+            return TRUE;
+          case IDC_OAUTH_SIGN_IN:
+          case IDC_OAUTH_SIGN_OUT:
+          case IDC_OAUTH_COPY:
+          case IDC_OAUTH_CANCEL:
+            if (ServerSignIn* signIn = ServerSignIn::of(dialog)) {
+              const WORD id = LOWORD(wParam);
+              if (id == IDC_OAUTH_SIGN_IN) signIn->signIn(dialog);
+              if (id == IDC_OAUTH_SIGN_OUT) signIn->signOut(dialog);
+              if (id == IDC_OAUTH_COPY) signIn->copyAddress(dialog);
+              if (id == IDC_OAUTH_CANCEL) signIn->cancel(dialog);
+            }
+            return TRUE;
           case IDC_SMTP_SECURITY:
             if (HIWORD(wParam) != CBN_SELCHANGE) return FALSE;
             followUsualPort(dialog);
@@ -181,22 +203,16 @@ void ServerSettingsDialog::initDialog(HWND dialog, const Profile& profile) {
                            ? profile.smtpSecurity
                            : Profile::SecurityNone;
   SendDlgItemMessageA(dialog, IDC_SMTP_SECURITY, CB_SETCURSEL, security, 0);
-  CheckDlgButton(dialog, IDC_SMTP_AUTH, profile.smtpAuth == 1 ? BST_CHECKED : BST_UNCHECKED);
   limitText(dialog, IDC_SMTP_USER, kLoginLimit);
   limitText(dialog, IDC_SMTP_PASSWORD, kLoginLimit);
   showText(dialog, IDC_SMTP_USER, profile.smtpUser);
-  // The stored password is never shown: empty means "keep it".
-  applyAuthRule(dialog);
+  // The stored password is never shown: empty means "keep it". The
+  // 認証方式 list and what follows it are ServerSignIn's.
 }
 
 void ServerSettingsDialog::applyPopRule(HWND dialog) {
   const BOOL enabled = IsDlgButtonChecked(dialog, IDC_POP_BEFORE_SMTP) == BST_CHECKED;
   for (int id : popControls) EnableWindow(GetDlgItem(dialog, id), enabled);
-}
-
-void ServerSettingsDialog::applyAuthRule(HWND dialog) {
-  const BOOL enabled = IsDlgButtonChecked(dialog, IDC_SMTP_AUTH) == BST_CHECKED;
-  for (int id : loginControls) EnableWindow(GetDlgItem(dialog, id), enabled);
 }
 
 void ServerSettingsDialog::followUsualPort(HWND dialog) {
@@ -266,7 +282,6 @@ void ServerSettingsDialog::readControls(HWND dialog, Profile& into) {
   const LRESULT security = SendDlgItemMessageA(dialog, IDC_SMTP_SECURITY, CB_GETCURSEL, 0, 0);
   into.smtpSecurity = security > 0 && security < kSecurityCount ? static_cast<int32_t>(security)
                                                                 : Profile::SecurityNone;
-  into.smtpAuth = IsDlgButtonChecked(dialog, IDC_SMTP_AUTH) == BST_CHECKED ? 1 : 0;
   readText(dialog, IDC_SMTP_USER, into.smtpUser);
   into.settingCount = 20;
 }
@@ -274,6 +289,9 @@ void ServerSettingsDialog::readControls(HWND dialog, Profile& into) {
 void ServerSettingsDialog::ok(HWND dialog, SettingsDialogHost& host) {
   Profile entered;
   readControls(dialog, entered);
+  entered.keepSignInOf(host.profile());
+  ServerSignIn* signIn = ServerSignIn::of(dialog);
+  if (signIn) signIn->read(dialog, entered);
 
   const char* missing = nullptr;
   if (entered.mailAddress[0] == '\0') {
@@ -288,6 +306,8 @@ void ServerSettingsDialog::ok(HWND dialog, SettingsDialogHost& host) {
   }
   // The password is stored before the Profile changes: a failure leaves both.
   if (entered.smtpAuth == 1 && !confirmLogin(dialog, host, entered)) return;
+  if (entered.smtpAuth == Profile::AuthOAuth && (!signIn || !signIn->store(dialog, entered)))
+    return;
 
   entered.version = Profile::DialogVersion;
   Profile& profile = host.profile();

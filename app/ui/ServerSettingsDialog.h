@@ -42,8 +42,6 @@ class ServerSettingsDialog {
   static SettingsDialogHost* findHost(HWND dialog, LPARAM param);
   static void initDialog(HWND dialog, const Profile& profile);
   static void applyPopRule(HWND dialog);
-  // The login name and password are enabled exactly when the login box is ticked.
-  static void applyAuthRule(HWND dialog);
   // A port that is some protection's usual one follows the new choice.
   static void followUsualPort(HWND dialog);
   // Asks and stores what the login needs; false keeps the dialog open.

@@ -6,6 +6,9 @@
 
 class CredentialStore;
 class MessageBoxes;
+class RandomSource;
+class ShellLauncher;
+class TokenClient;
 struct Profile;
 
 class SettingsDialogHost {
@@ -25,4 +28,10 @@ class SettingsDialogHost {
   virtual HWND dialogOwner() = 0;
   // Where the SMTP password is kept.
   virtual CredentialStore& credentials() = 0;
+
+  // The sign-in's outside world: the token endpoint, the random source and
+  // the shell that opens the browser. Null: the real ones.
+  virtual TokenClient* signInClient() { return nullptr; }
+  virtual RandomSource* signInRandom() { return nullptr; }
+  virtual ShellLauncher* signInShell() { return nullptr; }
 };

@@ -26,3 +26,8 @@ unsigned long Win32CredentialStore::write(const std::string& target, const std::
   if (!CredWriteA(&credential, 0)) return GetLastError();
   return Success;
 }
+
+unsigned long Win32CredentialStore::remove(const std::string& target) {
+  if (!CredDeleteA(target.c_str(), CRED_TYPE_GENERIC, 0)) return GetLastError();
+  return Success;
+}

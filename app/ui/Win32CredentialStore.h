@@ -9,4 +9,5 @@ class Win32CredentialStore : public CredentialStore {
   unsigned long read(const std::string& target, std::string& secret) override;
   unsigned long write(const std::string& target, const std::string& user,
                       const std::string& secret) override;
+  unsigned long remove(const std::string& target) override;
 };

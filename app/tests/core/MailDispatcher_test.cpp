@@ -428,7 +428,9 @@ TEST(MailDispatcherText, ReasonsOfTheSecureDialogue) {
   EXPECT_STREQ("サーバー証明書を確認できませんでした", MailDispatcher::sendReason(17));
   EXPECT_STREQ("STARTTLSが使えませんでした", MailDispatcher::sendReason(18));
   EXPECT_STREQ("SMTP認証に失敗しました", MailDispatcher::sendReason(19));
-  EXPECT_STREQ("予期しないエラーが発生しました", MailDispatcher::sendReason(20));
+  EXPECT_STREQ("再サインインが必要です", MailDispatcher::sendReason(20));
+  EXPECT_STREQ("サインインサーバーに接続できませんでした", MailDispatcher::sendReason(21));
+  EXPECT_STREQ("予期しないエラーが発生しました", MailDispatcher::sendReason(23));
   EXPECT_STREQ("予期しないエラーが発生しました", MailDispatcher::connectReason(16));
 }
 

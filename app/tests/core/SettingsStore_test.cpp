@@ -183,8 +183,9 @@ TEST_F(SettingsStoreTest, SecurityAuthAndUserRoundTripAndUnknownValuesReadAsNone
       {Profile::SecurityStartTls, 1, "taro@example.jp", Profile::SecurityStartTls, 1},
       {Profile::SecurityTls, 1, "山田", Profile::SecurityTls, 1},
       {Profile::SecurityTls, 0, "", Profile::SecurityTls, 0},
-      {3, 2, "u", Profile::SecurityNone, 0},
+      {3, 2, "u", Profile::SecurityNone, 2},
       {-1, -1, "u", Profile::SecurityNone, 0},
+      {Profile::SecurityStartTls, 3, "u", Profile::SecurityStartTls, 0},
   };
   for (const Case& c : cases) {
     Profile written;
@@ -214,6 +215,31 @@ TEST_F(SettingsStoreTest, SecurityAuthAndUserRoundTripAndUnknownValuesReadAsNone
   std::memset(full.smtpUser, 'u', sizeof full.smtpUser);
   ASSERT_EQ(load(scrambled(full)), 0);
   EXPECT_EQ(std::strlen(store.profile().smtpUser), 127u);
+}
+
+TEST_F(SettingsStoreTest, SignInSettingsRoundTrip) {
+  Profile written;
+  written.applyDefaults();
+  written.smtpAuth = Profile::AuthOAuth;
+  written.oauthProvider = Profile::OAuthGoogle;
+  std::memset(written.oauthClientId, 'c', sizeof written.oauthClientId);
+  std::strcpy(written.oauthTenant, "consumers");
+  ASSERT_EQ(load(scrambled(written)), 0);
+  EXPECT_EQ(store.profile().smtpAuth, Profile::AuthOAuth);
+  EXPECT_EQ(store.profile().oauthProvider, Profile::OAuthGoogle);
+  EXPECT_EQ(std::strlen(store.profile().oauthClientId), 127u);
+  EXPECT_STREQ(store.profile().oauthTenant, "consumers");
+  ASSERT_EQ(store.saveProfile(), 0);
+  Profile stored;
+  std::memcpy(&stored, files.files[SavePath].data(), sizeof stored);
+  stored.unscrambleInPlace();
+  EXPECT_EQ(stored.oauthProvider, Profile::OAuthGoogle);
+  EXPECT_EQ(std::string(stored.oauthClientId), std::string(127, 'c'));
+  EXPECT_STREQ(stored.oauthTenant, "consumers");
+
+  written.oauthProvider = 9;
+  ASSERT_EQ(load(scrambled(written)), 0);
+  EXPECT_EQ(store.profile().oauthProvider, Profile::OAuthNone);
 }
 
 TEST_F(SettingsStoreTest, SaveAllWritesHeaderAndTwentyRecordsAndRefreshesSnapshot) {

@@ -21,9 +21,10 @@ HEADER = [
     ("popBeforeSmtp", 420, "<i"), ("popServer", 424, "128s"), ("popPort", 552, "<i"),
     ("popAccount", 556, "20s"), ("popPassword", 576, "20s"), ("lastSaveTime", 596, "<i"),
     ("lastCheck", 600, "<8H"), ("smtpSecurity", 616, "<i"), ("smtpAuth", 620, "<i"),
-    ("smtpUser", 624, "128s"),
+    ("smtpUser", 624, "128s"), ("oauthProvider", 752, "<i"), ("oauthClientId", 756, "128s"),
+    ("oauthTenant", 884, "64s"),
 ]
-# Bytes 752 to 1127 stay zero.
+# Bytes 948 to 1127 stay zero.
 LIMITS = {"body": 3072, "to": 256, "cc": 256, "extraText": 256}
 STRINGS = ["body", "to", "cc", "extraText"]
 
@@ -140,6 +141,7 @@ def main():
         "popAccount": b"acct", "popPassword": b"secret", "lastSaveTime": 930,
         "lastCheck": (2005, 6, 3, 1, 9, 30, 15, 250),
         "smtpSecurity": 1, "smtpAuth": 1, "smtpUser": b"u" * 128,
+        "oauthProvider": 2, "oauthClientId": b"c" * 128, "oauthTenant": b"t" * 64,
     }
     first = dict(default_record(), flags=0x000F0003, operation=2, startDate=20050601, endDate=20051231,
                  timeMask=0x801, sendTimes=[930, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 2359], monthMask=0xFFF,
@@ -155,7 +157,8 @@ def main():
     # without NUL bounded to its field, the last byte of text fields NUL,
     # and default records behind the three.
     loaded = [dict(first, flags=3, subject=b"S" * 49), second, third] + [default_record()] * 17
-    loaded_header = dict(header, popServer=b"p" * 127, smtpUser=b"u" * 127)
+    loaded_header = dict(header, popServer=b"p" * 127, smtpUser=b"u" * 127, oauthClientId=b"c" * 127,
+                         oauthTenant=b"t" * 63)
 
     with open("layout_in.dat", "wb") as f:
         f.write(original)
@@ -163,12 +166,12 @@ def main():
     assert lines[0] == "load 0", lines[0]
     profile = dict(item.split("=") for item in lines[1].split()[1:])
     for key in ["size", "version", "settingCount", "checkInterval", "smtpPort", "logLevel", "popBeforeSmtp",
-                "popPort", "lastSaveTime", "smtpSecurity", "smtpAuth"]:
+                "popPort", "lastSaveTime", "smtpSecurity", "smtpAuth", "oauthProvider"]:
         assert int(profile[key]) == loaded_header[key], (key, profile[key])
     texts = lines[2].split()[1:]
     expected_texts = [loaded_header[k].hex() or "=" for k in
                       ["mailAddress", "userName", "smtpServer", "popServer", "popAccount", "popPassword",
-                       "smtpUser"]]
+                       "smtpUser", "oauthClientId", "oauthTenant"]]
     assert texts == expected_texts, (texts, expected_texts)
     assert lines[3] == "lastCheck " + " ".join(str(v) for v in header["lastCheck"]), lines[3]
     for i, r in enumerate(loaded):
@@ -202,22 +205,26 @@ def main():
     # A file of an earlier version (zeros after lastCheck) loads as plain SMTP
     # without a login; choices this program does not know read as none too,
     # and are saved as such.
-    for security, auth, user in [(0, 0, b""), (2, 0, b""), (3, 1, b"x"), (-1, 2, b"x"), (1, 0x100, b"y")]:
-        odd = dict(header, settingCount=0, smtpSecurity=security, smtpAuth=auth, smtpUser=user)
+    for security, auth, user, provider in [(0, 0, b"", 0), (2, 0, b"", 1), (3, 1, b"x", 3), (-1, 2, b"x", 2),
+                                           (1, 0x100, b"y", -1), (1, 3, b"z", 0x102)]:
+        odd = dict(header, settingCount=0, smtpSecurity=security, smtpAuth=auth, smtpUser=user,
+                   oauthProvider=provider, oauthClientId=b"id", oauthTenant=b"")
         with open("layout_in.dat", "wb") as f:
             f.write(scramble(plain_header(odd)))
         lines = run("dump", "layout_in.dat")
         profile = dict(item.split("=") for item in lines[1].split()[1:])
         expect_security = security if security in (0, 1, 2) else 0
-        expect_auth = auth if auth in (0, 1) else 0
-        assert (int(profile["smtpSecurity"]), int(profile["smtpAuth"])) == (expect_security, expect_auth), \
-            (security, auth, profile)
+        expect_auth = auth if auth in (0, 1, 2) else 0
+        expect_provider = provider if provider in (0, 1, 2) else 0
+        assert (int(profile["smtpSecurity"]), int(profile["smtpAuth"]), int(profile["oauthProvider"])) == \
+            (expect_security, expect_auth, expect_provider), (security, auth, provider, profile)
         assert lines[2].split()[7] == (user.hex() or "="), lines[2]
         run("resave", "layout_in.dat", "layout_out.dat")
         with open("layout_out.dat", "rb") as f:
             plain = unscramble(f.read()[:HEADER_SIZE])
         assert plain == plain_header(dict(odd, popServer=b"p" * 127, settingCount=20,
-                                          smtpSecurity=expect_security, smtpAuth=expect_auth)), \
+                                          smtpSecurity=expect_security, smtpAuth=expect_auth,
+                                          oauthProvider=expect_provider)), \
             "header of %r written" % ((security, auth),)
 
     for name in ["layout_in.dat", "layout_out.dat"]:

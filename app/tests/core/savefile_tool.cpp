@@ -37,13 +37,15 @@ void dump(const SettingsStore& store) {
   const Profile& p = store.profile();
   std::printf(
       "profile size=%d version=%d settingCount=%d checkInterval=%d smtpPort=%d logLevel=%d "
-      "popBeforeSmtp=%d popPort=%d lastSaveTime=%d smtpSecurity=%d smtpAuth=%d\n",
+      "popBeforeSmtp=%d popPort=%d lastSaveTime=%d smtpSecurity=%d smtpAuth=%d "
+      "oauthProvider=%d\n",
       p.size, p.version, p.settingCount, p.checkInterval, p.smtpPort, p.logLevel, p.popBeforeSmtp,
-      p.popPort, p.lastSaveTime, p.smtpSecurity, p.smtpAuth);
-  std::printf("texts %s %s %s %s %s %s %s\n", hexText(p.mailAddress).c_str(),
+      p.popPort, p.lastSaveTime, p.smtpSecurity, p.smtpAuth, p.oauthProvider);
+  std::printf("texts %s %s %s %s %s %s %s %s %s\n", hexText(p.mailAddress).c_str(),
               hexText(p.userName).c_str(), hexText(p.smtpServer).c_str(),
               hexText(p.popServer).c_str(), hexText(p.popAccount).c_str(),
-              hexText(p.popPassword).c_str(), hexText(p.smtpUser).c_str());
+              hexText(p.popPassword).c_str(), hexText(p.smtpUser).c_str(),
+              hexText(p.oauthClientId).c_str(), hexText(p.oauthTenant).c_str());
   const LocalTime& t = p.lastCheck;
   std::printf("lastCheck %d %d %d %d %d %d %d %d\n", t.year, t.month, t.dayOfWeek, t.day, t.hour,
               t.minute, t.second, t.milliseconds);

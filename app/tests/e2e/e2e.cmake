@@ -2,7 +2,7 @@
 # script with poke.exe beside it; one serial test, it has a display and a
 # Wine prefix of its own.
 add_executable(poke ${CMAKE_CURRENT_LIST_DIR}/poke.cpp)
-target_link_libraries(poke PRIVATE user32 crypt32 advapi32)
+target_link_libraries(poke PRIVATE user32 shell32 crypt32 advapi32)
 # Copied as shell32.dll beside the program by the tests that read back its
 # shell calls (it passes them on to Wine's); under its own name here, so
 # nothing else ever loads it.

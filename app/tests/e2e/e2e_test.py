@@ -17,11 +17,14 @@ import os
 import re
 import shutil
 import signal
+import ssl
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
+import urllib.error
+import urllib.request
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.abspath(os.path.join(HERE, "..", "..", ".."))
@@ -192,6 +195,67 @@ def stop_smtpd(mails):
     subprocess.run(["/usr/bin/python3", os.path.join(ROOT, "scripts", "smtpd.py"),
                     "--dir", mails, "--stop"], capture_output=True, timeout=60)
     shutil.rmtree(mails, ignore_errors=True)
+
+
+IDP_PORT, UNTRUSTED_IDP_PORT, XOAUTH2_PORT = 25412, 25413, 25414
+OAUTH_ACCOUNT = "taro@example.com"
+OAUTH_TARGET = "Zendrik:OAuth:%s@localhost" % OAUTH_ACCOUNT
+IDC_OAUTH_SIGN_IN, IDC_OAUTH_STATUS, IDC_OAUTH_ADDRESS = 1033, 1035, 1036
+
+
+def start_provider(folder, port, certs, cert):
+    started = subprocess.run(["/usr/bin/python3", os.path.join(HERE, "identity_provider.py"),
+                              "--port", str(port), "--dir", folder, "--daemon",
+                              "--cert", os.path.join(certs, cert + ".pem"),
+                              "--key", os.path.join(certs, cert + ".key")],
+                             capture_output=True, timeout=60)
+    assert started.returncode == 0, started.stderr
+
+
+def stop_provider(folder):
+    subprocess.run(["/usr/bin/python3", os.path.join(HERE, "identity_provider.py"),
+                    "--dir", folder, "--stop"], capture_output=True, timeout=60)
+    shutil.rmtree(folder, ignore_errors=True)
+
+
+def read_json(folder, name):
+    try:
+        with open(os.path.join(folder, name)) as f:
+            return json.load(f)
+    except (OSError, ValueError):
+        return []
+
+
+def control_text(cls, title, control_id):
+    """A control's text, decoded from Shift_JIS."""
+    return poke("text", cls, title, control_id).stdout.decode("cp932")
+
+
+def browser_get(address, certs):
+    """The stand-in browser at the provider: its redirect's address."""
+    context = ssl.create_default_context(cafile=os.path.join(certs, "ca.pem"))
+
+    class NoRedirect(urllib.request.HTTPRedirectHandler):
+        def redirect_request(self, *args):
+            return None
+
+    opener = urllib.request.build_opener(urllib.request.HTTPSHandler(context=context), NoRedirect)
+    try:
+        opener.open(address, timeout=30)
+    except urllib.error.HTTPError as answer:
+        if answer.code in (301, 302, 303, 307):
+            return answer.headers["Location"]
+        raise
+    raise AssertionError("the provider did not redirect")
+
+
+def loopback_get(address):
+    """The stand-in browser at the program's loopback listener."""
+    try:
+        with urllib.request.urlopen(address.replace("//localhost:", "//127.0.0.1:"), timeout=30) as answer:
+            return answer.status, answer.read().decode("utf-8")
+    except urllib.error.HTTPError as answer:
+        return answer.code, answer.read().decode("utf-8", "replace")
 
 
 SHELL_OVERRIDE_KEY = r"HKCU\Software\Wine\AppDefaults\zendrik.exe\DllOverrides"
@@ -665,6 +729,168 @@ class EndToEnd(unittest.TestCase):
         self.assertIn(b"send mail success", messages)
         self.assertEqual(len(glob.glob(pattern)), 1)
 
+
+    def test_sign_in_with_a_provider_and_send_with_xoauth2(self):
+        """Against a local identity provider (Flask + authlib) over HTTPS with
+        the test CA, and aiosmtpd that takes its access tokens with XOAUTH2
+        over STARTTLS: sign in from the dialog, send, rotation, revocation,
+        and a provider whose certificate the machine does not trust."""
+        certs = tempfile.mkdtemp(prefix="zendrik-e2e-certs-")
+        provider = tempfile.mkdtemp(prefix="zendrik-e2e-idp-")
+        untrusted = tempfile.mkdtemp(prefix="zendrik-e2e-idp-untrusted-")
+        mails = tempfile.mkdtemp(prefix="zendrik-e2e-oauth-mails-")
+        try:
+            made = subprocess.run(["/usr/bin/python3", os.path.join(ROOT, "net", "tests",
+                                                                "make_test_certs.py"), certs],
+                                  capture_output=True, timeout=300)
+            self.assertEqual(made.returncode, 0, made.stderr)
+            poke("trust-root", "Z:" + os.path.join(certs, "ca.der").replace("/", "\\"))
+            start_provider(provider, IDP_PORT, certs, "localhost")
+            start_provider(untrusted, UNTRUSTED_IDP_PORT, certs, "selfsigned")
+            start_smtpd(mails, "--security", "starttls", "--cert", os.path.join(certs, "localhost.pem"),
+                        "--key", os.path.join(certs, "localhost.key"), "--xoauth2", provider,
+                        port=XOAUTH2_PORT)
+            ENV["ZENDRIK_OAUTH_BASE"] = "https://localhost:%d" % IDP_PORT
+            with recording_shell():
+                self._sign_in_and_send(certs, provider, untrusted, mails)
+        finally:
+            ENV.pop("ZENDRIK_OAUTH_BASE", None)
+            stop_provider(provider)
+            stop_provider(untrusted)
+            stop_smtpd(mails)
+            shutil.rmtree(certs, ignore_errors=True)
+
+    def oauth_save_file(self, due_now=True):
+        now = datetime.datetime.now()
+        if now.hour == 0 and now.minute < 3:
+            time.sleep(180)
+            now = datetime.datetime.now()
+        due = now - datetime.timedelta(minutes=1 if due_now else -30)
+        head = savefile.profile(mail_address=OAUTH_ACCOUNT, user_name="差出人",
+                                smtp_server="localhost", smtp_port=XOAUTH2_PORT, log_level=9,
+                                last_check=local_time(now - datetime.timedelta(minutes=2)),
+                                smtp_security=1, smtp_auth=2, smtp_user=OAUTH_ACCOUNT,
+                                oauth_provider=1, oauth_client_id="client-1")
+        records = [savefile.record(enabled=True, send_unsent=True, name="署名", to="a@example.com",
+                                   month_mask=0xFFF, week_mask=0x7F,
+                                   send_time=due.hour * 100 + due.minute,
+                                   subject="サインインの確認", body="XOAUTH2で届きました。")]
+        records += [savefile.record() for _ in range(19)]
+        self.write_save_file(savefile.save_file(head, records))
+
+    def stored_refresh_token(self):
+        found = poke("cred-read", OAUTH_TARGET, check=False)
+        return bytes.fromhex(found.stdout.decode().strip()).decode() if found.returncode == 0 else None
+
+    def assert_no_token_in(self, program, provider):
+        issued = read_json(provider, "access.json") + read_json(provider, "refresh.json")
+        data = program.read("zendrik.dat")
+        meant = savefile.unscramble(data[:savefile.PROFILE_SIZE]) + bytes(
+            ~b & 0xFF for b in data[savefile.PROFILE_SIZE:])
+        log = program.read("zendrik.log")
+        for token in issued:
+            for name, content in (("zendrik.dat", data), ("zendrik.dat decoded", meant),
+                                  ("zendrik.log", log)):
+                self.assertNotIn(token.encode(), content, name)
+                self.assertNotIn(token[:16].encode(), content, name)
+
+    def _sign_in_and_send(self, certs, provider, untrusted, mails):
+        # Signing in from the dialog: the stand-in browser follows the address
+        # the program handed to the shell.
+        self.oauth_save_file(due_now=False)
+        program = self.program().start_with_recording_shell()
+        wait_for(lambda: poke("find", "pxclass", check=False).returncode == 0, what="main window")
+        time.sleep(0.5)
+        poke("post", "pxclass", WM_COMMAND, 1236, 0)  # ツール → オプション
+        settings_dialog_window()
+        dialog = ("#32770", "Zendrik ver.1.03")
+        self.assertEqual(control_text(*dialog, IDC_OAUTH_STATUS), "サインインしていません")
+        click(*dialog, IDC_OAUTH_SIGN_IN)
+        wait_for(lambda: any(c["kind"] == "execute" for c in program.shell_calls()),
+                 what="the browser opened")
+        address = [c for c in program.shell_calls() if c["kind"] == "execute"][-1]["file"]
+        self.assertTrue(address.startswith("https://localhost:%d/common/oauth2/v2.0/authorize?"
+                                           % IDP_PORT), address)
+        self.assertEqual(control_text(*dialog, IDC_OAUTH_ADDRESS), address)
+        redirect = browser_get(address, certs)  # the provider signs in and redirects
+        self.assertTrue(redirect.startswith("http://localhost:"), redirect)
+        # A foreign state first: refused, the sign-in still waits.
+        status, _ = loopback_get(re.sub(r"state=[^&]*", "state=forged", redirect))
+        self.assertEqual(status, 400)
+        status, page = loopback_get(redirect)
+        self.assertEqual(status, 200)
+        self.assertIn("サインインしました。このウィンドウを閉じてください。", page)
+        wait_for(lambda: control_text(*dialog, IDC_OAUTH_STATUS) == "サインイン中: " + OAUTH_ACCOUNT,
+                 what="the signed-in account")
+        self.assertIsNone(self.stored_refresh_token(), "stored before OK")
+        click(*dialog, 1)  # OK
+        wait_for(lambda: not xdotool("search", "--onlyvisible", "--name",
+                                     r"^Zendrik ver\.1\.03$").stdout.split(),
+                 what="the dialog to close")
+        self.assertEqual(self.stored_refresh_token(), read_json(provider, "refresh.json")[-1])
+        self.assertEqual(exit_program(program), 0)
+        self.assertIn(b"oauth sign-in ok (microsoft, %s)" % OAUTH_ACCOUNT.encode(),
+                      program.log_messages())
+        head = savefile.read_profile(program.read("zendrik.dat"))
+        self.assertEqual((head["smtpAuth"], head["oauthProvider"], head["oauthClientId"]),
+                         (2, 1, b"client-1"))
+        self.assert_no_token_in(program, provider)
+
+        # The scheduled mail: a fresh access token, XOAUTH2 inside STARTTLS.
+        self.oauth_save_file()
+        program = self.program().start()
+        wait_for(lambda: glob.glob(os.path.join(mails, "message-*.eml")), timeout=60,
+                 what="the mail sent with XOAUTH2")
+        wait_for(lambda: b"send mail success" in program.read("zendrik.log"), what="the log line")
+        self.assertEqual(exit_program(program), 0)
+        with open(os.path.join(mails, "message-0001.eml"), "rb") as f:
+            message = email.message_from_bytes(f.read(), policy=email.policy.default)
+        self.assertEqual(str(message["Subject"]), "サインインの確認")
+        with open(os.path.join(mails, "commands.log"), "rb") as f:
+            commands = f.read()
+        self.assertEqual(commands.count(b"EHLO"), 2)
+        self.assertEqual(commands.count(b"XOAUTH2 " + OAUTH_ACCOUNT.encode() + b" ok"), 1)
+        messages = program.log_messages()
+        self.assertIn(b"oauth base https://localhost:%d" % IDP_PORT, messages)
+        self.assertIn(b"oauth token refreshed", messages)
+        self.assert_no_token_in(program, provider)
+
+        # The provider rotates the refresh token: the newest is the one stored.
+        before = self.stored_refresh_token()
+        open(os.path.join(provider, "rotate"), "w").close()
+        self.oauth_save_file()
+        program = self.program().start()
+        wait_for(lambda: len(glob.glob(os.path.join(mails, "message-*.eml"))) == 2, timeout=60,
+                 what="the mail after rotation")
+        wait_for(lambda: b"send mail success" in program.read("zendrik.log"), what="the log line")
+        self.assertEqual(exit_program(program), 0)
+        self.assertNotEqual(self.stored_refresh_token(), before)
+        self.assertEqual(self.stored_refresh_token(), read_json(provider, "refresh.json")[-1])
+
+        # Revoked: code 20 in the log and in the balloon, the stored token gone.
+        open(os.path.join(provider, "revoke"), "w").close()
+        self.oauth_save_file()
+        program = self.program().start_with_recording_shell()
+        again = b"send message failed [20: " + sjis("再サインインが必要です") + b"]"
+        wait_for(lambda: again in program.read("zendrik.log"), timeout=60, what="code 20")
+        wait_for(lambda: any(c["kind"] == "notify" and "再サインインが必要です" in c["info"]
+                             for c in program.shell_calls()), what="the balloon")
+        self.assertEqual(exit_program(program), 0)
+        self.assertIn(b"oauth refresh failed [invalid_grant]", program.log_messages())
+        self.assertIsNone(self.stored_refresh_token())
+        self.assertEqual(len(glob.glob(os.path.join(mails, "message-*.eml"))), 2)
+
+        # A provider whose certificate the machine does not trust: 17's reason,
+        # and not one request reaches it.
+        ENV["ZENDRIK_OAUTH_BASE"] = "https://localhost:%d" % UNTRUSTED_IDP_PORT
+        poke("cred-write", OAUTH_TARGET, OAUTH_ACCOUNT, b"rt-planted".hex())
+        self.oauth_save_file()
+        program = self.program().start()
+        untrusted_line = b"send message failed [17: " + sjis("サーバー証明書を確認できませんでした") + b"]"
+        wait_for(lambda: untrusted_line in program.read("zendrik.log"), timeout=60, what="code 17")
+        self.assertEqual(exit_program(program), 0)
+        self.assertFalse(os.path.exists(os.path.join(untrusted, "requests.log")))
+        self.assertEqual(self.stored_refresh_token(), "rt-planted")
 
 def isolated(bin_folder, body):
     """Runs body() with BIN and ENV set for a Wine prefix and an Xvfb display

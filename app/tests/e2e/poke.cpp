@@ -6,8 +6,12 @@
 //   poke post <class> <msg> <wparam> <lparam>
 //   poke find <class> [timeout_ms]   exit 0 when a window of that class exists
 //   poke visible <class>             exit 0 when it is visible
+//   poke tray <class> <id>           exit 0 when that window's icon <id> is in the
+//                                    notification area
 //   poke combo-items <class>         items of the combo boxes of that window, each
 //                                    followed by a NUL (Shift_JIS bytes)
+//   poke hold <file> <ms>            keep the file open, shared with no one, for that
+//                                    long; prints "held" once it is
 //   poke settext <class> <title|-> <id> <hex of UTF-8>
 //                                    give control <id> of that window a text as
 //                                    UTF-16, as the input method hands it over
@@ -19,8 +23,10 @@
 //   poke probe <class> <duration_ms> every 100 ms SendMessageTimeout(WM_NULL, 200 ms) to
 //                                    that window; prints the longest time it left a probe
 //                                    unanswered (ms; timed-out probes add up)
-//   poke hold <file> <ms>            keep the file open, shared with nobody, for that long
+//   poke cred-read <target>          hex of that credential's secret; exit 1 when none
+//   poke text <class> <title|-> <id> the text of control <id> (Shift_JIS bytes)
 #include <windows.h>
+#include <shellapi.h>
 #include <wincred.h>
 #include <wincrypt.h>
 
@@ -202,6 +208,25 @@ int main(int argc, char** argv) {
     HWND hwnd = FindWindowA(argv[2], nullptr);
     return hwnd && IsWindowVisible(hwnd) ? 0 : 1;
   }
+  if (cmd == "tray" && argc >= 4) {
+    HWND hwnd = FindWindowA(argv[2], nullptr);
+    if (!hwnd) return 1;
+    // The shell accepts a change that changes nothing only for an icon it holds.
+    NOTIFYICONDATAA icon = {};
+    icon.cbSize = sizeof icon;
+    icon.hWnd = hwnd;
+    icon.uID = static_cast<UINT>(std::strtoul(argv[3], nullptr, 0));
+    return Shell_NotifyIconA(NIM_MODIFY, &icon) ? 0 : 1;
+  }
+  if (cmd == "hold" && argc >= 4) {
+    HANDLE file = CreateFileA(argv[2], GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return 1;
+    std::fputs("held\n", stdout);
+    std::fflush(stdout);
+    Sleep(static_cast<DWORD>(std::strtoul(argv[3], nullptr, 10)));
+    CloseHandle(file);
+    return 0;
+  }
   if (cmd == "settext" && argc >= 6) {
     HWND control = waitForControl(argv[2], argv[3], std::atoi(argv[4]));
     if (!control) return 1;
@@ -257,14 +282,23 @@ int main(int argc, char** argv) {
     std::printf("%lu\n", static_cast<unsigned long>(longest));
     return 0;
   }
-  if (cmd == "hold" && argc >= 4) {
-    HANDLE file = CreateFileA(argv[2], GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return 1;
-    std::printf("held\n");
-    std::fflush(stdout);
-    Sleep(static_cast<DWORD>(std::strtoul(argv[3], nullptr, 10)));
-    CloseHandle(file);
+  if (cmd == "cred-read" && argc >= 3) {
+    PCREDENTIALA credential = nullptr;
+    if (!CredReadA(argv[2], CRED_TYPE_GENERIC, 0, &credential)) return 1;
+    for (DWORD i = 0; i < credential->CredentialBlobSize; ++i)
+      std::printf("%02x", credential->CredentialBlob[i]);
+    std::printf("\n");
+    CredFree(credential);
+    return 0;
+  }
+  if (cmd == "text" && argc >= 5) {
+    HWND control = waitForControl(argv[2], argv[3], std::atoi(argv[4]));
+    if (!control) return 1;
+    char text[2048] = "";
+    // WM_GETTEXT itself: GetWindowText across processes gives an edit's
+    // caption, not what it holds.
+    SendMessageA(control, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+    std::fwrite(text, 1, std::strlen(text), stdout);
     return 0;
   }
   if (cmd == "click" && argc >= 5) {

@@ -118,6 +118,7 @@ class RunDemo(unittest.TestCase):
         self.assertIn("Subject: " + DEMO_SUBJECT, text)
         self.assertRegex(text, r"release folder .*: \d+ files, \d+\.\d MB")
         self.assertRegex(text, r"release zip .*\.zip: \d+\.\d MB")
+        self.assertRegex(text, r"release installer .*-setup\.exe: \d+\.\d MB")
         due = re.search(r"due at (\d\d):(\d\d)", text)
         self.assertIsNotNone(due, "the run command names the send time")
 

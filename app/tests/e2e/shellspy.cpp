@@ -99,7 +99,9 @@ extern "C" BOOL WINAPI spyNotifyIcon(DWORD message, PNOTIFYICONDATAA data) {
 
 extern "C" HINSTANCE WINAPI spyExecute(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters,
                                        LPCSTR directory, INT show) {
-  record("execute " + hex(verb ? verb : "", MAX_PATH) + " " + hex(file ? file : "", MAX_PATH));
+  // Whole: a sign-in address runs far past MAX_PATH.
+  record("execute " + hex(verb ? verb : "", MAX_PATH) + " " +
+         hex(file ? file : "", file ? std::strlen(file) : 0));
   using Real = HINSTANCE(WINAPI*)(HWND, LPCSTR, LPCSTR, LPCSTR, LPCSTR, INT);
   static const Real real = realFunction<Real>("ShellExecuteA");
   return real != nullptr ? real(owner, verb, file, parameters, directory, show)

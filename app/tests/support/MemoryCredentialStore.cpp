@@ -15,3 +15,9 @@ unsigned long MemoryCredentialStore::write(const std::string& target, const std:
   credentials[target] = {user, secret};
   return Success;
 }
+
+unsigned long MemoryCredentialStore::remove(const std::string& target) {
+  ++removes;
+  if (failRemoves != 0) return failRemoves;
+  return credentials.erase(target) != 0 ? Success : NotFound;
+}

@@ -163,7 +163,7 @@ TEST(Resources, ServerSettingsTemplatePlacesEveryControl) {
   EXPECT_EQ(t.caption, "PalloxTimer");
   EXPECT_EQ(t.face, "MS Shell Dlg");
   EXPECT_EQ(t.pointSize, 8);
-  // Wider than the first template: the protection and login column.
+  // Wider than the first template: the protection, login and sign-in column.
   EXPECT_EQ(t.cx, 404);
   EXPECT_EQ(t.cy, 210);
   EXPECT_TRUE(t.style & WS_CAPTION);
@@ -195,12 +195,24 @@ TEST(Resources, ServerSettingsTemplatePlacesEveryControl) {
           {IDC_POP_PORT, 97, 165, 30, 15, kEdit, "", kEditStyle | ES_NUMBER},
           {-1, 240, 11, 50, 8, kStatic, "接続の保護", 0},
           {IDC_SMTP_SECURITY, 292, 8, 70, 60, kCombo, "", CBS_DROPDOWNLIST | WS_TABSTOP},
-          {IDC_SMTP_AUTH, 292, 27, 100, 10, kButton, "SMTP認証を使う",
-           BS_AUTOCHECKBOX | WS_TABSTOP},
+          {-1, 240, 27, 50, 8, kStatic, "認証方式", 0},
+          {IDC_SMTP_AUTH, 292, 24, 102, 70, kCombo, "", CBS_DROPDOWNLIST | WS_TABSTOP},
           {-1, 240, 43, 50, 8, kStatic, "ユーザー名", 0},
           {IDC_SMTP_USER, 292, 40, 102, 15, kEdit, "", kEditStyle},
           {-1, 240, 59, 50, 8, kStatic, "パスワード", 0},
           {IDC_SMTP_PASSWORD, 292, 56, 102, 15, kEdit, "", kEditStyle | ES_PASSWORD},
+          {-1, 240, 75, 50, 8, kStatic, "クライアントID", 0},
+          {IDC_OAUTH_CLIENT_ID, 292, 72, 102, 15, kEdit, "", kEditStyle},
+          {-1, 240, 91, 50, 8, kStatic, "テナント", 0},
+          {IDC_OAUTH_TENANT, 292, 88, 102, 15, kEdit, "", kEditStyle},
+          {-1, 240, 104, 50, 16, kStatic, "クライアントシークレット", 0},
+          {IDC_OAUTH_SECRET, 292, 104, 102, 15, kEdit, "", kEditStyle | ES_PASSWORD},
+          {IDC_OAUTH_SIGN_IN, 292, 122, 50, 14, kButton, "サインイン", 0},
+          {IDC_OAUTH_SIGN_OUT, 344, 122, 50, 14, kButton, "サインアウト", 0},
+          {IDC_OAUTH_STATUS, 240, 140, 154, 8, kStatic, "サインインしていません", 0},
+          {IDC_OAUTH_ADDRESS, 240, 151, 94, 14, kEdit, "", kEditStyle | ES_READONLY},
+          {IDC_OAUTH_COPY, 336, 151, 28, 14, kButton, "コピー", 0},
+          {IDC_OAUTH_CANCEL, 366, 151, 34, 14, kButton, "キャンセル", 0},
           {IDOK, 125, 187, 50, 14, kButton, "OK", BS_DEFPUSHBUTTON},
           {IDCANCEL, 179, 187, 50, 14, kButton, "キャンセル", 0},
       });

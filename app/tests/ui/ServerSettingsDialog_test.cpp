@@ -87,8 +87,14 @@ void choose(HWND dialog, int item) {
                reinterpret_cast<LPARAM>(list));
 }
 
-// A click on a check box: it toggles and tells the dialog.
-void click(HWND dialog, int id) { SendDlgItemMessageA(dialog, id, BM_CLICK, 0, 0); }
+// Chooses an item of the 認証方式 list as the user would: 0 なし,
+// 1 パスワード, 2 Microsoft, 3 Google.
+void chooseAuth(HWND dialog, int item) {
+  HWND list = GetDlgItem(dialog, IDC_SMTP_AUTH);
+  SendMessageA(list, CB_SETCURSEL, item, 0);
+  SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_SMTP_AUTH, CBN_SELCHANGE),
+               reinterpret_cast<LPARAM>(list));
+}
 
 bool enabled(HWND dialog, int id) { return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE; }
 
@@ -436,7 +442,7 @@ TEST_F(ServerSettingsDialogTest, LoginFieldsAreEnabledExactlyWhenTheBoxIsTicked)
       }
       EXPECT_EQ(SendMessageA(list, CB_GETCURSEL, 0, 0), c.shownChoice);
       const bool ticked = c.auth == 1;
-      EXPECT_EQ(IsDlgButtonChecked(dialog, IDC_SMTP_AUTH) == BST_CHECKED, ticked);
+      EXPECT_EQ(SendDlgItemMessageA(dialog, IDC_SMTP_AUTH, CB_GETCURSEL, 0, 0), ticked ? 1 : 0);
       EXPECT_EQ(itemText(dialog, IDC_SMTP_USER), c.user);
       // Nothing of the stored password shows.
       EXPECT_EQ(itemText(dialog, IDC_SMTP_PASSWORD), "");
@@ -448,10 +454,10 @@ TEST_F(ServerSettingsDialogTest, LoginFieldsAreEnabledExactlyWhenTheBoxIsTicked)
       }
       EXPECT_TRUE(enabled(dialog, IDC_SMTP_SECURITY));
       EXPECT_TRUE(enabled(dialog, IDC_SMTP_AUTH));
-      click(dialog, IDC_SMTP_AUTH);
+      chooseAuth(dialog, ticked ? 0 : 1);
       for (int id : {IDC_SMTP_USER, IDC_SMTP_PASSWORD})
         EXPECT_EQ(enabled(dialog, id), !ticked) << id;
-      click(dialog, IDC_SMTP_AUTH);
+      chooseAuth(dialog, ticked ? 1 : 0);
       for (int id : {IDC_SMTP_USER, IDC_SMTP_PASSWORD})
         EXPECT_EQ(enabled(dialog, id), ticked) << id;
       press(dialog, IDCANCEL);
@@ -495,7 +501,7 @@ TEST_F(ServerSettingsDialogTest, LoginWithoutProtectionAsksAndNoReturnsToTheDial
   host->boxes.answer(MessageBoxes::IdYes);
   const INT_PTR result = runDialog([&](HWND dialog) {
     choose(dialog, 0);
-    click(dialog, IDC_SMTP_AUTH);
+    chooseAuth(dialog, 1);
     setText(dialog, IDC_SMTP_USER, "taro");
     setText(dialog, IDC_SMTP_PASSWORD, "p4ss-w0rd");
     press(dialog, IDOK);
@@ -541,7 +547,7 @@ TEST_F(ServerSettingsDialogTest, ProtectedLoginIsNotQuestioned) {
     SetUp();
     const INT_PTR result = runDialog([&](HWND dialog) {
       choose(dialog, security);
-      click(dialog, IDC_SMTP_AUTH);
+      chooseAuth(dialog, 1);
       setText(dialog, IDC_SMTP_USER, "taro");
       setText(dialog, IDC_SMTP_PASSWORD, "p4ss-w0rd");
       press(dialog, IDOK);
@@ -557,7 +563,7 @@ TEST_F(ServerSettingsDialogTest, ProtectedLoginIsNotQuestioned) {
 TEST_F(ServerSettingsDialogTest, LoginWithoutNameOrAnyPasswordSaysSoAndStays) {
   const INT_PTR result = runDialog([&](HWND dialog) {
     choose(dialog, 1);
-    click(dialog, IDC_SMTP_AUTH);
+    chooseAuth(dialog, 1);
     press(dialog, IDOK);
     ASSERT_EQ(host->boxes.shown.size(), 1u);
     EXPECT_EQ(host->boxes.shown[0].text, "ユーザー名を入力してください");
@@ -625,7 +631,7 @@ TEST_F(ServerSettingsDialogTest, FailedCredentialWriteShowsTheSystemReasonAndSto
   ASSERT_FALSE(expectedReason.empty());
   const INT_PTR result = runDialog([&](HWND dialog) {
     choose(dialog, 2);
-    click(dialog, IDC_SMTP_AUTH);
+    chooseAuth(dialog, 1);
     setText(dialog, IDC_SMTP_USER, "taro");
     setText(dialog, IDC_SMTP_PASSWORD, "p4ss-w0rd");
     setText(dialog, IDC_CHECK_INTERVAL, "300");
@@ -657,7 +663,7 @@ TEST_F(ServerSettingsDialogTest, PasswordGoesToWindowsUnderTheExactTargetName) {
   const char kPassword[] = "pass ワード";  // its bytes as typed: Shift_JIS
   const INT_PTR result = runDialog([&](HWND dialog) {
     choose(dialog, 1);
-    click(dialog, IDC_SMTP_AUTH);
+    chooseAuth(dialog, 1);
     setText(dialog, IDC_SMTP_USER, "taro@example.jp");
     setText(dialog, IDC_SMTP_PASSWORD, kPassword);
     EXPECT_TRUE(windowshot::capture(dialog, windowshot::pathInBuild("server_settings_login")));

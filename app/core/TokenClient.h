@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+// The HTTPS POST of a form to a token endpoint: WinHTTP in the program, a
+// script in tests. Results are OAuthTokenSource's codes: 0 when an answer came
+// back (whatever its status), else why none did.
+class TokenClient {
+ public:
+  virtual ~TokenClient() = default;
+  virtual int post(const std::string& url, const std::string& form, int& status,
+                   std::string& body) = 0;
+};
