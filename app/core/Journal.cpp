@@ -136,9 +136,7 @@ bool Journal::decode(const uint8_t* data, size_t size, Journal& out) {
         }
         break;
       }
-      default:
-        read.otherSections.insert(read.otherSections.end(), p, body + sectionLength);
-        break;
+      default: read.otherSections.insert(read.otherSections.end(), p, body + sectionLength); break;
     }
     p = body + sectionLength;
   }

@@ -6,8 +6,10 @@
 
 #include "ActivityLog.h"
 #include "Clock.h"
+#include "MailDispatcher.h"
 #include "MailSetting.h"
 #include "MailWorker.h"
+#include "RunJournal.h"
 #include "SettingsStore.h"
 #include "pimbrel.h"
 
@@ -163,6 +165,7 @@ void Scheduler::scanRange(const LocalTime& date, uint32_t upper, uint32_t lower,
       mail.due.second = 0;
       mail.due.milliseconds = 0;
       mail.slot = i;
+      mail.timeIndex = j;
       planned().mails.push_back(std::move(mail));
     }
   }
@@ -208,6 +211,7 @@ int Scheduler::checkSchedule(bool startUp) {
   const LocalTime now = clock_.now();
   failures_.clear();
   log_.write(9, "timer start");
+  if (!journalRead_) resumeFromJournal();
 
   // What an earlier run had to cut short fell due first.
   for (DueMail& mail : cutShort_) planned().mails.push_back(std::move(mail));
@@ -222,9 +226,52 @@ int Scheduler::checkSchedule(bool startUp) {
   } else {
     planUpTo(now, startUp ? StartUp : 0u);
   }
-  saveLastCheck();
   handOverPlanned();
   return 0;
+}
+
+void Scheduler::resumeFromJournal() {
+  journalRead_ = true;
+  Journal journal;
+  if (!journal_ || !journal_->load(journal)) return;
+  if (journal.haveExamined && isValidTime(journal.examined)) {
+    floor_ = journal.examined;
+    floor_.dayOfWeek = weekdayOf(floor_.year, floor_.month, floor_.day);
+    haveFloor_ = true;
+    if (!haveExamined_ || dayMinutes(examined_) < dayMinutes(floor_)) {
+      examined_ = floor_;
+      haveExamined_ = true;
+    }
+  }
+  for (const JournalEntry& entry : journal.run) {
+    const MailSetting* setting = store_.snapshotSlot(entry.slot);
+    if (entry.state == JournalEntry::Ended || !setting || entry.timeIndex < 0 ||
+        entry.timeIndex >= 12 || !isValidTime(entry.due))
+      continue;
+    LocalTime due = entry.due;
+    due.dayOfWeek = weekdayOf(due.year, due.month, due.day);
+    due.second = 0;
+    due.milliseconds = 0;
+    char reason[128];
+    formatReason(reason, due, due.hour * 100 + due.minute, entry.slot + 1, entry.timeIndex);
+    const std::string name(setting->name, strnlen(setting->name, sizeof setting->name));
+    if (entry.state == JournalEntry::EndSent) {
+      // Its end went out before the program stopped and no answer was
+      // seen: the server may well have it. Told, never sent again.
+      log_.write(1, "%s", reason);
+      log_.write(1, "send message failed [%d: %s]", 15, MailDispatcher::unknownReason());
+      log_.write(2, "send mail failed");
+      failures_.add({name, due, MailDispatcher::unknownReason()});
+      continue;
+    }
+    DueMail mail;
+    mail.setting = setting->clone();
+    mail.reason = reason;
+    mail.due = due;
+    mail.slot = entry.slot;
+    mail.timeIndex = entry.timeIndex;
+    planned().mails.push_back(std::move(mail));
+  }
 }
 
 void Scheduler::planUpTo(const LocalTime& now, unsigned mode) {
@@ -234,8 +281,12 @@ void Scheduler::planUpTo(const LocalTime& now, unsigned mode) {
   // sends nothing and changes nothing.
   if (!isValidTime(now)) return;
 
-  const LocalTime stored = store_.profile().lastCheck;
-  const bool storedIsValid = isValidTime(stored);
+  LocalTime stored = store_.profile().lastCheck;
+  bool storedIsValid = isValidTime(stored);
+  if (haveFloor_ && (!storedIsValid || dayMinutes(stored) < dayMinutes(floor_))) {
+    stored = floor_;
+    storedIsValid = true;
+  }
   if (!haveExamined_ && storedIsValid) {
     examined_ = stored;
     haveExamined_ = true;
@@ -285,7 +336,16 @@ void Scheduler::saveLastCheck() {
   if (!lastCheckChanged_) return;
   lastCheckChanged_ = false;
   const char* error = nullptr;
-  if (store_.saveProfileQuietly(&error) == 0) {
+  // Never stored behind the latest minute examined: a start with the clock
+  // set back would otherwise walk those minutes again.
+  LocalTime& lastCheck = store_.profile().lastCheck;
+  const LocalTime inMemory = lastCheck;
+  if (!rewinding_ && haveExamined_ &&
+      (!isValidTime(lastCheck) || dayMinutes(lastCheck) < dayMinutes(examined_)))
+    lastCheck = examined_;
+  const int saved = store_.saveProfileQuietly(&error);
+  lastCheck = inMemory;
+  if (saved == 0) {
     saveFailureTold_ = false;
     return;
   }
@@ -303,6 +363,23 @@ void Scheduler::handOverPlanned() {
   job->kind = SendJob::Run;
   job->server = store_.profile();
   job->logLevel = log_.level();
+  // The journal first: a crash before `lastCheck` is saved then loses
+  // nothing, and one after it sends nothing twice.
+  if (journal_) {
+    std::vector<JournalEntry> run;
+    run.reserve(job->mails.size());
+    for (DueMail& mail : job->mails) {
+      mail.journalIndex = static_cast<int>(run.size());
+      JournalEntry entry;
+      entry.slot = mail.slot;
+      entry.timeIndex = mail.timeIndex;
+      entry.due = mail.due;
+      run.push_back(entry);
+    }
+    journal_->handOver(run, haveExamined_, examined_);
+    job->journal = journal_;
+  }
+  saveLastCheck();
   runActive_ = true;
   // An inline worker comes home before this returns.
   worker_.hand(std::move(job));
@@ -312,7 +389,7 @@ void Scheduler::runFinished(SendJob& job) {
   if (job.kind != SendJob::Run) return;
   for (size_t k = 0; k < job.mails.size() && k < job.outcomes.size(); ++k) {
     DueMail& mail = job.mails[k];
-    if (job.outcomes[k] == SendJob::Failed) {
+    if (job.outcomes[k] == SendJob::Failed || job.outcomes[k] == SendJob::Unknown) {
       failures_.add(
           {std::string(mail.setting->name, strnlen(mail.setting->name, sizeof mail.setting->name)),
            mail.due, job.reasons[k]});
@@ -339,6 +416,8 @@ void Scheduler::resume() {
 }
 
 void Scheduler::keepCutShortForNextStart() {
+  // The journal holds them already, and `lastCheck` never goes back.
+  if (journal_ && journal_->healthy()) return;
   const DueMail* earliest = nullptr;
   for (const DueMail& mail : cutShort_) {
     if (!earliest || dayMinutes(mail.due) < dayMinutes(earliest->due)) earliest = &mail;
@@ -360,5 +439,8 @@ void Scheduler::keepCutShortForNextStart() {
   if (isValidTime(stored) && dayMinutes(stored) <= dayMinutes(before)) return;
   stored = before;
   lastCheckChanged_ = true;
+  // Without a journal this is the only way the cut mail goes out again.
+  rewinding_ = true;
   saveLastCheck();
+  rewinding_ = false;
 }

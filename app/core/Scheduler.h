@@ -12,6 +12,7 @@ class ActivityLog;
 class Clock;
 class MailSetting;
 class MailWorker;
+class RunJournal;
 class SettingsStore;
 
 // Decides which saved mail settings fall due and hands the due occurrences,
@@ -47,6 +48,15 @@ class Scheduler {
   // corrected does not walk those days again; within one day a clock set
   // back repeats its minutes. Returns 0.
   int checkSchedule(bool startUp);
+
+  // Where the runs are recorded to survive a crash (null: nowhere, as
+  // without a journal). Its file is read by the first run: the minutes up
+  // to the latest one examined are never examined again, whatever the
+  // clock says; the rest of an interrupted run goes first in that run,
+  // whatever SendUnsent says (those mails fell due while the program ran);
+  // a mail whose end of message had been sent is told as unknown, never
+  // sent again.
+  void useJournal(RunJournal* journal) { journal_ = journal; }
   bool runActive() const { return runActive_; }
 
   // The run's job came home: its failures are kept for the notice, its
@@ -112,6 +122,8 @@ class Scheduler {
   void planUpTo(const LocalTime& now, unsigned mode);
   void saveLastCheck();
   SendJob& planned();
+  // The first run's look at the journal: see useJournal.
+  void resumeFromJournal();
 
   const Clock& clock_;
   SettingsStore& store_;
@@ -126,10 +138,17 @@ class Scheduler {
   LocalTime suspendedAt_{};
   bool saveFailureTold_ = false;
   bool lastCheckChanged_ = false;
+  bool rewinding_ = false;  // keepCutShortForNextStart's save
   bool ended_ = false;
   // The latest minute examined since this object was made, starting from
   // the first valid `lastCheck` it saw; only ever moves forward.
   bool haveExamined_ = false;
   LocalTime examined_{};
   SendFailureList failures_;
+  RunJournal* journal_ = nullptr;
+  bool journalRead_ = false;
+  // The latest minute examined before this start, from the journal: no
+  // run walks it or any minute before it again.
+  bool haveFloor_ = false;
+  LocalTime floor_{};
 };

@@ -52,6 +52,7 @@ MainWindow::MainWindow(HWND owner, HINSTANCE instance, const MainWindowServices&
       services_(services),
       log_(services.clock),
       store_(services.files, services.messageBoxes, log_),
+      journal_(services.files, log_),
       self_(getHwnd()),
       worker_(new MailWorker(
           services.workerThread ? *services.workerThread : inlineThread_, services.sender, log_,
@@ -71,6 +72,8 @@ MainWindow::MainWindow(HWND owner, HINSTANCE instance, const MainWindowServices&
   logFilePath_ = paths.logFilePath;
   log_.open(logFilePath_.c_str());
   store_.setSaveFilePath(paths.saveFilePath);
+  journal_.setPath(Journal::pathBeside(paths.saveFilePath));
+  scheduler_->useJournal(&journal_);
   autostart_.reset(new Autostart(services.runKey, services.programPath));
   sendPlan_.reset(
       new SendPlanPresenter(*this, store_, services.clock, services.messageBoxes, log_));
@@ -235,7 +238,8 @@ void MainWindow::takeFinishedJobs() {
 void MainWindow::jobCameHome(SendJob& job) {
   if (job.kind == SendJob::TestSend) {
     // Cut short by the exit: nobody is waiting for the answer any more.
-    if (!sendingStopped_ && !job.outcomes.empty() && job.outcomes[0] == SendJob::Failed) {
+    if (!sendingStopped_ && !job.outcomes.empty() &&
+        (job.outcomes[0] == SendJob::Failed || job.outcomes[0] == SendJob::Unknown)) {
       services_.messageBoxes.show(getHwnd(),
                                   "テスト送信に失敗しました。詳細はログを参照してください",
                                   kCaption, MessageBoxes::Ok | MessageBoxes::IconError);

@@ -3,6 +3,7 @@
 #include "FileSystem.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,4 +25,10 @@ class MemoryFileSystem : public FileSystem {
   bool failOpenForRead = false;
   bool failOpenForWrite = false;
   bool failReplace = false;
+  // Called after every operation that changes a file (open for writing,
+  // write, replace, remove): a crash test copies the files there.
+  std::function<void()> afterChange;
+  void changed() {
+    if (afterChange) afterChange();
+  }
 };
