@@ -72,6 +72,19 @@ void formatReason(char (&out)[128], const LocalTime& date, int32_t sendTime, int
   std::snprintf(out, sizeof out, "send mail timer: %s: i=%d,j=%d", when, i, j);
 }
 
+// Minutes since 1970-01-01 of a valid time: real minutes, unlike dayMinutes.
+int64_t civilMinutes(const LocalTime& time) {
+  int y = time.year;
+  const int m = time.month;
+  y -= m <= 2;
+  const int era = y / 400;
+  const int yoe = y - era * 400;
+  const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + time.day - 1;
+  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  const int64_t days = static_cast<int64_t>(era) * 146097 + doe - 719468;
+  return days * 1440 + time.hour * 60 + time.minute;
+}
+
 }  // namespace
 
 Scheduler::Scheduler(const Clock& clock, SettingsStore& store, MailWorker& worker, ActivityLog& log)
@@ -223,11 +236,43 @@ int Scheduler::checkSchedule(bool startUp) {
     // Up to the moment of sleep the program was running; the rest it was not.
     if (isValidTime(suspendedAt_)) planUpTo(suspendedAt_, startUp ? StartUp : 0u);
     planUpTo(now, StartUp);
-  } else {
+  } else if (!checkClockJump(now)) {
     planUpTo(now, startUp ? StartUp : 0u);
   }
   handOverPlanned();
   return 0;
+}
+
+bool Scheduler::checkClockJump(const LocalTime& now) {
+  const uint64_t ticks = clock_.ticks();
+  if (!isValidTime(now)) return false;
+  if (haveReference_) {
+    const int64_t wall = civilMinutes(now) - civilMinutes(referenceWall_);
+    const int64_t passed = static_cast<int64_t>((ticks - referenceTicks_) / 60000u);
+    if (!jumped_ && wall - passed > JumpMinutes) {
+      log_.write(1, "clock moved: %4d/%02d/%02d %02d:%02d -> %4d/%02d/%02d %02d:%02d",
+                 referenceWall_.year, referenceWall_.month, referenceWall_.day, referenceWall_.hour,
+                 referenceWall_.minute, now.year, now.month, now.day, now.hour, now.minute);
+      // Runs go on from the new time; the minutes examined stay where the
+      // real time is, so that a clock put right goes on from there.
+      jumped_ = true;
+      store_.profile().lastCheck = now;
+      lastCheckChanged_ = true;
+      return true;
+    }
+    if (jumped_ && wall - passed <= JumpMinutes) {
+      // Back to about the real time: on from the last real minute examined.
+      jumped_ = false;
+      if (haveExamined_ && dayMinutes(examined_) < dayMinutes(now))
+        store_.profile().lastCheck = examined_;
+    }
+  }
+  if (!jumped_) {
+    haveReference_ = true;
+    referenceWall_ = now;
+    referenceTicks_ = ticks;
+  }
+  return false;
 }
 
 void Scheduler::resumeFromJournal() {
@@ -324,7 +369,7 @@ void Scheduler::planUpTo(const LocalTime& now, unsigned mode) {
   }
   // Otherwise the clock went back to an earlier day: nothing is sent.
 
-  if (!haveExamined_ || dayMinutes(examined_) < n) {
+  if (!jumped_ && (!haveExamined_ || dayMinutes(examined_) < n)) {
     examined_ = now;
     haveExamined_ = true;
   }
@@ -411,6 +456,8 @@ void Scheduler::suspend() {
 void Scheduler::resume() {
   if (!suspended_) return;
   suspended_ = false;
+  // Time slept is no clock moved.
+  haveReference_ = false;
   resumeDue_ = true;
   if (!runActive_) checkSchedule(false);
 }

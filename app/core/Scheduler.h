@@ -25,6 +25,11 @@ class SettingsStore;
 // (runFinished); a tick meanwhile does nothing, and the next run catches up.
 class Scheduler {
  public:
+  // A wall clock that ran this many minutes further than the tick count
+  // between two runs, with no sleep between them, was moved forward (more
+  // than a change of summer time).
+  static constexpr int64_t JumpMinutes = 120;
+
   // Mode bits of one scan.
   static constexpr unsigned StartUp = 1u << 0;         // only SendUnsent settings send
   static constexpr unsigned LowerInclusive = 1u << 1;  // a send time equal to lower counts
@@ -67,6 +72,12 @@ class Scheduler {
   // The sends that failed in the latest finished run, whatever the log
   // level, and a save of `lastCheck` that failed (once).
   const SendFailureList& lastRunFailures() const { return failures_; }
+
+  // A clock moved forward while the program runs (see JumpMinutes): the
+  // span jumped over is not caught up, a level-1 line says so, and the
+  // latest minute examined stays where the real time was; when the clock
+  // comes back, runs go on from there.
+  bool clockJumped() const { return jumped_; }
 
   // The machine goes to sleep: the attempt in flight is cut short, and no
   // run starts until resume.
@@ -151,4 +162,13 @@ class Scheduler {
   // run walks it or any minute before it again.
   bool haveFloor_ = false;
   LocalTime floor_{};
+  // The wall clock and the tick count at the latest run the clock was
+  // trusted; none after a start or a resume.
+  bool haveReference_ = false;
+  LocalTime referenceWall_{};
+  uint64_t referenceTicks_ = 0;
+  bool jumped_ = false;
+  // Tells whether the clock moved since the reference; true when this run
+  // must examine nothing.
+  bool checkClockJump(const LocalTime& now);
 };

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -244,6 +246,9 @@ TEST(ExactlyOnce, TheRestOfAnInterruptedRunGoesWhateverSendUnsentSays) {
 struct Step {
   LocalTime now;
   bool restart;  // a new start (a start-up run) from the files as they are
+  // Seconds on the tick count since the case began; -1: as much as the
+  // clock shows passed.
+  int tick = -1;
 };
 
 struct RestartCase {
@@ -301,6 +306,29 @@ const RestartCase kRestarts[] = {
       {at(2026, 12, 12, 23, 59, 10), false},
       {at(2026, 12, 13, 10, 1, 10), false}},
      {sendLine("2026/12/12 23:59", 1, 0), sendLine("2026/12/13 10:01", 2, 0)}},
+    // While running, the clock is a year ahead for one run (the tick count
+    // says a minute passed): nothing of that year, and once the clock is
+    // right the minutes since the last real one go, then the day goes on.
+    {"a year ahead for one run, then corrected",
+     {{0, MailSetting::Enabled, {1001, 1002}}, {1, kUnsent, {2359}}},
+     at(2026, 12, 12, 10, 0),
+     {{at(2026, 12, 12, 10, 0, 30), true, 0},
+      {at(2027, 12, 12, 10, 1, 30), false, 60},
+      {at(2026, 12, 12, 10, 2, 30), false, 120},
+      {at(2026, 12, 12, 10, 3, 0), true, 150},
+      {at(2026, 12, 12, 23, 59, 10), false, 50320}},
+     {sendLine("2026/12/12 10:01", 1, 0), sendLine("2026/12/12 10:02", 1, 1),
+      sendLine("2026/12/12 23:59", 2, 0)}},
+    // Moved forward for good: the two days jumped over are not caught up,
+    // the runs go on from the new time.
+    {"two days ahead for good",
+     {{0, MailSetting::Enabled, {1001, 1200}}, {1, kUnsent, {2359}}},
+     at(2026, 12, 12, 10, 0),
+     {{at(2026, 12, 12, 10, 0, 30), true, 0},
+      {at(2026, 12, 14, 10, 0, 30), false, 60},
+      {at(2026, 12, 14, 10, 1, 30), false, 120},
+      {at(2026, 12, 14, 10, 2, 30), true, 180}},
+     {sendLine("2026/12/14 10:01", 1, 0)}},
 };
 
 TEST(ExactlyOnce, RestartsWithAWrongClock) {
@@ -313,15 +341,45 @@ TEST(ExactlyOnce, RestartsWithAWrongClock) {
     std::unique_ptr<Program> program;
     for (const Step& step : c.steps) {
       clock.set(step.now);
+      if (step.tick >= 0) clock.setTicks(uint64_t(1) << 40 | uint64_t(step.tick) * 1000u);
       if (step.restart || !program) {
         program.reset();
         program = std::make_unique<Program>(files, clock, server);
       }
       program->run(step.restart);
-      // Never stored behind the latest minute examined.
     }
     EXPECT_EQ(server.reasons, c.sends);
   }
+}
+
+TEST(ExactlyOnce, AClockMovedForwardIsLoggedOnce) {
+  const char* const logPath = "ExactlyOnce_test.log";
+  std::remove(logPath);
+  MemoryFileSystem files;
+  writeSaveFile(files, {{0, MailSetting::Enabled, {1001}}}, at(2026, 12, 12, 10, 0));
+  PretendServer server;
+  ManualClock clock(at(2026, 12, 12, 10, 0, 30));
+  clock.setTicks(5000000);
+  {
+    Program program(files, clock, server);
+    program.store.profile().logLevel = 1;
+    ASSERT_TRUE(program.log.open(logPath));
+    program.run(true);
+    clock.set(at(2027, 12, 12, 10, 1, 30));
+    clock.setTicks(5060000);
+    program.run(false);
+    EXPECT_TRUE(program.scheduler->clockJumped());
+    clock.set(at(2027, 12, 12, 10, 2, 30));
+    clock.setTicks(5120000);
+    program.run(false);
+    program.log.close();
+  }
+  std::ifstream in(logPath, std::ios::binary);
+  const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string line = "clock moved: 2026/12/12 10:00 -> 2027/12/12 10:01";
+  ASSERT_NE(all.find(line), std::string::npos) << all;
+  EXPECT_EQ(all.find(line), all.rfind(line));
+  std::remove(logPath);
 }
 
 }  // namespace
