@@ -14,6 +14,7 @@
 #include "MailSender.h"
 #include "MailSetting.h"
 #include "MailWorker.h"
+#include "FileSystem.h"
 #include "MessageBoxes.h"
 #include "OpenedFile.h"
 #include "ProgramPaths.h"
@@ -158,7 +159,21 @@ HMENU MainWindow::createMenuBar() {
 
 int MainWindow::startUp(HINSTANCE instance) {
   bool firstStart = true;
-  if (std::unique_ptr<OpenedFile> file = store_.openSaveFileForRead()) {
+  bool foreignFile = false;
+  std::unique_ptr<OpenedFile> file = store_.openSaveFileForRead();
+  // A save file that is there but cannot be opened (a backup or sync tool
+  // holds it, access is denied) is no first start, and never written over.
+  while (!file && services_.files.exists(store_.saveFilePath())) {
+    const unsigned long code = services_.files.lastOpenError();
+    std::string text = "保存ファイルを読み込めません。\n" + store_.saveFilePath();
+    if (code != 0) text += "\n\n" + systemErrorText(code);
+    if (services_.messageBoxes.show(getHwnd(), text.c_str(), kCaption,
+                                    MessageBoxes::RetryCancel | MessageBoxes::IconError) !=
+        MessageBoxes::IdRetry)
+      return -1;
+    file = store_.openSaveFileForRead();
+  }
+  if (file) {
     int result = store_.loadSaveFile(*file);
     file.reset();
     if (result >= 0) {
@@ -166,6 +181,7 @@ int MainWindow::startUp(HINSTANCE instance) {
       checkSchedule(true);
     } else if (result == -2) {
       store_.applyProfileDefaults();
+      foreignFile = true;
     } else {
       services_.messageBoxes.show(getHwnd(), "ファイル読み込み中にエラーが発生しました", kCaption,
                                   MessageBoxes::IconError);
@@ -186,7 +202,9 @@ int MainWindow::startUp(HINSTANCE instance) {
     // Without a save file the next start would be a first start again and
     // the scheduler would have no saved records: stop here (saveAll has
     // shown its message).
-    if (store_.saveAll() != 0) return -1;
+    // Only a file that is no save file at all is replaced; one that
+    // appeared meanwhile stays.
+    if ((foreignFile ? store_.saveAll() : store_.saveAllAsNew()) != 0) return -1;
   }
 
   refreshAllNames();

@@ -63,6 +63,11 @@ bool MemoryFileSystem::replace(const std::string& from, const std::string& to) {
   return true;
 }
 
+bool MemoryFileSystem::moveNew(const std::string& from, const std::string& to) {
+  if (files.count(to) || !files.count(from)) return false;
+  return replace(from, to);
+}
+
 void MemoryFileSystem::remove(const std::string& path) {
   if (files.erase(path)) changed();
 }
