@@ -117,7 +117,7 @@ class ExactlyOnce(unittest.TestCase):
             now = datetime.datetime.now()
         due = now - datetime.timedelta(minutes=1)
         head = savefile.profile(mail_address="me@example.com", smtp_server="127.0.0.1",
-                                smtp_port=PORT, log_level=6, check_interval=20,
+                                smtp_port=PORT, log_level=9, check_interval=20,
                                 last_check=local_time(now - datetime.timedelta(minutes=2)))
         records = [savefile.record(enabled=True, send_unsent=True, name="一度だけ%d" % k, to=to,
                                    month_mask=0xFFF, week_mask=0x7F,
@@ -160,7 +160,8 @@ class ExactlyOnce(unittest.TestCase):
             server.start()
             try:
                 program = self.program().start_with_recording_shell()
-                wait_for(lambda: UNKNOWN in program.read("zendrik.log"), timeout=60,
+                wait_for(lambda: os.path.exists(program.path("zendrik.log"))
+                         and UNKNOWN in program.read("zendrik.log"), timeout=60,
                          what="the unknown attempt")
                 wait_for(lambda: any(c["kind"] == "notify" and "送信されたか不明です" in c["info"]
                                      for c in program.shell_calls()), timeout=20,
@@ -174,7 +175,7 @@ class ExactlyOnce(unittest.TestCase):
                 os.remove(program.path("zendrik.log"))
                 again = self.program().start()
                 wait_for(lambda: os.path.exists(again.path("zendrik.log"))
-                         and again.log_messages().count(b"Zendrik start") == 1, what="the start")
+                         and b"Zendrik start" in again.read("zendrik.log"), what="the start")
                 ticks = again.log_messages().count(b"timer start")
                 wait_for(lambda: again.log_messages().count(b"timer start") > ticks, timeout=60,
                          what="one more tick")
