@@ -159,7 +159,6 @@ HMENU MainWindow::createMenuBar() {
 
 int MainWindow::startUp(HINSTANCE instance) {
   bool firstStart = true;
-  bool foreignFile = false;
   std::unique_ptr<OpenedFile> file = store_.openSaveFileForRead();
   // A save file that is there but cannot be opened (a backup or sync tool
   // holds it, access is denied) is no first start, and never written over.
@@ -181,7 +180,6 @@ int MainWindow::startUp(HINSTANCE instance) {
       checkSchedule(true);
     } else if (result == -2) {
       store_.applyProfileDefaults();
-      foreignFile = true;
     } else {
       services_.messageBoxes.show(getHwnd(), "ファイル読み込み中にエラーが発生しました", kCaption,
                                   MessageBoxes::IconError);
@@ -202,9 +200,9 @@ int MainWindow::startUp(HINSTANCE instance) {
     // Without a save file the next start would be a first start again and
     // the scheduler would have no saved records: stop here (saveAll has
     // shown its message).
-    // Only a file that is no save file at all is replaced; one that
-    // appeared meanwhile stays.
-    if ((foreignFile ? store_.saveAll() : store_.saveAllAsNew()) != 0) return -1;
+    // The settings dialog's OK has written the header already: this save
+    // replaces that file.
+    if (store_.saveAll() != 0) return -1;
   }
 
   refreshAllNames();
