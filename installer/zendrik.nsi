@@ -339,6 +339,8 @@ Section "Uninstall"
       /SD IDYES IDYES keep
     Delete "$INSTDIR\zendrik.dat"
     Delete "$INSTDIR\zendrik.dat.new"
+    Delete "$INSTDIR\zendrik.jnl"
+    Delete "$INSTDIR\zendrik.jnl.new"
     Delete "$INSTDIR\zendrik.log"
     Call un.RemoveStoredPasswords
     keep:

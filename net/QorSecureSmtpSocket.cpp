@@ -171,6 +171,7 @@ void QorSecureSmtpSocket::sendMail(const char* fromName, const char* fromAddress
   session = nullptr;
   session = new Session(*this, socketHandle, getTimeout());
   SmtpDialogue& dialogue = session->dialogue;
+  dialogue.track(&lastReply, &endSent, beforeEnd, beforeEndContext);
 
   if (security != SECURITY_NONE && !tlsAvailable()) {
     session->mayTalk = false;

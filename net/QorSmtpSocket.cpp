@@ -26,7 +26,13 @@ char* copyText(const char* text) {
 
 }  // namespace
 QorSmtpSocket::QorSmtpSocket(const char* host, int port)
-    : QorSocket(host, port), timeout(0), mailer(nullptr) {
+    : QorSocket(host, port),
+      lastReply(0),
+      endSent(false),
+      beforeEnd(nullptr),
+      beforeEndContext(nullptr),
+      timeout(0),
+      mailer(nullptr) {
   setTimeout(10000);
 }
 
@@ -64,6 +70,7 @@ void QorSmtpSocket::sendMail(const char* fromName, const char* fromAddress, cons
                              const char* /*reserved*/) {
   SmtpSocketChannel socket(*this, socketHandle, timeout);
   SmtpDialogue dialogue(socket);
+  dialogue.track(&lastReply, &endSent, beforeEnd, beforeEndContext);
   dialogue.expect(220, ERR_GREETING);
   std::vector<std::string> extensions;
   dialogue.ehlo(fromAddress, extensions);
@@ -82,6 +89,15 @@ void QorSmtpSocket::quit() {
 }
 
 void QorSmtpSocket::open() { openWithin(timeout); }
+
+int QorSmtpSocket::lastReplyCode() const { return lastReply; }
+
+bool QorSmtpSocket::endOfMessageSent() const { return endSent; }
+
+void QorSmtpSocket::setBeforeEndOfMessage(void (*callback)(void* context), void* context) {
+  beforeEnd = callback;
+  beforeEndContext = context;
+}
 
 int QorSmtpSocket::recvMsgCom() {
   SmtpSocketChannel socket(*this, socketHandle, timeout);

@@ -31,6 +31,21 @@ class BRANNET_API QorSmtpSocket : public QorSocket {
   // DEFAULT_CONNECT_TIMEOUT); throws as QorSocket::open.
   void open();
 
+  // The code of the latest reply the latest sendMail read (0: none came).
+  int lastReplyCode() const;
+  // Whether the latest sendMail sent its final dot: a failure after it may
+  // still have delivered the mail.
+  bool endOfMessageSent() const;
+  // Called on the sending thread just before the final dot goes out (null:
+  // nothing); it must not throw.
+  void setBeforeEndOfMessage(void (*callback)(void* context), void* context);
+
+ protected:
+  int32_t lastReply;
+  bool endSent;
+  void (*beforeEnd)(void* context);
+  void* beforeEndContext;
+
  private:
   int recvMsgCom();
 

@@ -31,6 +31,15 @@ SmtpDialogue::SmtpDialogue(SmtpSocketChannel& socket) : socket(socket), channel(
 
 void SmtpDialogue::useChannel(SmtpChannel& next) { channel = &next; }
 
+void SmtpDialogue::track(int32_t* reply, bool* sent, void (*callback)(void*), void* context) {
+  lastReply = reply;
+  endSent = sent;
+  beforeEnd = callback;
+  beforeEndContext = context;
+  if (lastReply) *lastReply = 0;
+  if (endSent) *endSent = false;
+}
+
 void SmtpDialogue::fail(int code) const {
   // A cut-short wait below a secure layer still reads as cut short.
   int broken = socket.failureCode();
@@ -53,7 +62,9 @@ int SmtpDialogue::commandLines(const std::string& line, int code, std::vector<st
   socket.restart();
   sendLine(line, code);
   SmtpReplyReader reader(*channel);
-  return reader.readLines(lines);
+  const int reply = reader.readLines(lines);
+  if (lastReply) *lastReply = reply;
+  return reply;
 }
 
 void SmtpDialogue::beginLines() { socket.restart(); }
@@ -66,7 +77,9 @@ void SmtpDialogue::sendLine(const std::string& line, int code) {
 
 int SmtpDialogue::readReply() {
   SmtpReplyReader reader(*channel);
-  return reader.read();
+  const int code = reader.read();
+  if (lastReply) *lastReply = code;
+  return code;
 }
 
 void SmtpDialogue::ehlo(const char* fromAddress, std::vector<std::string>& lines) {
@@ -125,5 +138,9 @@ void SmtpDialogue::deliver(const char* mailer, const char* fromName, const char*
     start = lf + 1;
   }
 
-  command("\r\n.\r\n", 250, ERR_MESSAGE);
+  if (beforeEnd) beforeEnd(beforeEndContext);
+  socket.restart();
+  sendLine("\r\n.\r\n", ERR_MESSAGE);
+  if (endSent) *endSent = true;
+  if (readReply() != 250) fail(ERR_MESSAGE);
 }

@@ -2,6 +2,7 @@
 #include "SmtpChannel.h"
 #include "SmtpSocketChannel.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,11 @@
 class SmtpDialogue {
  public:
   explicit SmtpDialogue(SmtpSocketChannel& socket);
+
+  // Where the dialogue records the code of every reply it reads and whether
+  // the final dot went out (both reset here), and what it calls just
+  // before that dot (null: nothing).
+  void track(int32_t* lastReply, bool* endSent, void (*beforeEnd)(void*), void* context);
 
   // Where later steps send and receive; the socket itself at first.
   void useChannel(SmtpChannel& channel);
@@ -43,4 +49,8 @@ class SmtpDialogue {
  private:
   SmtpSocketChannel& socket;
   SmtpChannel* channel;
+  int32_t* lastReply = nullptr;
+  bool* endSent = nullptr;
+  void (*beforeEnd)(void*) = nullptr;
+  void* beforeEndContext = nullptr;
 };

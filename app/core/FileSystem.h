@@ -16,6 +16,11 @@ class FileSystem {
   virtual std::unique_ptr<OpenedFile> openForWrite(const std::string& path) = 0;
   // Puts the closed file `from` in place of `to` in one step, replacing it.
   virtual bool replace(const std::string& from, const std::string& to) = 0;
+  // Renames the closed file `from` to `to` only when no file `to` exists;
+  // false (both left as they are) otherwise.
+  virtual bool moveNew(const std::string& from, const std::string& to) = 0;
+  // The system's code for why the latest openForRead failed (0: not known).
+  virtual unsigned long lastOpenError() const { return 0; }
   // Deletes a file; a missing file is not an error.
   virtual void remove(const std::string& path) = 0;
   // False only when the file is known to be missing: one that is there but

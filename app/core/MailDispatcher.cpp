@@ -36,6 +36,7 @@ const char kSignInNotStored[] = "サインイン情報を保存できません�
 // The certificate was trusted without knowing whether it is revoked.
 const char kRevocationUnchecked[] =
     "server certificate revocation not checked: revocation server unreachable";
+const char kUnknown[] = "送信されたか不明です";
 
 // Logged for a throw that carries no code of the socket library.
 const int kNoCode = -1;
@@ -158,6 +159,8 @@ bool MailDispatcher::mailHasUnsendableCharacter(const Profile& profile,
          hasUnsendableCharacter(subject.c_str()) || hasUnsendableCharacter(setting.bodyText());
 }
 
+const char* MailDispatcher::unknownReason() { return kUnknown; }
+
 bool MailDispatcher::cutShort() const { return cancel_ && cancel_->raised(); }
 
 void MailDispatcher::useSignIn(OAuthTokenSource* tokens, const std::string& oauthBase) {
@@ -188,6 +191,7 @@ int MailDispatcher::dispatchMail(const MailSetting& setting, const char* host, i
                                  const char* authUser, ActivityLog& log, int configuredLevel) {
   bool sent = false;
   lastFailureReason_ = kUnexpected;
+  lastUnknown_ = false;
   std::string password;
   try {
     // Without a password there is nothing to log in with: no connection at all.
@@ -226,6 +230,7 @@ int MailDispatcher::dispatchMail(const MailSetting& setting, const char* host, i
       }
       client->setMailer(MailerName);
       if (cancel_) client->setCancelFlag(cancel_->address());
+      client->setBeforeEndOfMessage(beforeEnd_, beforeEndContext_);
       // Only stored before the connection: it bounds the lookup and the
       // connect together.
       client->setTimeout(exchangeTimeout_);
@@ -259,7 +264,12 @@ int MailDispatcher::dispatchMail(const MailSetting& setting, const char* host, i
         }
         sent = true;
       } catch (int code) {
-        lastFailureReason_ = cutShort() ? CancelFlag::text(cancel_->reason()) : sendReason(code);
+        // The final dot went out and no reply came: the server may well have
+        // the mail, whatever cut the connection. Never to be sent again.
+        lastUnknown_ = client->endOfMessageSent() && client->lastReplyCode() == 0;
+        lastFailureReason_ = lastUnknown_ ? kUnknown
+                             : cutShort() ? CancelFlag::text(cancel_->reason())
+                                          : sendReason(code);
         log.writeAt(configuredLevel, 1, "send message failed [%d: %s]",
                     cutShort() ? int(QorSocket::ERR_CANCELLED) : code, lastFailureReason_);
       }

@@ -40,6 +40,14 @@ class MailDispatcher : public MailSender {
   // A raised flag ends the attempt within the socket's poll time, logged
   // with the flag's reason (code QorSocket::ERR_CANCELLED) and without QUIT.
   void setCancelFlag(const CancelFlag* cancel) override { cancel_ = cancel; }
+  bool lastAttemptUnknown() const override { return lastUnknown_; }
+  void setBeforeEndOfMessage(void (*callback)(void*), void* context) override {
+    beforeEnd_ = callback;
+    beforeEndContext_ = context;
+  }
+  // The reason of an attempt whose end of message was sent and whose reply
+  // never came.
+  static const char* unknownReason();
 
   // One attempt; 0 on success, 1 on failure. Never throws.
   int dispatchMail(const MailSetting& setting, const char* host, int port, const char* userName,
@@ -87,6 +95,9 @@ class MailDispatcher : public MailSender {
   int quitTimeout_ = QuitTimeout;
   const char* lastFailureReason_ = "";
   const CancelFlag* cancel_ = nullptr;
+  bool lastUnknown_ = false;
+  void (*beforeEnd_)(void*) = nullptr;
+  void* beforeEndContext_ = nullptr;
   OAuthTokenSource* tokens_ = nullptr;
   std::string oauthBase_;
   // While a signed-in send runs: the access token in place of the password.

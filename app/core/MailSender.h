@@ -26,4 +26,16 @@ class MailSender {
   // The flag that cuts the next attempts short (null: none). Set by the
   // worker around each job.
   virtual void setCancelFlag(const CancelFlag* cancel) { (void)cancel; }
+
+  // True when the latest sendSetting failed after the end of its message
+  // was sent and before any reply: the mail may have arrived. Such an
+  // attempt is never repeated.
+  virtual bool lastAttemptUnknown() const { return false; }
+
+  // Called on the sending thread just before each attempt's final dot (null:
+  // nothing). Set by the worker.
+  virtual void setBeforeEndOfMessage(void (*callback)(void*), void* context) {
+    (void)callback;
+    (void)context;
+  }
 };

@@ -5,6 +5,7 @@
 #include "ActivityLog.h"
 #include "MailSender.h"
 #include "NetworkWait.h"
+#include "RunJournal.h"
 #include "WorkerThread.h"
 
 MailWorker::MailWorker(WorkerThread& thread, MailSender& sender, ActivityLog& log,
@@ -60,23 +61,45 @@ void MailWorker::run(SendJob& job) {
   job.reasons.clear();
   if (job.waitForNetwork && !job.cancel.raised()) network_.waitForNetwork(job.cancel);
   sender_.setCancelFlag(&job.cancel);
+  // The journal hears of the final dot just before it goes out.
+  struct EndOfMessage {
+    RunJournal* journal;
+    int index;
+    static void before(void* context) {
+      const EndOfMessage& self = *static_cast<EndOfMessage*>(context);
+      self.journal->mark(self.index, JournalEntry::EndSent);
+    }
+  } end{job.journal, -1};
+  if (job.journal) sender_.setBeforeEndOfMessage(&EndOfMessage::before, &end);
   for (const DueMail& mail : job.mails) {
     if (job.cancel.raised()) {
       job.outcomes.push_back(SendJob::CutShort);
       job.reasons.push_back(CancelFlag::text(job.cancel.reason()));
       continue;
     }
+    end.index = mail.journalIndex;
+    if (job.journal) job.journal->mark(mail.journalIndex, JournalEntry::InFlight);
     const int result =
         sender_.sendSetting(*mail.setting, job.server, log_, job.logLevel, mail.reason.c_str());
     if (result == 0) {
       job.outcomes.push_back(SendJob::Sent);
       job.reasons.emplace_back();
+    } else if (sender_.lastAttemptUnknown()) {
+      // Even when cut short: the server may have it.
+      job.outcomes.push_back(SendJob::Unknown);
+      job.reasons.push_back(sender_.lastFailureReason());
     } else {
       // A failure while the flag was up is the cut itself.
       job.outcomes.push_back(job.cancel.raised() ? SendJob::CutShort : SendJob::Failed);
       job.reasons.push_back(job.cancel.raised() ? CancelFlag::text(job.cancel.reason())
                                                 : sender_.lastFailureReason());
     }
+    // A mail cut short goes out again; anything else has ended.
+    if (job.journal)
+      job.journal->mark(mail.journalIndex, job.outcomes.back() == SendJob::CutShort
+                                               ? JournalEntry::NotStarted
+                                               : JournalEntry::Ended);
   }
+  if (job.journal) sender_.setBeforeEndOfMessage(nullptr, nullptr);
   sender_.setCancelFlag(nullptr);
 }

@@ -9,6 +9,7 @@ class MessageBoxes {
   static constexpr unsigned OkCancel = 0x01;     // MB_OKCANCEL
   static constexpr unsigned YesNoCancel = 0x03;  // MB_YESNOCANCEL
   static constexpr unsigned YesNo = 0x04;        // MB_YESNO
+  static constexpr unsigned RetryCancel = 0x05;  // MB_RETRYCANCEL
   // Icons.
   static constexpr unsigned IconHand = 0x10;         // MB_ICONHAND
   static constexpr unsigned IconError = 0x10;        // MB_ICONERROR
@@ -18,6 +19,7 @@ class MessageBoxes {
   // Results.
   static constexpr int IdOk = 1;
   static constexpr int IdCancel = 2;
+  static constexpr int IdRetry = 4;
   static constexpr int IdYes = 6;
   static constexpr int IdNo = 7;
 

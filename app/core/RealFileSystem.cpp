@@ -94,11 +94,17 @@ std::unique_ptr<OpenedFile> RealFileSystem::openForRead(const std::string& path)
 #ifdef _WIN32
   HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  if (handle == INVALID_HANDLE_VALUE) {
+    lastOpenError_ = GetLastError();
+    return nullptr;
+  }
   return std::make_unique<Win32File>(handle, false);
 #else
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+  if (fd < 0) {
+    lastOpenError_ = static_cast<unsigned long>(errno);
+    return nullptr;
+  }
   return std::make_unique<PosixFile>(fd, false);
 #endif
 }
@@ -122,6 +128,17 @@ bool RealFileSystem::replace(const std::string& from, const std::string& to) {
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 #else
   return std::rename(from.c_str(), to.c_str()) == 0;
+#endif
+}
+
+bool RealFileSystem::moveNew(const std::string& from, const std::string& to) {
+#ifdef _WIN32
+  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+#else
+  // A hard link fails when `to` exists; then the name `from` goes.
+  if (::link(from.c_str(), to.c_str()) != 0) return false;
+  ::unlink(from.c_str());
+  return true;
 #endif
 }
 

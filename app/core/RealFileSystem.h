@@ -9,6 +9,11 @@ class RealFileSystem : public FileSystem {
   std::unique_ptr<OpenedFile> openForRead(const std::string& path) override;
   std::unique_ptr<OpenedFile> openForWrite(const std::string& path) override;
   bool replace(const std::string& from, const std::string& to) override;
+  bool moveNew(const std::string& from, const std::string& to) override;
+  unsigned long lastOpenError() const override { return lastOpenError_; }
   void remove(const std::string& path) override;
   bool exists(const std::string& path) override;
+
+ private:
+  unsigned long lastOpenError_ = 0;
 };

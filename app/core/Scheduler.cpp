@@ -6,8 +6,10 @@
 
 #include "ActivityLog.h"
 #include "Clock.h"
+#include "MailDispatcher.h"
 #include "MailSetting.h"
 #include "MailWorker.h"
+#include "RunJournal.h"
 #include "SettingsStore.h"
 #include "pimbrel.h"
 
@@ -68,6 +70,19 @@ void formatReason(char (&out)[128], const LocalTime& date, int32_t sendTime, int
   std::snprintf(when, sizeof when, "%4d/%02d/%02d %02d:%02d", date.year, date.month, date.day,
                 sendTime / 100, sendTime % 100);
   std::snprintf(out, sizeof out, "send mail timer: %s: i=%d,j=%d", when, i, j);
+}
+
+// Minutes since 1970-01-01 of a valid time: real minutes, unlike dayMinutes.
+int64_t civilMinutes(const LocalTime& time) {
+  int y = time.year;
+  const int m = time.month;
+  y -= m <= 2;
+  const int era = y / 400;
+  const int yoe = y - era * 400;
+  const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + time.day - 1;
+  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  const int64_t days = static_cast<int64_t>(era) * 146097 + doe - 719468;
+  return days * 1440 + time.hour * 60 + time.minute;
 }
 
 }  // namespace
@@ -163,6 +178,7 @@ void Scheduler::scanRange(const LocalTime& date, uint32_t upper, uint32_t lower,
       mail.due.second = 0;
       mail.due.milliseconds = 0;
       mail.slot = i;
+      mail.timeIndex = j;
       planned().mails.push_back(std::move(mail));
     }
   }
@@ -208,6 +224,7 @@ int Scheduler::checkSchedule(bool startUp) {
   const LocalTime now = clock_.now();
   failures_.clear();
   log_.write(9, "timer start");
+  if (!journalRead_) resumeFromJournal();
 
   // What an earlier run had to cut short fell due first.
   for (DueMail& mail : cutShort_) planned().mails.push_back(std::move(mail));
@@ -219,12 +236,87 @@ int Scheduler::checkSchedule(bool startUp) {
     // Up to the moment of sleep the program was running; the rest it was not.
     if (isValidTime(suspendedAt_)) planUpTo(suspendedAt_, startUp ? StartUp : 0u);
     planUpTo(now, StartUp);
-  } else {
+  } else if (!checkClockJump(now)) {
     planUpTo(now, startUp ? StartUp : 0u);
   }
-  saveLastCheck();
   handOverPlanned();
   return 0;
+}
+
+bool Scheduler::checkClockJump(const LocalTime& now) {
+  const uint64_t ticks = clock_.ticks();
+  if (!isValidTime(now)) return false;
+  if (haveReference_) {
+    const int64_t wall = civilMinutes(now) - civilMinutes(referenceWall_);
+    const int64_t passed = static_cast<int64_t>((ticks - referenceTicks_) / 60000u);
+    if (!jumped_ && wall - passed > JumpMinutes) {
+      log_.write(1, "clock moved: %4d/%02d/%02d %02d:%02d -> %4d/%02d/%02d %02d:%02d",
+                 referenceWall_.year, referenceWall_.month, referenceWall_.day, referenceWall_.hour,
+                 referenceWall_.minute, now.year, now.month, now.day, now.hour, now.minute);
+      // Runs go on from the new time; the minutes examined stay where the
+      // real time is, so that a clock put right goes on from there.
+      jumped_ = true;
+      store_.profile().lastCheck = now;
+      lastCheckChanged_ = true;
+      return true;
+    }
+    if (jumped_ && wall - passed <= JumpMinutes) {
+      // Back to about the real time: on from the last real minute examined.
+      jumped_ = false;
+      if (haveExamined_ && dayMinutes(examined_) < dayMinutes(now))
+        store_.profile().lastCheck = examined_;
+    }
+  }
+  if (!jumped_) {
+    haveReference_ = true;
+    referenceWall_ = now;
+    referenceTicks_ = ticks;
+  }
+  return false;
+}
+
+void Scheduler::resumeFromJournal() {
+  journalRead_ = true;
+  Journal journal;
+  if (!journal_ || !journal_->load(journal)) return;
+  if (journal.haveExamined && isValidTime(journal.examined)) {
+    floor_ = journal.examined;
+    floor_.dayOfWeek = weekdayOf(floor_.year, floor_.month, floor_.day);
+    haveFloor_ = true;
+    if (!haveExamined_ || dayMinutes(examined_) < dayMinutes(floor_)) {
+      examined_ = floor_;
+      haveExamined_ = true;
+    }
+  }
+  for (const JournalEntry& entry : journal.run) {
+    const MailSetting* setting = store_.snapshotSlot(entry.slot);
+    if (entry.state == JournalEntry::Ended || !setting || entry.timeIndex < 0 ||
+        entry.timeIndex >= 12 || !isValidTime(entry.due))
+      continue;
+    LocalTime due = entry.due;
+    due.dayOfWeek = weekdayOf(due.year, due.month, due.day);
+    due.second = 0;
+    due.milliseconds = 0;
+    char reason[128];
+    formatReason(reason, due, due.hour * 100 + due.minute, entry.slot + 1, entry.timeIndex);
+    const std::string name(setting->name, strnlen(setting->name, sizeof setting->name));
+    if (entry.state == JournalEntry::EndSent) {
+      // Its end went out before the program stopped and no answer was
+      // seen: the server may well have it. Told, never sent again.
+      log_.write(1, "%s", reason);
+      log_.write(1, "send message failed [%d: %s]", 15, MailDispatcher::unknownReason());
+      log_.write(2, "send mail failed");
+      failures_.add({name, due, MailDispatcher::unknownReason()});
+      continue;
+    }
+    DueMail mail;
+    mail.setting = setting->clone();
+    mail.reason = reason;
+    mail.due = due;
+    mail.slot = entry.slot;
+    mail.timeIndex = entry.timeIndex;
+    planned().mails.push_back(std::move(mail));
+  }
 }
 
 void Scheduler::planUpTo(const LocalTime& now, unsigned mode) {
@@ -234,8 +326,12 @@ void Scheduler::planUpTo(const LocalTime& now, unsigned mode) {
   // sends nothing and changes nothing.
   if (!isValidTime(now)) return;
 
-  const LocalTime stored = store_.profile().lastCheck;
-  const bool storedIsValid = isValidTime(stored);
+  LocalTime stored = store_.profile().lastCheck;
+  bool storedIsValid = isValidTime(stored);
+  if (haveFloor_ && (!storedIsValid || dayMinutes(stored) < dayMinutes(floor_))) {
+    stored = floor_;
+    storedIsValid = true;
+  }
   if (!haveExamined_ && storedIsValid) {
     examined_ = stored;
     haveExamined_ = true;
@@ -273,7 +369,7 @@ void Scheduler::planUpTo(const LocalTime& now, unsigned mode) {
   }
   // Otherwise the clock went back to an earlier day: nothing is sent.
 
-  if (!haveExamined_ || dayMinutes(examined_) < n) {
+  if (!jumped_ && (!haveExamined_ || dayMinutes(examined_) < n)) {
     examined_ = now;
     haveExamined_ = true;
   }
@@ -285,7 +381,16 @@ void Scheduler::saveLastCheck() {
   if (!lastCheckChanged_) return;
   lastCheckChanged_ = false;
   const char* error = nullptr;
-  if (store_.saveProfileQuietly(&error) == 0) {
+  // Never stored behind the latest minute examined: a start with the clock
+  // set back would otherwise walk those minutes again.
+  LocalTime& lastCheck = store_.profile().lastCheck;
+  const LocalTime inMemory = lastCheck;
+  if (!rewinding_ && haveExamined_ &&
+      (!isValidTime(lastCheck) || dayMinutes(lastCheck) < dayMinutes(examined_)))
+    lastCheck = examined_;
+  const int saved = store_.saveProfileQuietly(&error);
+  lastCheck = inMemory;
+  if (saved == 0) {
     saveFailureTold_ = false;
     return;
   }
@@ -303,6 +408,23 @@ void Scheduler::handOverPlanned() {
   job->kind = SendJob::Run;
   job->server = store_.profile();
   job->logLevel = log_.level();
+  // The journal first: a crash before `lastCheck` is saved then loses
+  // nothing, and one after it sends nothing twice.
+  if (journal_) {
+    std::vector<JournalEntry> run;
+    run.reserve(job->mails.size());
+    for (DueMail& mail : job->mails) {
+      mail.journalIndex = static_cast<int>(run.size());
+      JournalEntry entry;
+      entry.slot = mail.slot;
+      entry.timeIndex = mail.timeIndex;
+      entry.due = mail.due;
+      run.push_back(entry);
+    }
+    journal_->handOver(run, haveExamined_, examined_);
+    job->journal = journal_;
+  }
+  saveLastCheck();
   runActive_ = true;
   // An inline worker comes home before this returns.
   worker_.hand(std::move(job));
@@ -312,7 +434,7 @@ void Scheduler::runFinished(SendJob& job) {
   if (job.kind != SendJob::Run) return;
   for (size_t k = 0; k < job.mails.size() && k < job.outcomes.size(); ++k) {
     DueMail& mail = job.mails[k];
-    if (job.outcomes[k] == SendJob::Failed) {
+    if (job.outcomes[k] == SendJob::Failed || job.outcomes[k] == SendJob::Unknown) {
       failures_.add(
           {std::string(mail.setting->name, strnlen(mail.setting->name, sizeof mail.setting->name)),
            mail.due, job.reasons[k]});
@@ -334,11 +456,15 @@ void Scheduler::suspend() {
 void Scheduler::resume() {
   if (!suspended_) return;
   suspended_ = false;
+  // Time slept is no clock moved.
+  haveReference_ = false;
   resumeDue_ = true;
   if (!runActive_) checkSchedule(false);
 }
 
 void Scheduler::keepCutShortForNextStart() {
+  // The journal holds them already, and `lastCheck` never goes back.
+  if (journal_ && journal_->healthy()) return;
   const DueMail* earliest = nullptr;
   for (const DueMail& mail : cutShort_) {
     if (!earliest || dayMinutes(mail.due) < dayMinutes(earliest->due)) earliest = &mail;
@@ -360,5 +486,8 @@ void Scheduler::keepCutShortForNextStart() {
   if (isValidTime(stored) && dayMinutes(stored) <= dayMinutes(before)) return;
   stored = before;
   lastCheckChanged_ = true;
+  // Without a journal this is the only way the cut mail goes out again.
+  rewinding_ = true;
   saveLastCheck();
+  rewinding_ = false;
 }

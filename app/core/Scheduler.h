@@ -12,6 +12,7 @@ class ActivityLog;
 class Clock;
 class MailSetting;
 class MailWorker;
+class RunJournal;
 class SettingsStore;
 
 // Decides which saved mail settings fall due and hands the due occurrences,
@@ -24,6 +25,11 @@ class SettingsStore;
 // (runFinished); a tick meanwhile does nothing, and the next run catches up.
 class Scheduler {
  public:
+  // A wall clock that ran this many minutes further than the tick count
+  // between two runs, with no sleep between them, was moved forward (more
+  // than a change of summer time).
+  static constexpr int64_t JumpMinutes = 120;
+
   // Mode bits of one scan.
   static constexpr unsigned StartUp = 1u << 0;         // only SendUnsent settings send
   static constexpr unsigned LowerInclusive = 1u << 1;  // a send time equal to lower counts
@@ -47,6 +53,15 @@ class Scheduler {
   // corrected does not walk those days again; within one day a clock set
   // back repeats its minutes. Returns 0.
   int checkSchedule(bool startUp);
+
+  // Where the runs are recorded to survive a crash (null: nowhere, as
+  // without a journal). Its file is read by the first run: the minutes up
+  // to the latest one examined are never examined again, whatever the
+  // clock says; the rest of an interrupted run goes first in that run,
+  // whatever SendUnsent says (those mails fell due while the program ran);
+  // a mail whose end of message had been sent is told as unknown, never
+  // sent again.
+  void useJournal(RunJournal* journal) { journal_ = journal; }
   bool runActive() const { return runActive_; }
 
   // The run's job came home: its failures are kept for the notice, its
@@ -57,6 +72,12 @@ class Scheduler {
   // The sends that failed in the latest finished run, whatever the log
   // level, and a save of `lastCheck` that failed (once).
   const SendFailureList& lastRunFailures() const { return failures_; }
+
+  // A clock moved forward while the program runs (see JumpMinutes): the
+  // span jumped over is not caught up, a level-1 line says so, and the
+  // latest minute examined stays where the real time was; when the clock
+  // comes back, runs go on from there.
+  bool clockJumped() const { return jumped_; }
 
   // The machine goes to sleep: the attempt in flight is cut short, and no
   // run starts until resume.
@@ -112,6 +133,8 @@ class Scheduler {
   void planUpTo(const LocalTime& now, unsigned mode);
   void saveLastCheck();
   SendJob& planned();
+  // The first run's look at the journal: see useJournal.
+  void resumeFromJournal();
 
   const Clock& clock_;
   SettingsStore& store_;
@@ -126,10 +149,26 @@ class Scheduler {
   LocalTime suspendedAt_{};
   bool saveFailureTold_ = false;
   bool lastCheckChanged_ = false;
+  bool rewinding_ = false;  // keepCutShortForNextStart's save
   bool ended_ = false;
   // The latest minute examined since this object was made, starting from
   // the first valid `lastCheck` it saw; only ever moves forward.
   bool haveExamined_ = false;
   LocalTime examined_{};
   SendFailureList failures_;
+  RunJournal* journal_ = nullptr;
+  bool journalRead_ = false;
+  // The latest minute examined before this start, from the journal: no
+  // run walks it or any minute before it again.
+  bool haveFloor_ = false;
+  LocalTime floor_{};
+  // The wall clock and the tick count at the latest run the clock was
+  // trusted; none after a start or a resume.
+  bool haveReference_ = false;
+  LocalTime referenceWall_{};
+  uint64_t referenceTicks_ = 0;
+  bool jumped_ = false;
+  // Tells whether the clock moved since the reference; true when this run
+  // must examine nothing.
+  bool checkClockJump(const LocalTime& now);
 };

@@ -9,13 +9,17 @@
 #include "MailSetting.h"
 #include "Profile.h"
 
+class RunJournal;
+
 // One due occurrence as the window's thread hands it to the worker: a copy
 // of the setting as saved, never the window's own record.
 struct DueMail {
   std::unique_ptr<MailSetting> setting;
-  std::string reason;  // the reason line the sender logs first
-  LocalTime due{};     // the day examined, with the send time's hour and minute
-  int slot = 0;        // from 0
+  std::string reason;     // the reason line the sender logs first
+  LocalTime due{};        // the day examined, with the send time's hour and minute
+  int slot = 0;           // from 0
+  int timeIndex = 0;      // which send time of the setting
+  int journalIndex = -1;  // its entry in the journal's run, -1: none
 };
 
 // What one job asks of the worker and what came of it. Made on the window's
@@ -23,7 +27,9 @@ struct DueMail {
 // came home: never touched by both at once.
 struct SendJob {
   enum Kind { Run, TestSend };
-  enum Outcome { Sent, Failed, CutShort };
+  // Unknown: the end of the message went out and no reply came; never
+  // attempted again.
+  enum Outcome { Sent, Failed, CutShort, Unknown };
 
   Kind kind = Run;
   std::vector<DueMail> mails;
@@ -37,6 +43,9 @@ struct SendJob {
   std::vector<Outcome> outcomes;
   // The sender's reason for each failure (empty for the others).
   std::vector<std::string> reasons;
+
+  // Where the attempts note how far they got (null: nowhere).
+  RunJournal* journal = nullptr;
 
   // Raised from the window's thread to cut this job short.
   CancelFlag cancel;

@@ -32,6 +32,9 @@ class SettingsStore {
   // Header and all twenty slots; refreshes the snapshot and clears
   // `modified`. 0, or -1 with `modified` set.
   int saveAll();
+  // saveAll for a start without a save file: never replaces a file that is
+  // there meanwhile (then -1 after a box, the file as it was).
+  int saveAllAsNew();
   // Rewrites the header; the records behind it are those of `snapshot`, the
   // ones last saved or loaded. Refuses (-1, previous file untouched) when
   // the current file exists but cannot be read. 0 or -1.
@@ -68,7 +71,7 @@ class SettingsStore {
 
  private:
   // The file part of saveAll. 0 or -1.
-  int writeAll();
+  int writeAll(bool mayReplace = true);
   std::string replacementPath() const;
   void showError(const char* text);
   // Null (after the error box) when the replacement cannot be created.
@@ -81,7 +84,7 @@ class SettingsStore {
   // is null, and answers -1.
   int abandonReplacement(OpenedFile& out, const std::string& newPath, const char* errorText);
   // Closes the written replacement and moves it over the save file. 0 or -1.
-  int putReplacementInPlace(OpenedFile& out, const std::string& newPath);
+  int putReplacementInPlace(OpenedFile& out, const std::string& newPath, bool mayReplace = true);
 
   FileSystem& files_;
   MessageBoxes& boxes_;

@@ -32,3 +32,14 @@ LocalTime SystemClock::now() const {
 #endif
   return time;
 }
+
+uint64_t SystemClock::ticks() const {
+#ifdef _WIN32
+  return GetTickCount64();
+#else
+  timespec spec{};
+  clock_gettime(CLOCK_MONOTONIC, &spec);
+  return static_cast<uint64_t>(spec.tv_sec) * 1000u +
+         static_cast<uint64_t>(spec.tv_nsec) / 1000000u;
+#endif
+}

@@ -14,6 +14,7 @@
 #include "MailSender.h"
 #include "MailSetting.h"
 #include "MailWorker.h"
+#include "FileSystem.h"
 #include "MessageBoxes.h"
 #include "OpenedFile.h"
 #include "ProgramPaths.h"
@@ -46,6 +47,7 @@ MainWindow::MainWindow(HWND owner, HINSTANCE instance, const MainWindowServices&
       services_(services),
       log_(services.clock),
       store_(services.files, services.messageBoxes, log_),
+      journal_(services.files, log_),
       self_(getHwnd()),
       worker_(new MailWorker(
           services.workerThread ? *services.workerThread : inlineThread_, services.sender, log_,
@@ -61,6 +63,8 @@ MainWindow::MainWindow(HWND owner, HINSTANCE instance, const MainWindowServices&
   logFilePath_ = paths.logFilePath;
   log_.open(logFilePath_.c_str());
   store_.setSaveFilePath(paths.saveFilePath);
+  journal_.setPath(Journal::pathBeside(paths.saveFilePath));
+  scheduler_->useJournal(&journal_);
   autostart_.reset(new Autostart(services.runKey, services.programPath));
   sendPlan_.reset(
       new SendPlanPresenter(*this, store_, services.clock, services.messageBoxes, log_));
@@ -162,7 +166,20 @@ HMENU MainWindow::createMenuBar() {
 
 int MainWindow::startUp(HINSTANCE instance) {
   bool firstStart = true;
-  if (std::unique_ptr<OpenedFile> file = store_.openSaveFileForRead()) {
+  std::unique_ptr<OpenedFile> file = store_.openSaveFileForRead();
+  // A save file that is there but cannot be opened (a backup or sync tool
+  // holds it, access is denied) is no first start, and never written over.
+  while (!file && services_.files.exists(store_.saveFilePath())) {
+    const unsigned long code = services_.files.lastOpenError();
+    std::string text = "保存ファイルを読み込めません。\n" + store_.saveFilePath();
+    if (code != 0) text += "\n\n" + systemErrorText(code);
+    if (services_.messageBoxes.show(getHwnd(), text.c_str(), kCaption,
+                                    MessageBoxes::RetryCancel | MessageBoxes::IconError) !=
+        MessageBoxes::IdRetry)
+      return -1;
+    file = store_.openSaveFileForRead();
+  }
+  if (file) {
     int result = store_.loadSaveFile(*file);
     file.reset();
     if (result >= 0) {
@@ -190,6 +207,8 @@ int MainWindow::startUp(HINSTANCE instance) {
     // Without a save file the next start would be a first start again and
     // the scheduler would have no saved records: stop here (saveAll has
     // shown its message).
+    // The settings dialog's OK has written the header already: this save
+    // replaces that file.
     if (store_.saveAll() != 0) return -1;
   }
 
@@ -242,7 +261,8 @@ void MainWindow::takeFinishedJobs() {
 void MainWindow::jobCameHome(SendJob& job) {
   if (job.kind == SendJob::TestSend) {
     // Cut short by the exit: nobody is waiting for the answer any more.
-    if (!sendingStopped_ && !job.outcomes.empty() && job.outcomes[0] == SendJob::Failed) {
+    if (!sendingStopped_ && !job.outcomes.empty() &&
+        (job.outcomes[0] == SendJob::Failed || job.outcomes[0] == SendJob::Unknown)) {
       services_.messageBoxes.show(getHwnd(),
                                   "テスト送信に失敗しました。詳細はログを参照してください",
                                   kCaption, MessageBoxes::Ok | MessageBoxes::IconError);

@@ -17,6 +17,7 @@
 #include "SendPlanPresenter.h"
 #include "SettingsDialogHost.h"
 #include "NetworkWait.h"
+#include "RunJournal.h"
 #include "SettingsStore.h"
 #include "WindowLook.h"
 #include "WorkerThread.h"
@@ -148,6 +149,8 @@ class MainWindow : public QorTasktrayOwner, public SettingsDialogHost {
   // sender write through it.
   ActivityLog log_;
   SettingsStore store_;
+  // Beside the save file; the worker's jobs write to it, so it outlives them.
+  RunJournal journal_;
   InlineWorkerThread inlineThread_;
   NoNetworkWait noNetworkWait_;
   HWND self_ = nullptr;  // for the worker's PostMessage

@@ -493,3 +493,105 @@ TEST(QorSmtpSocketTest, ConnectToAHostThatDropsPacketsEndsInTheTimeout) {
 }
 
 }  // namespace
+
+namespace {
+
+struct EndWatch {
+  QorSmtpSocket* client = nullptr;
+  int calls = 0;
+  bool sentBeforeCall = false;
+  static void before(void* context) {
+    EndWatch& watch = *static_cast<EndWatch*>(context);
+    ++watch.calls;
+    watch.sentBeforeCall = watch.client->endOfMessageSent();
+  }
+};
+
+}  // namespace
+
+// What a caller needs to tell a refusal from a mail that may have arrived:
+// the last reply and whether the final dot went out. The thrown codes stay.
+TEST(QorSmtpSocketTest, LastReplyAndEndOfMessage) {
+  const struct {
+    const char* name;
+    std::vector<Reply> replies;
+    ScriptedSmtpPeer::Behaviour behaviour;
+    int code;
+    int lastReply;
+    bool endSent;
+  } cases[] = {
+      {"delivered",
+       {GREETING, EHLO_OK, OK, OK, OK, GO_ON, OK, BYE},
+       ScriptedSmtpPeer::PLAY,
+       0,
+       250,
+       true},
+      {"554 to the dot",
+       {GREETING, EHLO_OK, OK, OK, OK, GO_ON, {"554 Rejected\r\n"}, BYE},
+       ScriptedSmtpPeer::PLAY,
+       15,
+       554,
+       true},
+      {"451 to the dot",
+       {GREETING, EHLO_OK, OK, OK, OK, GO_ON, {"451 Later\r\n"}, BYE},
+       ScriptedSmtpPeer::PLAY,
+       15,
+       451,
+       true},
+      {"dropped after the dot",
+       {GREETING, EHLO_OK, OK, OK, OK, GO_ON, {}},
+       ScriptedSmtpPeer::CLOSE_AFTER,
+       15,
+       0,
+       true},
+      {"silent after the dot",
+       {GREETING, EHLO_OK, OK, OK, OK, GO_ON},
+       ScriptedSmtpPeer::PLAY,
+       15,
+       0,
+       true},
+      {"451 to RCPT",
+       {GREETING, EHLO_OK, OK, {"451 Later\r\n"}, BYE},
+       ScriptedSmtpPeer::PLAY,
+       13,
+       451,
+       false},
+      {"dropped after DATA",
+       {GREETING, EHLO_OK, OK, OK, OK, {}},
+       ScriptedSmtpPeer::CLOSE_AFTER,
+       14,
+       0,
+       false},
+      {"421 greeting", {{"421 Busy\r\n"}, BYE}, ScriptedSmtpPeer::PLAY, 5, 421, false},
+  };
+  for (const auto& c : cases) {
+    ScriptedSmtpPeer peer(c.replies, FIRST_PORT, LAST_PORT, c.behaviour);
+    ASSERT_NE(peer.getPort(), 0) << c.name;
+    QorSmtpSocket client("127.0.0.1", peer.getPort());
+    EndWatch watch;
+    watch.client = &client;
+    client.setBeforeEndOfMessage(&EndWatch::before, &watch);
+    client.open();
+    client.setTimeout(1500);
+    int thrown = 0;
+    try {
+      client.sendMail(FULL_MAIL.fromName, FULL_MAIL.fromAddress, FULL_MAIL.to, FULL_MAIL.subject,
+                      FULL_MAIL.body, FULL_MAIL.cc, "");
+    } catch (int code) {
+      thrown = code;
+    }
+    EXPECT_EQ(thrown, c.code) << c.name;
+    EXPECT_EQ(client.lastReplyCode(), c.lastReply) << c.name;
+    EXPECT_EQ(client.endOfMessageSent(), c.endSent) << c.name;
+    EXPECT_EQ(watch.calls, c.endSent ? 1 : 0) << c.name;
+    EXPECT_FALSE(watch.sentBeforeCall) << c.name;
+    client.setTimeout(500);
+    client.quit();
+    // QUIT's reply is not the mail's.
+    EXPECT_EQ(client.lastReplyCode(), c.lastReply) << c.name;
+    const std::string received = peer.received();
+    if (c.endSent) {
+      EXPECT_NE(received.find("\r\n.\r\n"), std::string::npos) << c.name;
+    }
+  }
+}

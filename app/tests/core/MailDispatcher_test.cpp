@@ -42,7 +42,8 @@ const int kRefusingGreeting = 25201;  // 554 greeting
 const int kRefusingEhlo = 25202;
 const int kRefusingData = 25203;
 const int kSilentPort = 25204;
-const int kAuthPort = 25205;  // aiosmtpd that wants AUTH as zendrik / p4ss-w0rd
+const int kAuthPort = 25205;      // aiosmtpd that wants AUTH as zendrik / p4ss-w0rd
+const int kDropAfterDot = 25206;  // takes the message, then closes without a reply
 const int kNobodyListens = 25299;
 
 const char kReasonLine[] = "send mail timer: 2005/06/01 09:30: i=3,j=0";
@@ -162,6 +163,10 @@ const FailureCase kFailures[] = {
      "send message failed [14: 予期しないエラーが発生しました]"},
     {"message refused", "127.0.0.1", kDeliveringPort, "sender@example.com",
      "refused-message@example.com", "send message failed [15: 予期しないエラーが発生しました]"},
+    // The end of the message went out and no reply came: the server may
+    // have the mail.
+    {"dropped after the final dot", "127.0.0.1", kDropAfterDot, "sender@example.com",
+     "ok@example.com", "send message failed [15: 送信されたか不明です]"},
     // The greeting never comes: the receive times out and the greeting step fails.
     {"silent server", "127.0.0.1", kSilentPort, "sender@example.com", "ok@example.com",
      "send message failed [5: サーバーに接続を拒否されました]"},
@@ -181,6 +186,9 @@ std::vector<std::string> expectedLines(int level, const char* failureLine) {
 
 TEST_F(MailDispatcherTest, FailuresAreLoggedWithTheirReasonAtEachLevel) {
   dispatcher.setTimeouts(400, 200);
+  int endsOfMessage = 0;
+  dispatcher.setBeforeEndOfMessage([](void* count) { ++*static_cast<int*>(count); },
+                                   &endsOfMessage);
   for (const FailureCase& c : kFailures) {
     for (int level : kLevels) {
       SCOPED_TRACE(testing::Message() << c.name << ", level " << level);
@@ -199,6 +207,12 @@ TEST_F(MailDispatcherTest, FailuresAreLoggedWithTheirReasonAtEachLevel) {
       const std::string line = c.failureLine;
       const size_t from = line.find(": ") + 2;
       EXPECT_EQ(line.substr(from, line.size() - 1 - from), dispatcher.lastFailureReason());
+      // Only a mail whose end went out unanswered is unknown; the hook runs
+      // before every final dot, refused or not.
+      const bool dotSent = c.port == kDropAfterDot || std::strstr(c.to, "refused-message");
+      EXPECT_EQ(c.port == kDropAfterDot, dispatcher.lastAttemptUnknown());
+      EXPECT_EQ(dotSent ? 1 : 0, endsOfMessage);
+      endsOfMessage = 0;
     }
   }
 }

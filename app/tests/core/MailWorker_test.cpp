@@ -47,11 +47,13 @@ class FakeSender : public MailSender {
     return "送信先のメールアドレスが正しくありません";
   }
   void setCancelFlag(const CancelFlag* cancel) override { cancel_ = cancel; }
+  bool lastAttemptUnknown() const override { return reasons.size() == unknownAt; }
 
   std::vector<std::string> subjects, reasons;
   std::vector<int> levels, ports;
   std::vector<bool> flagsSeen;
-  size_t failAt = 0;  // the attempt (from 1) that fails, 0: none
+  size_t failAt = 0;     // the attempt (from 1) that fails, 0: none
+  size_t unknownAt = 0;  // the failing attempt whose end went out unanswered
   std::function<void()> during;
 
  private:
@@ -117,6 +119,26 @@ TEST_F(MailWorkerTest, JobsRunInOrderWithTheirCopiesAndComeHomeWithAnOutcomeEach
   EXPECT_EQ(home[0]->reasons[1], "送信先のメールアドレスが正しくありません");
   EXPECT_EQ(outcomes(1), std::vector<SendJob::Outcome>{SendJob::Sent});
   EXPECT_EQ(network.waits, 0);
+}
+
+// A failure after the end of the message went out is unknown, even when the
+// flag was raised meanwhile: it must not come back to be sent again.
+TEST_F(MailWorkerTest, AnUnansweredEndOfMessageIsUnknownEvenWhenCutShort) {
+  for (bool cut : {false, true}) {
+    home.clear();
+    sender.reasons.clear();
+    sender.failAt = 1;
+    sender.unknownAt = 1;
+    sender.during = [&] {
+      if (cut) worker.cutShort(CancelFlag::Exit);
+    };
+    worker.hand(jobOf({"a", "b"}));
+    thread.release();
+    ASSERT_EQ(home.size(), 1u);
+    EXPECT_EQ(outcomes(0), (std::vector<SendJob::Outcome>{SendJob::Unknown,
+                                                          cut ? SendJob::CutShort : SendJob::Sent}))
+        << cut;
+  }
 }
 
 // Cut during the second attempt: that one and the rest come home cut short

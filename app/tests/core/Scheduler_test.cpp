@@ -379,13 +379,17 @@ TEST_F(SchedulerTest, WeekdaysOfACatchUpFollowTheDate) {
             logMessages());
 }
 
+// ... but never a time behind the latest minute examined: a clock set back
+// to an earlier day leaves the file at that minute, so a start after the
+// clock is right again walks nothing twice.
 TEST_F(SchedulerTest, StoresTheStartOfEveryRunInTheSaveFile) {
   store.profile().lastCheck = at(2005, 6, 2, 10, 0);
   const LocalTime runs[] = {at(2005, 6, 2, 10, 1, 7), at(2005, 6, 1, 9, 0, 30)};
-  for (const LocalTime& now : runs) {
-    clock.set(now);
+  for (const LocalTime& run : runs) {
+    clock.set(run);
     scheduler->checkSchedule(false);
-    EXPECT_EQ(0, std::memcmp(&now, &store.profile().lastCheck, sizeof now));
+    EXPECT_EQ(0, std::memcmp(&run, &store.profile().lastCheck, sizeof run));
+    const LocalTime& now = runs[0];
     ASSERT_TRUE(files.exists("zendrik.dat"));
     const std::vector<uint8_t>& bytes = files.files["zendrik.dat"];
     ASSERT_GE(bytes.size(), Profile::RecordSize);

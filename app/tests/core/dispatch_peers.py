@@ -96,6 +96,21 @@ def scripted(greeting, replies):
     return Peer
 
 
+class DropAfterDot(socketserver.StreamRequestHandler):
+    """Takes the whole message, then goes without a word."""
+    def handle(self):
+        self.wfile.write(b"220 scripted\r\n")
+        for line in self.rfile:
+            verb = line.split(b":")[0].split(b" ")[0].strip().upper().decode()
+            if verb == "DATA":
+                self.wfile.write(b"354 go on\r\n")
+                for body in self.rfile:
+                    if body == b".\r\n":
+                        return
+                return
+            self.wfile.write(b"250 OK\r\n")
+
+
 class Server(socketserver.ThreadingTCPServer):
     allow_reuse_address = True
     daemon_threads = True
@@ -122,7 +137,8 @@ def main():
         scripted("220 scripted", {"DATA": "554 no data today"}),
         scripted(None, {}),
     ]
-    for offset, peer in enumerate(peers, start=1):
+    peers_after_auth = {6: DropAfterDot}
+    for offset, peer in list(enumerate(peers, start=1)) + list(peers_after_auth.items()):
         server = Server(("127.0.0.1", base + offset), peer)
         threading.Thread(target=server.serve_forever, daemon=True).start()
     open(ready, "w").close()

@@ -333,6 +333,9 @@ class EndToEnd(unittest.TestCase):
     def write_save_file(self, data):
         with open(os.path.join(self.folder, "zendrik.dat"), "wb") as f:
             f.write(data)
+        # A new save file starts without the journal of an earlier start.
+        if os.path.exists(os.path.join(self.folder, "zendrik.jnl")):
+            os.remove(os.path.join(self.folder, "zendrik.jnl"))
 
     def plain_save_file(self, log_level=0):
         head = savefile.profile(mail_address="me@example.com", smtp_server="127.0.0.1",

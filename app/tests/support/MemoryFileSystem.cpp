@@ -25,6 +25,7 @@ class MemoryFile : public OpenedFile {
     std::vector<uint8_t>& file = store_.files[path_];
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
     file.insert(file.end(), bytes, bytes + size);
+    store_.changed();
     return true;
   }
 
@@ -48,6 +49,7 @@ std::unique_ptr<OpenedFile> MemoryFileSystem::openForRead(const std::string& pat
 std::unique_ptr<OpenedFile> MemoryFileSystem::openForWrite(const std::string& path) {
   if (failOpenForWrite) return nullptr;
   files[path].clear();
+  changed();
   return std::make_unique<MemoryFile>(*this, path, std::vector<uint8_t>());
 }
 
@@ -57,7 +59,15 @@ bool MemoryFileSystem::replace(const std::string& from, const std::string& to) {
   std::vector<uint8_t> bytes = std::move(found->second);
   files.erase(found);
   files[to] = std::move(bytes);
+  changed();
   return true;
 }
 
-void MemoryFileSystem::remove(const std::string& path) { files.erase(path); }
+bool MemoryFileSystem::moveNew(const std::string& from, const std::string& to) {
+  if (files.count(to) || !files.count(from)) return false;
+  return replace(from, to);
+}
+
+void MemoryFileSystem::remove(const std::string& path) {
+  if (files.erase(path)) changed();
+}

@@ -3,6 +3,7 @@
 #include "MessageBoxes.h"
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,4 +25,6 @@ class ScriptedMessageBoxes : public MessageBoxes {
 
   std::vector<Shown> shown;
   std::deque<int> answers;
+  // Runs while a box is up, before it is answered (the world may change).
+  std::function<void(const Shown&)> whileShown;
 };

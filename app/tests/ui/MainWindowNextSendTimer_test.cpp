@@ -116,6 +116,9 @@ TEST_F(MainWindowNextSendTimerTest, BothTimersInTheDueMinuteSendOnce) {
   };
   for (const Case& c : cases) {
     clock.set(june1(9, 0));
+    // A new install each time: the journal of the last case would say
+    // 09:30 was examined already.
+    files.files.clear();
     start();
     for (const auto& tick : c.ticks) {
       clock.set(tick.second);

@@ -2,6 +2,7 @@
 // scripted message boxes.
 
 #include "MainWindowFixture.h"
+#include "SystemErrorText.h"
 #include "resource.h"
 
 namespace {
@@ -629,6 +630,51 @@ TEST_F(MainWindowTest, UnreadableSaveFileStopsStartUp) {
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown[0].text, "ファイル読み込み中にエラーが発生しました");
   EXPECT_EQ(boxes.shown[0].type, Boxes::IconError);
+}
+
+// A save file held by another program at start is no first start: a box
+// says it cannot be read, with the system's reason, and offers to try again
+// or to end; the file is never written over.
+TEST_F(MainWindowTest, SaveFileThatCannotBeOpenedIsNoFirstStart) {
+  const std::string held =
+      "保存ファイルを読み込めません。\n" + savePath + "\n\n" + systemErrorText(32);
+  const struct {
+    const char* name;
+    std::vector<int> answers;
+    int releasedAtBox;  // the box (from 1) during which the file is let go; 0: never
+    int result;
+  } cases[] = {
+      {"end at once", {Boxes::IdCancel}, 0, -1},
+      {"still held at the retry", {Boxes::IdRetry, Boxes::IdCancel}, 0, -1},
+      {"let go, then retry", {Boxes::IdRetry}, 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    boxes.shown.clear();
+    boxes.answers.clear();
+    seedSaveFile();
+    const std::vector<uint8_t> before = files.files[savePath];
+    files.failOpenForRead = true;
+    for (int answer : c.answers) boxes.answer(answer);
+    boxes.whileShown = [&](const ScriptedMessageBoxes::Shown&) {
+      if (static_cast<int>(boxes.shown.size()) == c.releasedAtBox) files.failOpenForRead = false;
+    };
+    build();
+    EXPECT_EQ(window->startUp(GetModuleHandleA(nullptr)), c.result);
+    boxes.whileShown = nullptr;
+    ASSERT_EQ(boxes.shown.size(), c.answers.size());
+    for (const auto& box : boxes.shown) {
+      EXPECT_EQ(box.text, held);
+      EXPECT_EQ(box.type, Boxes::RetryCancel | Boxes::IconError);
+    }
+    EXPECT_TRUE(dialogs.runs.empty()) << "no first start";
+    EXPECT_EQ(files.files[savePath], before);
+    if (c.result == 0) {
+      EXPECT_EQ(savedSubject(0), "おはよう");
+    }
+  }
 }
 
 }  // namespace

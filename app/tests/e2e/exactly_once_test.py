@@ -1,0 +1,224 @@
+#!/usr/bin/python3
+"""Every due mail exactly once: the real zendrik.exe under Wine, killed
+during a send and started again, against a server that drops the connection
+after the final dot, and with its save file held by another program at
+start.
+
+  exactly_once_test.py <folder of the Windows binaries>
+
+Uses the machinery of e2e_test.py (its own Xvfb display and Wine prefix)."""
+
+import datetime
+import os
+import socket
+import subprocess
+import sys
+import threading
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import e2e_test  # noqa: E402
+import savefile  # noqa: E402
+from e2e_test import poke, sjis, wait_for, local_time  # noqa: E402
+
+PORT = 25430
+# How long the slow server waits before its greeting.
+GREETING_DELAY = float(os.environ.get("ZENDRIK_GREETING_DELAY_S", "10"))
+IDCANCEL, IDRETRY = 2, 4
+UNKNOWN = sjis("送信されたか不明です")
+
+
+class MailServer(threading.Thread):
+    """SMTP on 127.0.0.1 that keeps the To: line of every message it takes.
+    "drop" closes the connection once the final dot is in, without a reply;
+    `greeting_delay` seconds pass before each greeting."""
+
+    def __init__(self, kind="take", greeting_delay=0.0):
+        super().__init__(daemon=True)
+        self.kind, self.greeting_delay = kind, greeting_delay
+        self.listener = socket.socket()
+        self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.listener.bind(("127.0.0.1", PORT))
+        self.listener.listen(5)
+        self.connections = []
+        self.taken = []
+        self.stopped = False
+
+    def run(self):
+        self.listener.settimeout(0.2)
+        while not self.stopped:
+            try:
+                conn, _ = self.listener.accept()
+            except (socket.timeout, OSError):
+                continue
+            self.connections.append(conn)
+            threading.Thread(target=self.talk, args=(conn,), daemon=True).start()
+
+    def talk(self, conn):
+        try:
+            time.sleep(self.greeting_delay)
+            conn.sendall(b"220 ready\r\n")
+            data = b""
+            while not self.stopped:
+                chunk = conn.recv(4096)
+                if not chunk:
+                    return
+                data += chunk
+                while b"\r\n" in data:
+                    line, data = data.split(b"\r\n", 1)
+                    word = line.split(b" ")[0].split(b":")[0].upper()
+                    if word == b"DATA":
+                        conn.sendall(b"354 go on\r\n")
+                        while b"\r\n.\r\n" not in data:
+                            more = conn.recv(4096)
+                            if not more:
+                                return
+                            data += more
+                        message, data = data.split(b"\r\n.\r\n", 1)
+                        to = [h for h in message.split(b"\r\n") if h.startswith(b"To: ")]
+                        self.taken.append(to[0][4:].decode() if to else "")
+                        if self.kind == "drop":
+                            conn.close()
+                            return
+                        conn.sendall(b"250 taken\r\n")
+                    elif word == b"QUIT":
+                        conn.sendall(b"221 bye\r\n")
+                        return
+                    else:
+                        conn.sendall(b"250 ok\r\n")
+        except OSError:
+            pass
+
+    def stop(self):
+        self.stopped = True
+        for conn in self.connections:
+            try:
+                conn.close()
+            except OSError:
+                pass
+        self.listener.close()
+        self.join(timeout=5)
+
+
+class ExactlyOnce(unittest.TestCase):
+    setUp = e2e_test.EndToEnd.setUp
+    tearDown = e2e_test.EndToEnd.tearDown
+    program = e2e_test.EndToEnd.program
+    write_save_file = e2e_test.EndToEnd.write_save_file
+
+    def due_save_file(self, recipients):
+        """One setting with SendUnsent per recipient, all due a minute ago,
+        so the start-up run hands them over at once, in this order."""
+        now = datetime.datetime.now()
+        if now.hour == 0 and now.minute < 3:
+            time.sleep(180)
+            now = datetime.datetime.now()
+        due = now - datetime.timedelta(minutes=1)
+        head = savefile.profile(mail_address="me@example.com", smtp_server="127.0.0.1",
+                                smtp_port=PORT, log_level=9, check_interval=20,
+                                last_check=local_time(now - datetime.timedelta(minutes=2)))
+        records = [savefile.record(enabled=True, send_unsent=True, name="一度だけ%d" % k, to=to,
+                                   month_mask=0xFFF, week_mask=0x7F,
+                                   send_time=due.hour * 100 + due.minute, subject="一度", body="本文")
+                   for k, to in enumerate(recipients)]
+        records += [savefile.record() for _ in range(20 - len(records))]
+        data = savefile.save_file(head, records)
+        self.write_save_file(data)
+        return data
+
+    def test_killed_during_the_second_mail_each_arrives_once(self):
+        self.due_save_file(["a@example.com", "b@example.com"])
+        server = MailServer(greeting_delay=GREETING_DELAY)
+        server.start()
+        try:
+            program = self.program().start()
+            # The first mail goes; the second is waiting for its greeting.
+            wait_for(lambda: server.taken == ["a@example.com"] and len(server.connections) == 2,
+                     timeout=GREETING_DELAY * 2 + 30, what="the second connection")
+            program.proc.kill()
+            program.wait()
+            subprocess.run(["wineserver", "-k"], env=e2e_test.ENV, capture_output=True)
+            subprocess.run(["wineserver", "-w"], env=e2e_test.ENV, capture_output=True)
+            server.greeting_delay = 0
+            again = self.program().start()
+            wait_for(lambda: len(server.taken) >= 2, timeout=60, what="the second mail")
+            # A tick (20 s) more, to see nothing else goes.
+            ticks = again.log_messages().count(b"timer start")
+            wait_for(lambda: again.log_messages().count(b"timer start") > ticks, timeout=60,
+                     what="one more tick")
+            self.assertEqual(e2e_test.exit_program(again), 0)
+            self.assertEqual(server.taken, ["a@example.com", "b@example.com"])
+        finally:
+            server.stop()
+
+    def test_drop_after_the_final_dot_is_told_as_unknown_and_never_sent_again(self):
+        with e2e_test.recording_shell():
+            self.due_save_file(["a@example.com"])
+            server = MailServer("drop")
+            server.start()
+            try:
+                program = self.program().start_with_recording_shell()
+                wait_for(lambda: os.path.exists(program.path("zendrik.log"))
+                         and UNKNOWN in program.read("zendrik.log"), timeout=60,
+                         what="the unknown attempt")
+                wait_for(lambda: any(c["kind"] == "notify" and "送信されたか不明です" in c["info"]
+                                     for c in program.shell_calls()), timeout=20,
+                         what="the balloon")
+                self.assertEqual(e2e_test.exit_program(program), 0)
+                self.assertIn(b"send message failed [15: " + UNKNOWN + b"]",
+                              program.log_messages())
+                self.assertEqual(server.taken, ["a@example.com"])
+
+                server.kind = "take"
+                os.remove(program.path("zendrik.log"))
+                again = self.program().start()
+                wait_for(lambda: os.path.exists(again.path("zendrik.log"))
+                         and b"Zendrik start" in again.read("zendrik.log"), what="the start")
+                ticks = again.log_messages().count(b"timer start")
+                wait_for(lambda: again.log_messages().count(b"timer start") > ticks, timeout=60,
+                         what="one more tick")
+                self.assertEqual(e2e_test.exit_program(again), 0)
+                self.assertEqual(server.taken, ["a@example.com"])
+                self.assertNotIn(b"send mail success", again.log_messages())
+            finally:
+                server.stop()
+
+    def test_save_file_held_at_start_survives_byte_for_byte(self):
+        data = self.due_save_file(["a@example.com"])
+        path = "Z:" + os.path.join(self.folder, "zendrik.dat").replace("/", "\\")
+        holder = subprocess.Popen(["wine", os.path.join(e2e_test.BIN, "poke.exe"), "hold", path,
+                                   "30000"], env=e2e_test.ENV, stdin=subprocess.DEVNULL,
+                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        try:
+            self.assertEqual(holder.stdout.readline().strip(), b"held")
+            program = self.program().start()
+            text = e2e_test.box_text()
+            self.assertTrue(text.startswith(sjis("保存ファイルを読み込めません。")), text)
+            self.assertNotIn(sjis("はじめての起動"), text)
+            # Again while it is still held: the same box.
+            e2e_test.press_box(IDRETRY)
+            time.sleep(1)
+            self.assertTrue(e2e_test.box_text().startswith(sjis("保存ファイルを読み込めません。")))
+            e2e_test.press_box(IDCANCEL)
+            program.wait(timeout=30)
+        finally:
+            holder.kill()
+            holder.wait()
+        with open(os.path.join(self.folder, "zendrik.dat"), "rb") as f:
+            self.assertEqual(f.read(), data)
+        self.assertFalse(os.path.exists(os.path.join(self.folder, "zendrik.dat.new")))
+
+
+def main():
+    folder = sys.argv.pop(1)
+
+    def run_tests():
+        return unittest.main(exit=False, verbosity=2).result.wasSuccessful()
+
+    sys.exit(0 if e2e_test.isolated(folder, run_tests) else 1)
+
+
+if __name__ == "__main__":
+    main()
