@@ -30,6 +30,8 @@ CREDENTIALS_KEY = r"HKCU\Software\Wine\Credential Manager"
 WM_COMMAND = 0x0111
 IDM_AUTOSTART = 1280
 TRAY_ICON_ID = 1
+# What the program writes beside itself: the user's, never the installer's.
+USER_FILES = ("zendrik.dat", "zendrik.log", "zendrik.jnl")
 
 
 def wait_for(predicate, what):
@@ -102,7 +104,7 @@ class Installer(unittest.TestCase):
 
     def assert_program_files_installed(self, folder):
         self.assertEqual(sorted(n for n in os.listdir(folder)
-                                if n not in ("zendrik.dat", "zendrik.log")),
+                                if n not in USER_FILES),
                          sorted(self.release_files() + ["uninstall.exe"]))
         for name in self.release_files():
             self.assertTrue(read(os.path.join(folder, name)) == read(os.path.join(RELEASE, name)),
@@ -193,8 +195,10 @@ class Installer(unittest.TestCase):
             holder.stdout.close()
         self.assert_folder_holds(folder, before)
 
-        # An update over an earlier version keeps the save file and the log.
-        kept = {name: read(os.path.join(folder, name)) for name in ("zendrik.dat", "zendrik.log")}
+        # An update over an earlier version keeps the save file, the log and
+        # the send journal.
+        kept = {name: read(os.path.join(folder, name)) for name in USER_FILES
+                if os.path.exists(os.path.join(folder, name))}
         self.assertEqual(self.wine(SETUP, "/S"), 0)
         self.assert_program_files_installed(folder)
         for name, data in kept.items():
