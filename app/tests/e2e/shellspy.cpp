@@ -10,6 +10,7 @@
 // Texts are hex of their bytes (Shift_JIS, possibly with line breaks).
 #include <windows.h>
 #include <shellapi.h>
+#include <shlobj.h>
 
 #include <cstdio>
 #include <cstring>
@@ -106,4 +107,35 @@ extern "C" HINSTANCE WINAPI spyExecute(HWND owner, LPCSTR verb, LPCSTR file, LPC
   static const Real real = realFunction<Real>("ShellExecuteA");
   return real != nullptr ? real(owner, verb, file, parameters, directory, show)
                          : reinterpret_cast<HINSTANCE>(SE_ERR_DLLNOTFOUND);
+}
+
+// Entries other system DLLs loaded into the program take from shell32 (the
+// revocation check's URL cache, WinHTTP's): handed on unrecorded, since an
+// entry missing here ends the process.
+extern "C" HRESULT WINAPI spyKnownFolderPath(REFKNOWNFOLDERID folder, DWORD flags, HANDLE token,
+                                             PWSTR* path) {
+  using Real = HRESULT(WINAPI*)(REFKNOWNFOLDERID, DWORD, HANDLE, PWSTR*);
+  static const Real real = realFunction<Real>("SHGetKnownFolderPath");
+  if (real != nullptr) return real(folder, flags, token, path);
+  *path = nullptr;
+  return E_FAIL;
+}
+
+extern "C" int WINAPI spyCreateDirectory(HWND owner, LPCWSTR path,
+                                         const SECURITY_ATTRIBUTES* attributes) {
+  using Real = int(WINAPI*)(HWND, LPCWSTR, const SECURITY_ATTRIBUTES*);
+  static const Real real = realFunction<Real>("SHCreateDirectoryExW");
+  return real != nullptr ? real(owner, path, attributes) : ERROR_NOT_SUPPORTED;
+}
+
+extern "C" BOOL WINAPI spySpecialFolderPath(HWND owner, LPWSTR path, int folder, BOOL create) {
+  using Real = BOOL(WINAPI*)(HWND, LPWSTR, int, BOOL);
+  static const Real real = realFunction<Real>("SHGetSpecialFolderPathW");
+  return real != nullptr ? real(owner, path, folder, create) : FALSE;
+}
+
+extern "C" int WINAPI spyFileOperation(LPSHFILEOPSTRUCTW operation) {
+  using Real = int(WINAPI*)(LPSHFILEOPSTRUCTW);
+  static const Real real = realFunction<Real>("SHFileOperationW");
+  return real != nullptr ? real(operation) : ERROR_NOT_SUPPORTED;
 }
