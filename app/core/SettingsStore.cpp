@@ -117,27 +117,15 @@ int SettingsStore::abandonReplacement(OpenedFile& out, const std::string& newPat
   return -1;
 }
 
-int SettingsStore::putReplacementInPlace(OpenedFile& out, const std::string& newPath,
-                                         bool mayReplace) {
+int SettingsStore::putReplacementInPlace(OpenedFile& out, const std::string& newPath) {
   if (!out.close()) return abandonReplacement(out, newPath, WriteFailed);
-  if (!(mayReplace ? files_.replace(newPath, saveFilePath_)
-                   : files_.moveNew(newPath, saveFilePath_))) {
+  if (!(createOnly_ ? files_.moveNew(newPath, saveFilePath_)
+                    : files_.replace(newPath, saveFilePath_))) {
     files_.remove(newPath);
     showError(OpenFailed);
     return -1;
   }
-  return 0;
-}
-
-int SettingsStore::saveAllAsNew() {
-  if (writeAll(false) != 0) {
-    modified_ = true;
-    return -1;
-  }
-  for (int i = 0; i < SlotCount; ++i) {
-    snapshot_[i] = slots_[i] ? slots_[i]->clone() : std::make_unique<MailSetting>();
-  }
-  modified_ = false;
+  createOnly_ = false;
   return 0;
 }
 
@@ -155,7 +143,7 @@ int SettingsStore::saveAll() {
   return 0;
 }
 
-int SettingsStore::writeAll(bool mayReplace) {
+int SettingsStore::writeAll() {
   const std::string newPath = replacementPath();
   std::unique_ptr<OpenedFile> out = openReplacement(newPath);
   if (!out) return -1;
@@ -168,7 +156,7 @@ int SettingsStore::writeAll(bool mayReplace) {
     const int result = setting ? setting->write(*out) : MailSetting().write(*out);
     if (result != 0) return abandonReplacement(*out, newPath, nullptr);
   }
-  return putReplacementInPlace(*out, newPath, mayReplace);
+  return putReplacementInPlace(*out, newPath);
 }
 
 bool SettingsStore::currentFileIsReadable() {

@@ -32,9 +32,10 @@ class SettingsStore {
   // Header and all twenty slots; refreshes the snapshot and clears
   // `modified`. 0, or -1 with `modified` set.
   int saveAll();
-  // saveAll for a start without a save file: never replaces a file that is
-  // there meanwhile (then -1 after a box, the file as it was).
-  int saveAllAsNew();
+  // For a start that found no save file: until a save has created it, a
+  // save never replaces a file that appeared meanwhile (then -1 after a
+  // box, that file as it was).
+  void expectNewFile() { createOnly_ = true; }
   // Rewrites the header; the records behind it are those of `snapshot`, the
   // ones last saved or loaded. Refuses (-1, previous file untouched) when
   // the current file exists but cannot be read. 0 or -1.
@@ -71,7 +72,7 @@ class SettingsStore {
 
  private:
   // The file part of saveAll. 0 or -1.
-  int writeAll(bool mayReplace = true);
+  int writeAll();
   std::string replacementPath() const;
   void showError(const char* text);
   // Null (after the error box) when the replacement cannot be created.
@@ -83,8 +84,9 @@ class SettingsStore {
   // Closes and deletes the unfinished replacement, shows errorText unless it
   // is null, and answers -1.
   int abandonReplacement(OpenedFile& out, const std::string& newPath, const char* errorText);
-  // Closes the written replacement and moves it over the save file. 0 or -1.
-  int putReplacementInPlace(OpenedFile& out, const std::string& newPath, bool mayReplace = true);
+  // Closes the written replacement and moves it over the save file (or, while
+  // createOnly_, to where no file is). 0 or -1.
+  int putReplacementInPlace(OpenedFile& out, const std::string& newPath);
 
   FileSystem& files_;
   MessageBoxes& boxes_;
@@ -95,6 +97,7 @@ class SettingsStore {
   bool modified_ = false;
   std::string saveFilePath_;
   void* owner_ = nullptr;
+  bool createOnly_ = false;
   bool quiet_ = false;
   const char* quietError_ = nullptr;
 };

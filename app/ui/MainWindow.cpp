@@ -179,6 +179,8 @@ int MainWindow::startUp(HINSTANCE instance) {
       return -1;
     file = store_.openSaveFileForRead();
   }
+  // A file that appears while the first start's dialog is open is not ours.
+  if (!file) store_.expectNewFile();
   if (file) {
     int result = store_.loadSaveFile(*file);
     file.reset();
@@ -207,8 +209,6 @@ int MainWindow::startUp(HINSTANCE instance) {
     // Without a save file the next start would be a first start again and
     // the scheduler would have no saved records: stop here (saveAll has
     // shown its message).
-    // The settings dialog's OK has written the header already: this save
-    // replaces that file.
     if (store_.saveAll() != 0) return -1;
   }
 

@@ -494,7 +494,8 @@ TEST(SettingsStoreOnDisk, SaveLoadAndReplaceARealFile) {
   ActivityLog log(clock);
   SettingsStore store(files, boxes, log);
   store.setSaveFilePath(path);
-  ASSERT_EQ(store.saveProfile(), 0);  // no file yet
+  store.expectNewFile();
+  ASSERT_EQ(store.saveProfile(), 0);  // no file yet: created, ours from now on
   store.profile().settingCount = 20;
   store.fillDefaultSlots();
   store.slot(19)->body = "本文\r\n";
@@ -512,6 +513,43 @@ TEST(SettingsStoreOnDisk, SaveLoadAndReplaceARealFile) {
   EXPECT_STREQ(loaded.slot(19)->bodyText(), "本文\r\n");
   in.reset();
   EXPECT_TRUE(boxes.shown.empty());
+  std::remove(path.c_str());
+}
+
+// A start found no save file; one that appears before the first save (a
+// sync tool brought it) is not replaced, and no stray file stays beside it.
+TEST(SettingsStoreOnDisk, FirstSaveNeverReplacesAFileThatAppeared) {
+#ifdef _WIN32
+  const std::string path = "settingsstore_appeared.dat";
+#else
+  const std::string path = "./settingsstore_appeared.dat";
+#endif
+  std::remove(path.c_str());
+  RealFileSystem files;
+  ScriptedMessageBoxes boxes;
+  ManualClock clock;
+  ActivityLog log(clock);
+  SettingsStore store(files, boxes, log);
+  store.setSaveFilePath(path);
+  store.expectNewFile();
+  const std::string theirs(2000, '\x11');
+  {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_TRUE(f);
+    std::fwrite(theirs.data(), 1, theirs.size(), f);
+    std::fclose(f);
+  }
+  store.fillDefaultSlots();
+  for (int (SettingsStore::*save)() : {&SettingsStore::saveProfile, &SettingsStore::saveAll})
+    EXPECT_EQ((store.*save)(), -1);
+  EXPECT_EQ(boxes.shown.size(), 2u);
+  std::string kept(4000, '\0');
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  ASSERT_TRUE(f);
+  kept.resize(std::fread(&kept[0], 1, kept.size(), f));
+  std::fclose(f);
+  EXPECT_EQ(kept, theirs);
+  EXPECT_FALSE(files.exists(path + ".new"));
   std::remove(path.c_str());
 }
 

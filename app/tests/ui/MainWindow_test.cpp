@@ -677,4 +677,21 @@ TEST_F(MainWindowTest, SaveFileThatCannotBeOpenedIsNoFirstStart) {
   }
 }
 
+// A file put there while the first start's dialog was open stays as it is.
+TEST_F(MainWindowTest, FirstStartNeverReplacesAFileThatAppeared) {
+  const std::vector<uint8_t> theirs(2000, 0x11);
+  dialogs.answer(1);
+  dialogs.onRun = [&](const ScriptedDialogRunner::Run&) {
+    std::snprintf(window->profile().mailAddress, 128, "me@example.com");
+    files.files[savePath] = theirs;
+  };
+  build();
+  EXPECT_EQ(window->startUp(GetModuleHandleA(nullptr)), -1);
+  EXPECT_EQ(shownTexts(),
+            (std::vector<std::string>{"はじめての起動ですね。\n最初に初期設定をしてください。",
+                                      "ファイルオープン中にエラーが発生しました"}));
+  EXPECT_EQ(files.files[savePath], theirs);
+  EXPECT_FALSE(files.exists(savePath + ".new"));
+}
+
 }  // namespace
