@@ -11,6 +11,8 @@ void Profile::applyDefaults() {
   smtpPort = 25;
   logLevel = 0;
   popPort = 110;
+  // A new user's failures for a passing reason go out once the reason passed.
+  retryFailed = 1;
 }
 
 bool Profile::hasMagic() const { return std::memcmp(magic, Magic, sizeof magic) == 0; }

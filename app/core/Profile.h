@@ -45,7 +45,9 @@ struct Profile {
   int32_t oauthProvider;    // one of OAuthProvider
   char oauthClientId[128];  // the client registered with the provider
   char oauthTenant[64];     // Microsoft's tenant; empty means "common"
-  uint8_t reserved[180];
+  // Zero in files of earlier versions: one attempt per due mail.
+  int32_t retryFailed;  // nonzero: failures for a passing reason are tried again
+  uint8_t reserved[176];
 
   // All zero, then the magic and the default values.
   void applyDefaults();
@@ -91,4 +93,5 @@ static_assert(offsetof(Profile, smtpUser) == 624, "smtpUser");
 static_assert(offsetof(Profile, oauthProvider) == 752, "oauthProvider");
 static_assert(offsetof(Profile, oauthClientId) == 756, "oauthClientId");
 static_assert(offsetof(Profile, oauthTenant) == 884, "oauthTenant");
-static_assert(offsetof(Profile, reserved) == 948, "reserved");
+static_assert(offsetof(Profile, retryFailed) == 948, "retryFailed");
+static_assert(offsetof(Profile, reserved) == 952, "reserved");

@@ -16,7 +16,7 @@ def profile(mail_address="", user_name="", smtp_server="", smtp_port=25,
             check_interval=50, log_level=0, last_check=(0,) * 8,
             version=0x00100000, setting_count=20, magic=MAGIC,
             smtp_security=0, smtp_auth=0, smtp_user="", oauth_provider=0, oauth_client_id="",
-            oauth_tenant=""):
+            oauth_tenant="", retry_failed=0):
     head = magic + struct.pack("<iiii", PROFILE_SIZE, version, setting_count, check_interval)
     head += _text(mail_address, 128) + _text(user_name, 128) + _text(smtp_server, 128)
     head += struct.pack("<iii", smtp_port, log_level, 0)
@@ -24,7 +24,7 @@ def profile(mail_address="", user_name="", smtp_server="", smtp_port=25,
     head += struct.pack("<i", 0) + struct.pack("<8H", *last_check)
     head += struct.pack("<ii", smtp_security, smtp_auth) + _text(smtp_user, 128)
     head += struct.pack("<i", oauth_provider) + _text(oauth_client_id, 128) + _text(oauth_tenant, 64)
-    head += bytes(180)
+    head += struct.pack("<i", retry_failed) + bytes(176)
     assert len(head) == PROFILE_SIZE
     return head
 
@@ -79,6 +79,7 @@ def read_profile(data):
         "oauthProvider": struct.unpack_from("<i", plain, 752)[0],
         "oauthClientId": plain[756:884].split(b"\0")[0],
         "oauthTenant": plain[884:948].split(b"\0")[0],
+        "retryFailed": struct.unpack_from("<i", plain, 948)[0],
     }
     return fields
 
