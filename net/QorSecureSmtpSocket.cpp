@@ -228,3 +228,5 @@ void QorSecureSmtpSocket::quit() {
 bool QorSecureSmtpSocket::revocationUnchecked() const {
   return session != nullptr && session->revocationUnchecked();
 }
+
+bool QorSecureSmtpSocket::tlsEstablished() const { return session != nullptr && session->secure; }

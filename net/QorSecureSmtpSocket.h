@@ -53,6 +53,10 @@ class BRANNET_API QorSecureSmtpSocket : public QorSmtpSocket {
   // with ERR_CERTIFICATE.
   bool revocationUnchecked() const;
 
+  // After sendMail: whether TLS was set up in its dialogue, so that a TLS
+  // failure tells a refused handshake from a connection broken later.
+  bool tlsEstablished() const;
+
  private:
   class Session;
   void forgetCredentials();

@@ -14,6 +14,7 @@ const size_t kHeaderSize = 4 + 2 + 4;
 const size_t kSealSize = 32;
 const size_t kTimeSize = 5 * 2;
 const size_t kEntrySize = 2 + 2 + kTimeSize + 1;
+const size_t kRetrySize = 2 + 2 + kTimeSize + 2 + kTimeSize + kTimeSize + 32;
 // Far more than a catch-up over years of twenty settings could plan.
 const uint32_t kMaxEntries = 1u << 20;
 
@@ -61,10 +62,16 @@ bool JournalEntry::operator==(const JournalEntry& other) const {
          state == other.state;
 }
 
+bool JournalRetry::operator==(const JournalRetry& other) const {
+  return slot == other.slot && timeIndex == other.timeIndex && sameMinute(due, other.due) &&
+         attempts == other.attempts && sameMinute(next, other.next) &&
+         sameMinute(firstFailure, other.firstFailure) && setting == other.setting;
+}
+
 bool Journal::operator==(const Journal& other) const {
   return haveExamined == other.haveExamined &&
          (!haveExamined || sameMinute(examined, other.examined)) && run == other.run &&
-         otherSections == other.otherSections;
+         retries == other.retries && otherSections == other.otherSections;
 }
 
 std::vector<uint8_t> Journal::encode() const {
@@ -82,6 +89,21 @@ std::vector<uint8_t> Journal::encode() const {
     put16(sections, static_cast<uint32_t>(entry.timeIndex));
     putTime(sections, entry.due);
     sections.push_back(entry.state);
+  }
+  // Only when there are any: a journal without retries stays as before.
+  if (!retries.empty()) {
+    put16(sections, RetryTag);
+    put32(sections, static_cast<uint32_t>(4 + retries.size() * kRetrySize));
+    put32(sections, static_cast<uint32_t>(retries.size()));
+    for (const JournalRetry& retry : retries) {
+      put16(sections, static_cast<uint32_t>(retry.slot));
+      put16(sections, static_cast<uint32_t>(retry.timeIndex));
+      putTime(sections, retry.due);
+      put16(sections, static_cast<uint32_t>(retry.attempts));
+      putTime(sections, retry.next);
+      putTime(sections, retry.firstFailure);
+      sections.insert(sections.end(), retry.setting.begin(), retry.setting.end());
+    }
   }
   sections.insert(sections.end(), otherSections.begin(), otherSections.end());
 
@@ -104,6 +126,7 @@ bool Journal::decode(const uint8_t* data, size_t size, Journal& out) {
 
   Journal read;
   bool haveRun = false;
+  bool haveRetries = false;
   const uint8_t* p = data + kHeaderSize;
   const uint8_t* const end = p + length;
   while (p != end) {
@@ -136,6 +159,26 @@ bool Journal::decode(const uint8_t* data, size_t size, Journal& out) {
         }
         break;
       }
+      case RetryTag: {
+        if (haveRetries || sectionLength < 4) return false;
+        const uint32_t count = get32(body);
+        if (count > kMaxEntries || sectionLength != 4 + count * kRetrySize) return false;
+        haveRetries = true;
+        read.retries.reserve(count);
+        for (uint32_t k = 0; k < count; ++k) {
+          const uint8_t* e = body + 4 + k * kRetrySize;
+          JournalRetry retry;
+          retry.slot = get16(e);
+          retry.timeIndex = get16(e + 2);
+          retry.due = getTime(e + 4);
+          retry.attempts = get16(e + 4 + kTimeSize);
+          retry.next = getTime(e + 6 + kTimeSize);
+          retry.firstFailure = getTime(e + 6 + 2 * kTimeSize);
+          std::memcpy(retry.setting.data(), e + 6 + 3 * kTimeSize, retry.setting.size());
+          read.retries.push_back(retry);
+        }
+        break;
+      }
       default: read.otherSections.insert(read.otherSections.end(), p, body + sectionLength); break;
     }
     p = body + sectionLength;
@@ -162,7 +205,8 @@ bool Journal::load(FileSystem& files, const std::string& path, Journal& out) {
     if (count == 0) break;
     bytes.insert(bytes.end(), buffer, buffer + count);
     // A journal that big is not one of ours.
-    if (bytes.size() > kHeaderSize + kSealSize + 64 + size_t(kMaxEntries) * kEntrySize)
+    if (bytes.size() >
+        kHeaderSize + kSealSize + 64 + size_t(kMaxEntries) * (kEntrySize + kRetrySize))
       return false;
   }
   return decode(bytes.data(), bytes.size(), out);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -25,6 +26,20 @@ struct JournalEntry {
   bool operator==(const JournalEntry& other) const;
 };
 
+// A due occurrence waiting for another attempt: one whose attempt failed
+// for a passing reason, or one that waits behind such a failure (attempts 0).
+struct JournalRetry {
+  int slot = 0;
+  int timeIndex = 0;
+  LocalTime due{};
+  int attempts = 0;                   // attempts made and failed
+  LocalTime next{};                   // when it is tried again
+  LocalTime firstFailure{};           // when the first attempt failed (attempts > 0)
+  std::array<uint8_t, 32> setting{};  // the SHA-256 of the setting as it was sent
+
+  bool operator==(const JournalRetry& other) const;
+};
+
 // What must survive a crash to send every due mail exactly once: the latest
 // minute examined and the progress of the run handed over last. Kept in a
 // small file beside the save file, swapped in whole like the save file and
@@ -40,12 +55,14 @@ class Journal {
  public:
   static constexpr const char* FileName = "zendrik.jnl";
   static constexpr uint16_t Version = 1;
-  enum Tag : uint16_t { ExaminedTag = 1, RunTag = 2 };
+  enum Tag : uint16_t { ExaminedTag = 1, RunTag = 2, RetryTag = 3 };
 
   bool haveExamined = false;
   LocalTime examined{};  // year, month, day, hour and minute only
   // The entries of the run not yet ended, in the order they are sent.
   std::vector<JournalEntry> run;
+  // The occurrences waiting for another attempt, in the order they go.
+  std::vector<JournalRetry> retries;
   // Whole sections (tag, length, bytes) of tags unknown here.
   std::vector<uint8_t> otherSections;
 

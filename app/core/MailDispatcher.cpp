@@ -192,6 +192,8 @@ int MailDispatcher::dispatchMail(const MailSetting& setting, const char* host, i
   bool sent = false;
   lastFailureReason_ = kUnexpected;
   lastUnknown_ = false;
+  lastKind_ = FailureClass::Lasting;
+  lastTold_.clear();
   std::string password;
   try {
     // Without a password there is nothing to log in with: no connection at all.
@@ -200,6 +202,7 @@ int MailDispatcher::dispatchMail(const MailSetting& setting, const char* host, i
                                                   password) != CredentialStore::Success)) {
       CredentialStore::wipe(password);
       lastFailureReason_ = kAuthFailed;
+      lastTold_ = kAuthFailed;
       log.writeAt(configuredLevel, 1, "send message failed [%d: %s]", AuthFailedCode, kAuthFailed);
       log.writeAt(configuredLevel, 2, "send mail failed");
       return 1;
@@ -237,11 +240,13 @@ int MailDispatcher::dispatchMail(const MailSetting& setting, const char* host, i
       client->open();
     } catch (int code) {
       lastFailureReason_ = cutShort() ? CancelFlag::text(cancel_->reason()) : connectReason(code);
+      lastKind_ = FailureClass::classify(code, 0, false, false);
       log.writeAt(configuredLevel, 1, "socket open failed [%d: %s]",
                   cutShort() ? int(QorSocket::ERR_CANCELLED) : code, lastFailureReason_);
       client.reset();
     } catch (decltype(QorSocket::ERR_STARTUP) code) {
       // The network layer did not start: this attempt fails, the program goes on.
+      lastKind_ = FailureClass::Passing;
       log.writeAt(configuredLevel, 1, "socket open failed [%d: %s]", static_cast<int>(code),
                   kUnexpected);
       client.reset();
@@ -270,6 +275,12 @@ int MailDispatcher::dispatchMail(const MailSetting& setting, const char* host, i
         lastFailureReason_ = lastUnknown_ ? kUnknown
                              : cutShort() ? CancelFlag::text(cancel_->reason())
                                           : sendReason(code);
+        lastKind_ = lastUnknown_ ? FailureClass::Unknown
+                                 : FailureClass::classify(code, client->lastReplyCode(),
+                                                          client->endOfMessageSent(),
+                                                          secure && secure->tlsEstablished());
+        lastTold_ = FailureClass::toldReason(code, client->lastReplyCode(),
+                                             client->endOfMessageSent(), lastFailureReason_);
         log.writeAt(configuredLevel, 1, "send message failed [%d: %s]",
                     cutShort() ? int(QorSocket::ERR_CANCELLED) : code, lastFailureReason_);
       }
@@ -290,16 +301,22 @@ int MailDispatcher::dispatchMail(const MailSetting& setting, const char* host, i
     // Anything else (out of memory, a foreign throw) fails this attempt only.
     log.writeAt(configuredLevel, 1, "send message failed [%d: %s]", kNoCode, kUnexpected);
     lastFailureReason_ = kUnexpected;
+    lastKind_ = FailureClass::Lasting;
+    lastTold_.clear();
     sent = false;
   }
   CredentialStore::wipe(password);
   if (sent) lastFailureReason_ = "";
+  if (!sent && lastTold_.empty()) lastTold_ = lastFailureReason_;
   log.writeAt(configuredLevel, 2, sent ? "send mail success" : "send mail failed");
   return sent ? 0 : 1;
 }
 
 int MailDispatcher::failSignIn(int code, ActivityLog& log, int configuredLevel) {
   lastFailureReason_ = sendReason(code);
+  lastUnknown_ = false;
+  lastKind_ = FailureClass::classify(code, 0, false, false);
+  lastTold_ = lastFailureReason_;
   log.writeAt(configuredLevel, 1, "send message failed [%d: %s]", code, lastFailureReason_);
   log.writeAt(configuredLevel, 2, "send mail failed");
   return 1;
@@ -362,6 +379,8 @@ int MailDispatcher::sendSignedIn(const MailSetting& setting, const Profile& serv
     CredentialStore::wipe(token);
     log.writeAt(configuredLevel, 1, "send message failed [%d: %s]", kNoCode, kUnexpected);
     lastFailureReason_ = kUnexpected;
+    lastKind_ = FailureClass::Lasting;
+    lastTold_ = kUnexpected;
     return 1;
   }
   CredentialStore::wipe(token);

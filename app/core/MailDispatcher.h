@@ -14,7 +14,8 @@ struct Profile;
 
 // Turns one mail setting into one delivery attempt over SMTP: converts the
 // Japanese texts for mail, runs the SMTP dialogue on a fresh connection and
-// logs the outcome with a Japanese reason. No queue, no retry.
+// logs the outcome with a Japanese reason, and says whether a failure is
+// worth another attempt. No queue: retries are the scheduler's.
 class MailDispatcher : public MailSender {
  public:
   static constexpr const char* MailerName = ZENDRIK_TITLE;
@@ -41,6 +42,8 @@ class MailDispatcher : public MailSender {
   // with the flag's reason (code QorSocket::ERR_CANCELLED) and without QUIT.
   void setCancelFlag(const CancelFlag* cancel) override { cancel_ = cancel; }
   bool lastAttemptUnknown() const override { return lastUnknown_; }
+  FailureClass::Kind lastFailureKind() const override { return lastKind_; }
+  std::string lastToldReason() const override { return lastTold_; }
   void setBeforeEndOfMessage(void (*callback)(void*), void* context) override {
     beforeEnd_ = callback;
     beforeEndContext_ = context;
@@ -96,6 +99,8 @@ class MailDispatcher : public MailSender {
   const char* lastFailureReason_ = "";
   const CancelFlag* cancel_ = nullptr;
   bool lastUnknown_ = false;
+  FailureClass::Kind lastKind_ = FailureClass::Lasting;
+  std::string lastTold_;
   void (*beforeEnd_)(void*) = nullptr;
   void* beforeEndContext_ = nullptr;
   OAuthTokenSource* tokens_ = nullptr;

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "FailureClass.h"
+
 class ActivityLog;
 class CancelFlag;
 class MailSetting;
@@ -31,6 +33,13 @@ class MailSender {
   // was sent and before any reply: the mail may have arrived. Such an
   // attempt is never repeated.
   virtual bool lastAttemptUnknown() const { return false; }
+
+  // Whether the latest failed sendSetting is worth another attempt later.
+  virtual FailureClass::Kind lastFailureKind() const {
+    return lastAttemptUnknown() ? FailureClass::Unknown : FailureClass::Lasting;
+  }
+  // The reason of the latest failure as the user is told it.
+  virtual std::string lastToldReason() const { return lastFailureReason(); }
 
   // Called on the sending thread just before each attempt's final dot (null:
   // nothing). Set by the worker.

@@ -59,6 +59,12 @@ void MailWorker::stop(CancelFlag::Reason reason) {
 void MailWorker::run(SendJob& job) {
   job.outcomes.clear();
   job.reasons.clear();
+  job.kinds.clear();
+  job.told.clear();
+  // After a failure for a passing reason the server is left alone: the
+  // rest waits for its retry instead of each meeting the same failure.
+  const bool retries = job.kind == SendJob::Run && job.server.retryFailed != 0;
+  bool backingOff = false;
   if (job.waitForNetwork && !job.cancel.raised()) network_.waitForNetwork(job.cancel);
   sender_.setCancelFlag(&job.cancel);
   // The journal hears of the final dot just before it goes out.
@@ -75,6 +81,15 @@ void MailWorker::run(SendJob& job) {
     if (job.cancel.raised()) {
       job.outcomes.push_back(SendJob::CutShort);
       job.reasons.push_back(CancelFlag::text(job.cancel.reason()));
+      job.kinds.push_back(FailureClass::Passing);
+      job.told.push_back(job.reasons.back());
+      continue;
+    }
+    if (backingOff) {
+      job.outcomes.push_back(SendJob::Deferred);
+      job.reasons.emplace_back();
+      job.kinds.push_back(FailureClass::Passing);
+      job.told.emplace_back();
       continue;
     }
     end.index = mail.journalIndex;
@@ -84,19 +99,29 @@ void MailWorker::run(SendJob& job) {
     if (result == 0) {
       job.outcomes.push_back(SendJob::Sent);
       job.reasons.emplace_back();
+      job.kinds.push_back(FailureClass::Passing);
+      job.told.emplace_back();
     } else if (sender_.lastAttemptUnknown()) {
       // Even when cut short: the server may have it.
       job.outcomes.push_back(SendJob::Unknown);
       job.reasons.push_back(sender_.lastFailureReason());
+      job.kinds.push_back(FailureClass::Unknown);
+      job.told.push_back(sender_.lastToldReason());
     } else {
       // A failure while the flag was up is the cut itself.
       job.outcomes.push_back(job.cancel.raised() ? SendJob::CutShort : SendJob::Failed);
       job.reasons.push_back(job.cancel.raised() ? CancelFlag::text(job.cancel.reason())
                                                 : sender_.lastFailureReason());
+      job.kinds.push_back(sender_.lastFailureKind());
+      job.told.push_back(job.cancel.raised() ? job.reasons.back() : sender_.lastToldReason());
     }
-    // A mail cut short goes out again; anything else has ended.
+    const bool retried = retries && job.outcomes.back() == SendJob::Failed &&
+                         job.kinds.back() == FailureClass::Passing;
+    backingOff = backingOff || retried;
+    // A mail cut short goes out again, and so does one to be retried until
+    // its retry is recorded; anything else has ended.
     if (job.journal)
-      job.journal->mark(mail.journalIndex, job.outcomes.back() == SendJob::CutShort
+      job.journal->mark(mail.journalIndex, job.outcomes.back() == SendJob::CutShort || retried
                                                ? JournalEntry::NotStarted
                                                : JournalEntry::Ended);
   }

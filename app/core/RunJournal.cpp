@@ -14,11 +14,21 @@ bool RunJournal::load(Journal& out) {
 }
 
 bool RunJournal::handOver(const std::vector<JournalEntry>& run, bool haveExamined,
-                          const LocalTime& examined) {
+                          const LocalTime& examined, const std::vector<JournalRetry>& retries) {
   LockHolder hold(lock_);
   current_.run = run;
   current_.haveExamined = haveExamined;
   current_.examined = examined;
+  current_.retries = retries;
+  return writeLocked();
+}
+
+bool RunJournal::settle(const std::vector<int>& ended, const std::vector<JournalRetry>& retries) {
+  LockHolder hold(lock_);
+  for (int index : ended)
+    if (index >= 0 && static_cast<size_t>(index) < current_.run.size())
+      current_.run[static_cast<size_t>(index)].state = JournalEntry::Ended;
+  current_.retries = retries;
   return writeLocked();
 }
 
@@ -42,6 +52,7 @@ bool RunJournal::writeLocked() {
   out.haveExamined = current_.haveExamined;
   out.examined = current_.examined;
   out.otherSections = current_.otherSections;
+  out.retries = current_.retries;
   for (const JournalEntry& entry : current_.run)
     if (entry.state != JournalEntry::Ended) out.run.push_back(entry);
   const bool written = out.save(files_, path_);

@@ -25,9 +25,14 @@ class RunJournal {
   // Reads the file; false when there is no valid journal.
   bool load(Journal& out);
 
-  // A new run (its entries in the order they will be sent) and the latest
-  // minute examined. Returns whether it was written.
-  bool handOver(const std::vector<JournalEntry>& run, bool haveExamined, const LocalTime& examined);
+  // A new run (its entries in the order they will be sent), the latest
+  // minute examined and the occurrences still waiting for another attempt.
+  // Returns whether it was written.
+  bool handOver(const std::vector<JournalEntry>& run, bool haveExamined, const LocalTime& examined,
+                const std::vector<JournalRetry>& retries);
+  // The run's entries at these indices have ended (their next attempt, if
+  // any, is among `retries`), in one write with the new retries.
+  bool settle(const std::vector<int>& ended, const std::vector<JournalRetry>& retries);
   // The entry of the current run at index (as handed over) got this far;
   // a negative index is no entry. Any thread.
   bool mark(int index, JournalEntry::State state);

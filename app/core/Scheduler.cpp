@@ -1,5 +1,6 @@
 #include "Scheduler.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -9,6 +10,7 @@
 #include "MailDispatcher.h"
 #include "MailSetting.h"
 #include "MailWorker.h"
+#include "RetryPlan.h"
 #include "RunJournal.h"
 #include "SettingsStore.h"
 #include "pimbrel.h"
@@ -72,17 +74,8 @@ void formatReason(char (&out)[128], const LocalTime& date, int32_t sendTime, int
   std::snprintf(out, sizeof out, "send mail timer: %s: i=%d,j=%d", when, i, j);
 }
 
-// Minutes since 1970-01-01 of a valid time: real minutes, unlike dayMinutes.
-int64_t civilMinutes(const LocalTime& time) {
-  int y = time.year;
-  const int m = time.month;
-  y -= m <= 2;
-  const int era = y / 400;
-  const int yoe = y - era * 400;
-  const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + time.day - 1;
-  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  const int64_t days = static_cast<int64_t>(era) * 146097 + doe - 719468;
-  return days * 1440 + time.hour * 60 + time.minute;
+std::string nameOf(const MailSetting& setting) {
+  return std::string(setting.name, strnlen(setting.name, sizeof setting.name));
 }
 
 }  // namespace
@@ -239,15 +232,105 @@ int Scheduler::checkSchedule(bool startUp) {
   } else if (!checkClockJump(now)) {
     planUpTo(now, startUp ? StartUp : 0u);
   }
+  planRetries(now);
   handOverPlanned();
   return 0;
+}
+
+void Scheduler::planRetries(const LocalTime& now) {
+  if (retries_.empty() || !isValidTime(now)) return;
+  const bool on = store_.profile().retryFailed != 0;
+  const int64_t n = RetryPlan::minutesOf(now);
+  std::vector<DueMail> due;
+  std::vector<JournalRetry> waiting;
+  int64_t backOff = INT64_MAX;
+  for (const JournalRetry& retry : retries_) {
+    if (retry.slot < 0 || retry.slot >= SettingsStore::SlotCount || retry.timeIndex < 0 ||
+        retry.timeIndex >= 12 || !isValidTime(retry.due) || !isValidTime(retry.next))
+      continue;
+    LocalTime when = retry.due;
+    when.dayOfWeek = weekdayOf(when.year, when.month, when.day);
+    char reason[128];
+    formatReason(reason, when, when.hour * 100 + when.minute, retry.slot + 1, retry.timeIndex);
+    const char* occurrence = reason + std::strlen("send mail timer: ");
+    // A retry sends the setting as saved now; one changed or disabled since
+    // (or retries turned off) is not the mail that failed.
+    const MailSetting* setting = store_.snapshotSlot(retry.slot);
+    if (!setting || !setting->isEnabled() || RetryPlan::fingerprint(*setting) != retry.setting ||
+        (!on && retry.attempts > 0)) {
+      log_.write(1, "resend dropped: %s", occurrence);
+      continue;
+    }
+    // Off: what only waited behind a retry goes now.
+    if (on && RetryPlan::minutesOf(retry.next) > n) {
+      if (retry.attempts > 0) backOff = std::min(backOff, RetryPlan::minutesOf(retry.next));
+      waiting.push_back(retry);
+      continue;
+    }
+    if (retry.attempts > 0 && RetryPlan::tooLate(retry.due, now)) {
+      giveUp(retry, nameOf(*setting));
+      continue;
+    }
+    DueMail mail;
+    mail.setting = setting->clone();
+    if (retry.attempts > 0) {
+      char line[160];
+      std::snprintf(line, sizeof line, "resend mail timer: %s (%d)", occurrence,
+                    retry.attempts + 1);
+      mail.reason = line;
+    } else {
+      mail.reason = reason;
+    }
+    mail.due = when;
+    mail.due.second = 0;
+    mail.due.milliseconds = 0;
+    mail.slot = retry.slot;
+    mail.timeIndex = retry.timeIndex;
+    mail.attempt = retry.attempts + 1;
+    mail.firstFailure = retry.firstFailure;
+    due.push_back(std::move(mail));
+  }
+  retries_ = std::move(waiting);
+  if (!due.empty()) {
+    // The retries fell due first.
+    std::vector<DueMail>& mails = planned().mails;
+    for (DueMail& mail : mails) due.push_back(std::move(mail));
+    mails = std::move(due);
+  } else if (backOff != INT64_MAX && planned_ && !planned_->mails.empty()) {
+    // The server is backing off: the new mails wait behind its retry.
+    for (DueMail& mail : planned_->mails)
+      retries_.push_back(retryOf(mail, RetryPlan::timeOf(backOff)));
+    planned_->mails.clear();
+  }
+}
+
+JournalRetry Scheduler::retryOf(const DueMail& mail, const LocalTime& next) const {
+  JournalRetry retry;
+  retry.slot = mail.slot;
+  retry.timeIndex = mail.timeIndex;
+  retry.due = mail.due;
+  retry.attempts = mail.attempt - 1;
+  retry.next = next;
+  retry.firstFailure = mail.firstFailure;
+  retry.setting = RetryPlan::fingerprint(*mail.setting);
+  return retry;
+}
+
+void Scheduler::giveUp(const JournalRetry& retry, const std::string& name) {
+  LocalTime when = retry.due;
+  when.dayOfWeek = weekdayOf(when.year, when.month, when.day);
+  char reason[128];
+  formatReason(reason, when, when.hour * 100 + when.minute, retry.slot + 1, retry.timeIndex);
+  log_.write(1, "resend given up: %s (%d)", reason + std::strlen("send mail timer: "),
+             retry.attempts);
+  failures_.add({name, when, GiveUpText});
 }
 
 bool Scheduler::checkClockJump(const LocalTime& now) {
   const uint64_t ticks = clock_.ticks();
   if (!isValidTime(now)) return false;
   if (haveReference_) {
-    const int64_t wall = civilMinutes(now) - civilMinutes(referenceWall_);
+    const int64_t wall = RetryPlan::minutesOf(now) - RetryPlan::minutesOf(referenceWall_);
     const int64_t passed = static_cast<int64_t>((ticks - referenceTicks_) / 60000u);
     if (!jumped_ && wall - passed > JumpMinutes) {
       log_.write(1, "clock moved: %4d/%02d/%02d %02d:%02d -> %4d/%02d/%02d %02d:%02d",
@@ -288,6 +371,7 @@ void Scheduler::resumeFromJournal() {
       haveExamined_ = true;
     }
   }
+  retries_ = journal.retries;
   for (const JournalEntry& entry : journal.run) {
     const MailSetting* setting = store_.snapshotSlot(entry.slot);
     if (entry.state == JournalEntry::Ended || !setting || entry.timeIndex < 0 ||
@@ -421,7 +505,7 @@ void Scheduler::handOverPlanned() {
       entry.due = mail.due;
       run.push_back(entry);
     }
-    journal_->handOver(run, haveExamined_, examined_);
+    journal_->handOver(run, haveExamined_, examined_, retries_);
     job->journal = journal_;
   }
   saveLastCheck();
@@ -432,16 +516,50 @@ void Scheduler::handOverPlanned() {
 
 void Scheduler::runFinished(SendJob& job) {
   if (job.kind != SendJob::Run) return;
+  const bool retrying = job.server.retryFailed != 0;
+  const LocalTime now = clock_.now();
+  std::vector<int> settled;
+  std::vector<const DueMail*> deferred;
+  int64_t backOff = INT64_MAX;
   for (size_t k = 0; k < job.mails.size() && k < job.outcomes.size(); ++k) {
     DueMail& mail = job.mails[k];
-    if (job.outcomes[k] == SendJob::Failed || job.outcomes[k] == SendJob::Unknown) {
-      failures_.add(
-          {std::string(mail.setting->name, strnlen(mail.setting->name, sizeof mail.setting->name)),
-           mail.due, job.reasons[k]});
+    const std::string told = k < job.told.size() ? job.told[k] : job.reasons[k];
+    const bool passing = k < job.kinds.size() && job.kinds[k] == FailureClass::Passing;
+    if (job.outcomes[k] == SendJob::Failed && retrying && passing) {
+      settled.push_back(mail.journalIndex);
+      const LocalTime first = mail.attempt > 1 ? mail.firstFailure : now;
+      LocalTime next{};
+      if (!isValidTime(first) || !RetryPlan::nextTry(first, mail.attempt, mail.due, &next)) {
+        JournalRetry last = retryOf(mail, first);
+        last.attempts = mail.attempt;
+        giveUp(last, nameOf(*mail.setting));
+        continue;
+      }
+      mail.attempt++;
+      mail.firstFailure = first;
+      retries_.push_back(retryOf(mail, next));
+      backOff = std::min(backOff, RetryPlan::minutesOf(next));
+      // Told once, with when it goes again; its later failures only logged.
+      if (mail.attempt == 2) {
+        char when[64];
+        std::snprintf(when, sizeof when, "（%02d:%02d に再試行）", next.hour, next.minute);
+        failures_.add({nameOf(*mail.setting), mail.due, told + when});
+      }
+    } else if (job.outcomes[k] == SendJob::Failed || job.outcomes[k] == SendJob::Unknown) {
+      failures_.add({nameOf(*mail.setting), mail.due, told});
+    } else if (job.outcomes[k] == SendJob::Deferred) {
+      settled.push_back(mail.journalIndex);
+      deferred.push_back(&mail);
     } else if (job.outcomes[k] == SendJob::CutShort) {
       cutShort_.push_back(std::move(mail));
     }
   }
+  if (!deferred.empty()) {
+    const LocalTime next =
+        RetryPlan::timeOf(backOff != INT64_MAX ? backOff : RetryPlan::minutesOf(now) + 1);
+    for (const DueMail* mail : deferred) retries_.push_back(retryOf(*mail, next));
+  }
+  if (!settled.empty() && job.journal) job.journal->settle(settled, retries_);
   runActive_ = false;
   if (resumeDue_ && !suspended_) checkSchedule(false);
 }

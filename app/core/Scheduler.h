@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "Journal.h"
 #include "LocalTime.h"
 #include "SendFailureList.h"
 #include "SendJob.h"
@@ -35,6 +36,8 @@ class Scheduler {
   static constexpr unsigned LowerInclusive = 1u << 1;  // a send time equal to lower counts
   // The name a failed save of `lastCheck` has in the failure notice.
   static constexpr const char* SaveFailureName = "zendrik.dat";
+  // The failure notice's reason for a mail whose retries ran out.
+  static constexpr const char* GiveUpText = "再試行を終了しました";
 
   Scheduler(const Clock& clock, SettingsStore& store, MailWorker& worker, ActivityLog& log);
   Scheduler(const Scheduler&) = delete;
@@ -63,6 +66,13 @@ class Scheduler {
   // sent again.
   void useJournal(RunJournal* journal) { journal_ = journal; }
   bool runActive() const { return runActive_; }
+
+  // The occurrences waiting for another attempt (with retries on): those
+  // that failed for a passing reason, and those waiting behind them.
+  // Tried again 1, 5, 15 and 60 minutes after the first failure, then
+  // hourly, up to a day after the due time; a setting changed since drops
+  // its retry. Kept in the journal across restarts.
+  const std::vector<JournalRetry>& pendingRetries() const { return retries_; }
 
   // The run's job came home: its failures are kept for the notice, its
   // mails cut short go first in the next run. A resume that waited for the
@@ -135,6 +145,12 @@ class Scheduler {
   SendJob& planned();
   // The first run's look at the journal: see useJournal.
   void resumeFromJournal();
+  // Puts the retries due by `now` first in the run; while the server backs
+  // off, the run's new mails wait behind its retry.
+  void planRetries(const LocalTime& now);
+  JournalRetry retryOf(const DueMail& mail, const LocalTime& next) const;
+  // Logs and tells that the retries of one occurrence ran out.
+  void giveUp(const JournalRetry& retry, const std::string& name);
 
   const Clock& clock_;
   SettingsStore& store_;
@@ -157,6 +173,7 @@ class Scheduler {
   LocalTime examined_{};
   SendFailureList failures_;
   RunJournal* journal_ = nullptr;
+  std::vector<JournalRetry> retries_;
   bool journalRead_ = false;
   // The latest minute examined before this start, from the journal: no
   // run walks it or any minute before it again.

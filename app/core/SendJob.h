@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "CancelFlag.h"
+#include "FailureClass.h"
 #include "LocalTime.h"
 #include "MailSetting.h"
 #include "Profile.h"
@@ -15,11 +16,13 @@ class RunJournal;
 // of the setting as saved, never the window's own record.
 struct DueMail {
   std::unique_ptr<MailSetting> setting;
-  std::string reason;     // the reason line the sender logs first
-  LocalTime due{};        // the day examined, with the send time's hour and minute
-  int slot = 0;           // from 0
-  int timeIndex = 0;      // which send time of the setting
-  int journalIndex = -1;  // its entry in the journal's run, -1: none
+  std::string reason;        // the reason line the sender logs first
+  LocalTime due{};           // the day examined, with the send time's hour and minute
+  int slot = 0;              // from 0
+  int timeIndex = 0;         // which send time of the setting
+  int journalIndex = -1;     // its entry in the journal's run, -1: none
+  int attempt = 1;           // 1 the first; more for a retry
+  LocalTime firstFailure{};  // when its first attempt failed (attempt > 1)
 };
 
 // What one job asks of the worker and what came of it. Made on the window's
@@ -28,8 +31,9 @@ struct DueMail {
 struct SendJob {
   enum Kind { Run, TestSend };
   // Unknown: the end of the message went out and no reply came; never
-  // attempted again.
-  enum Outcome { Sent, Failed, CutShort, Unknown };
+  // attempted again. Deferred: not attempted, it waits behind the server's
+  // passing failure earlier in the job (only with retries on).
+  enum Outcome { Sent, Failed, CutShort, Unknown, Deferred };
 
   Kind kind = Run;
   std::vector<DueMail> mails;
@@ -43,6 +47,10 @@ struct SendJob {
   std::vector<Outcome> outcomes;
   // The sender's reason for each failure (empty for the others).
   std::vector<std::string> reasons;
+  // For each failure: whether it is worth another attempt, and its reason
+  // as the user is told it.
+  std::vector<FailureClass::Kind> kinds;
+  std::vector<std::string> told;
 
   // Where the attempts note how far they got (null: nowhere).
   RunJournal* journal = nullptr;

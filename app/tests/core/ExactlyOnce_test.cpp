@@ -23,6 +23,7 @@
 #include "MailSetting.h"
 #include "ManualClock.h"
 #include "MemoryFileSystem.h"
+#include "RetryPlan.h"
 #include "RunJournal.h"
 #include "Scheduler.h"
 #include "ScriptedMessageBoxes.h"
@@ -72,7 +73,7 @@ class PretendServer : public MailSender {
 // One run of the program over the files: the save file and the journal
 // are read as a start reads them.
 struct Program {
-  Program(MemoryFileSystem& files, ManualClock& clock, PretendServer& server)
+  Program(MemoryFileSystem& files, ManualClock& clock, MailSender& server)
       : log(clock), store(files, boxes, log), journal(files, log), worker(server, log) {
     store.setSaveFilePath(SavePath);
     std::unique_ptr<OpenedFile> in = store.openSaveFileForRead();
@@ -108,7 +109,7 @@ struct Setting {
 
 // A save file with the settings (every day, every month) and lastCheck.
 void writeSaveFile(MemoryFileSystem& files, const std::vector<Setting>& settings,
-                   const LocalTime& lastCheck) {
+                   const LocalTime& lastCheck, int retryFailed = 0) {
   ManualClock clock;
   ActivityLog log(clock);
   ScriptedMessageBoxes boxes;
@@ -132,6 +133,7 @@ void writeSaveFile(MemoryFileSystem& files, const std::vector<Setting>& settings
     }
   }
   store.profile().lastCheck = lastCheck;
+  store.profile().retryFailed = retryFailed;
   ASSERT_EQ(store.saveAll(), 0);
 }
 
@@ -379,6 +381,193 @@ TEST(ExactlyOnce, AClockMovedForwardIsLoggedOnce) {
   const std::string line = "clock moved: 2026/12/12 10:00 -> 2027/12/12 10:01";
   ASSERT_NE(all.find(line), std::string::npos) << all;
   EXPECT_EQ(all.find(line), all.rfind(line));
+  std::remove(logPath);
+}
+
+// A server whose answers to each slot's attempts are scripted: 0 takes the
+// mail, 1 fails it for a passing reason, 2 for a lasting one; the last
+// answer repeats.
+class FlakyServer : public MailSender {
+ public:
+  int sendSetting(const MailSetting& setting, const Profile&, ActivityLog& log, int configuredLevel,
+                  const char* reason) override {
+    log.writeAt(configuredLevel, 1, "%s", reason);
+    const int slot = std::atoi(setting.name + 5);
+    reasons.push_back(reason);
+    std::vector<int>& answers = script[slot];
+    answer_ = answers.empty() ? 0 : answers.front();
+    if (answers.size() > 1) answers.erase(answers.begin());
+    if (answer_ == 0) delivered.push_back(slot);
+    return answer_ == 0 ? 0 : 1;
+  }
+  std::string lastFailureReason() const override { return answer_ ? "reason" : ""; }
+  FailureClass::Kind lastFailureKind() const override {
+    return answer_ == 1 ? FailureClass::Passing : FailureClass::Lasting;
+  }
+  std::string lastToldReason() const override { return answer_ ? "told" : ""; }
+
+  std::map<int, std::vector<int>> script;
+  std::vector<int> delivered;
+  std::vector<std::string> reasons;
+
+ private:
+  int answer_ = 0;
+};
+
+// One program over the files, logging at level 1 to a file.
+struct RetryProgram : Program {
+  RetryProgram(MemoryFileSystem& files, ManualClock& clock, FlakyServer& server, const char* path)
+      : Program(files, clock, server) {
+    store.profile().logLevel = 1;
+    EXPECT_TRUE(log.open(path));
+  }
+  ~RetryProgram() { log.close(); }
+};
+
+std::string readAll(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string resendLine(const char* when, int i, int j, int attempt) {
+  char line[112];
+  std::snprintf(line, sizeof line, "resend mail timer: %s: i=%d,j=%d (%d)", when, i, j, attempt);
+  return line;
+}
+
+// Runs every minute from..until (inclusive), the seconds at 5.
+void everyMinute(Program& program, ManualClock& clock, const LocalTime& from, int minutes) {
+  for (int m = 0; m < minutes; ++m) {
+    LocalTime t = RetryPlan::timeOf(RetryPlan::minutesOf(from) + m);
+    t.second = 5;
+    clock.set(t);
+    program.run(false);
+  }
+}
+
+// A mail that keeps failing for a passing reason goes again 1, 5, 15 and 60
+// minutes after its first failure, then hourly, up to a day after its due
+// time; then the program gives up. Told twice: at the first failure with
+// when it goes again, and at the give-up.
+TEST(Retry, BacksOffToTheGiveUp) {
+  const char* const logPath = "Retry_backoff.log";
+  MemoryFileSystem files;
+  writeSaveFile(files, {{0, MailSetting::Enabled, {930}}}, at(2026, 12, 14, 9, 29), 1);
+  FlakyServer server;
+  server.script[0] = {1};
+  ManualClock clock(at(2026, 12, 14, 9, 29, 30));
+  std::vector<std::string> told;
+  {
+    RetryProgram program(files, clock, server, logPath);
+    program.run(true);
+    for (int m = 0; m < 25 * 60 + 5; ++m) {
+      LocalTime t = RetryPlan::timeOf(RetryPlan::minutesOf(at(2026, 12, 14, 9, 30)) + m);
+      t.second = 5;
+      clock.set(t);
+      program.run(false);
+      for (const SendFailureList::Entry& e : program.scheduler->lastRunFailures().entries())
+        if (e.due.day == 14) told.push_back(e.reason);
+    }
+  }
+  std::vector<std::string> expected = {sendLine("2026/12/14 09:30", 1, 0)};
+  int attempt = 2;
+  // At 09:31, 09:35 and 09:45, then hourly from 10:30 to 09:30 the next day.
+  for (int k = 0; k < 3 + 24; ++k)
+    expected.push_back(resendLine("2026/12/14 09:30", 1, 0, attempt++));
+  std::vector<std::string> firstOccurrence;
+  for (const std::string& r : server.reasons)
+    if (r.find("2026/12/14 09:30") != std::string::npos) firstOccurrence.push_back(r);
+  EXPECT_EQ(firstOccurrence, expected);
+  EXPECT_EQ(told, (std::vector<std::string>{"told（09:31 に再試行）", "再試行を終了しました"}));
+  const std::string log = readAll(logPath);
+  EXPECT_NE(log.find("resend given up: 2026/12/14 09:30: i=1,j=0 (28)"), std::string::npos);
+  // The times of the attempts, from the log lines before each reason line.
+  std::vector<std::string> times;
+  for (size_t at = log.find("mail timer: 2026/12/14 09:30"); at != std::string::npos;
+       at = log.find("mail timer: 2026/12/14 09:30", at + 1)) {
+    const size_t line = log.rfind('\n', at) + 1;
+    times.push_back(log.substr(line + 11, 5));
+  }
+  ASSERT_EQ(times.size(), 28u);
+  EXPECT_EQ(std::vector<std::string>(times.begin(), times.begin() + 6),
+            (std::vector<std::string>{"09:30", "09:31", "09:35", "09:45", "10:30", "11:30"}));
+  EXPECT_EQ(times.back(), "09:30");  // a day after the due time, the last
+  std::remove(logPath);
+}
+
+// Off: one attempt. A lasting failure: one attempt. A setting changed
+// before its retry: the retry is dropped, and logged.
+TEST(Retry, OffLastingAndChangedMeanOneAttempt) {
+  const char* const logPath = "Retry_once.log";
+  struct Case {
+    const char* name;
+    int retryFailed;
+    int answer;
+    bool change;
+  } cases[] = {{"off", 0, 1, false}, {"lasting", 1, 2, false}, {"changed", 1, 1, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem files;
+    writeSaveFile(files, {{0, MailSetting::Enabled, {930}}}, at(2026, 12, 14, 9, 29),
+                  c.retryFailed);
+    FlakyServer server;
+    server.script[0] = {c.answer};
+    ManualClock clock(at(2026, 12, 14, 9, 30, 5));
+    {
+      RetryProgram program(files, clock, server, logPath);
+      program.run(false);
+      if (c.change) {
+        std::strcpy(program.store.slot(0)->subject, "changed");
+        ASSERT_EQ(program.store.saveAll(), 0);
+      }
+      everyMinute(program, clock, at(2026, 12, 14, 9, 31), 120);
+    }
+    EXPECT_EQ(server.reasons, std::vector<std::string>{sendLine("2026/12/14 09:30", 1, 0)});
+    EXPECT_EQ(
+        readAll(logPath).find("resend dropped: 2026/12/14 09:30: i=1,j=0") != std::string::npos,
+        c.change);
+    std::remove(logPath);
+  }
+}
+
+// While the server backs off, the other mails wait behind its retry: the
+// run's later mail is not attempted, nor is a mail due before the retry;
+// all go at the retry, in order. A restart keeps the pending retries: they
+// go once, without SendUnsent.
+TEST(Retry, MailsWaitBehindTheServerAndRetriesSurviveARestart) {
+  const char* const logPath = "Retry_wait.log";
+  MemoryFileSystem files;
+  writeSaveFile(files,
+                {{0, MailSetting::Enabled, {930}},
+                 {1, MailSetting::Enabled, {930}},
+                 {2, MailSetting::Enabled, {933}}},
+                at(2026, 12, 14, 9, 29), 1);
+  FlakyServer server;
+  server.script[0] = {1, 1, 0};  // fails at 09:30 and 09:31, then goes
+  ManualClock clock(at(2026, 12, 14, 9, 30, 5));
+  {
+    RetryProgram program(files, clock, server, logPath);
+    program.run(false);
+    EXPECT_EQ(server.reasons, std::vector<std::string>{sendLine("2026/12/14 09:30", 1, 0)});
+    // 09:31: slot 0 fails again, slot 1 behind it; 09:33: slot 2 waits
+    // for the retry at 09:35.
+    everyMinute(program, clock, at(2026, 12, 14, 9, 31), 3);
+    EXPECT_EQ(program.scheduler->pendingRetries().size(), 3u);
+  }
+  // Stopped until 09:40: the start-up run sends all three, whatever
+  // SendUnsent says.
+  clock.set(at(2026, 12, 14, 9, 40, 5));
+  RetryProgram program(files, clock, server, logPath);
+  program.run(true);
+  everyMinute(program, clock, at(2026, 12, 14, 9, 41), 30);
+  program.log.close();
+  EXPECT_EQ(server.reasons,
+            (std::vector<std::string>{
+                sendLine("2026/12/14 09:30", 1, 0), resendLine("2026/12/14 09:30", 1, 0, 2),
+                resendLine("2026/12/14 09:30", 1, 0, 3), sendLine("2026/12/14 09:30", 2, 0),
+                sendLine("2026/12/14 09:33", 3, 0)}));
+  EXPECT_EQ(server.delivered, (std::vector<int>{0, 1, 2}));
+  EXPECT_TRUE(program.scheduler->pendingRetries().empty());
   std::remove(logPath);
 }
 

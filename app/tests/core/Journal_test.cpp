@@ -46,9 +46,23 @@ TEST(Journal, RoundTripsWhatItHolds) {
   Journal noRun = sample();
   noRun.run.clear();
   Journal withUnknownSection = sample();
-  // Tag 3, four bytes: a section a later program adds.
-  withUnknownSection.otherSections = {3, 0, 4, 0, 0, 0, 1, 2, 3, 4};
-  for (const Journal& journal : {empty, noRun, sample(), withUnknownSection}) {
+  // Tag 9, four bytes: a section a later program adds.
+  withUnknownSection.otherSections = {9, 0, 4, 0, 0, 0, 1, 2, 3, 4};
+  Journal withRetries = withUnknownSection;
+  JournalRetry retry;
+  retry.slot = 19;
+  retry.timeIndex = 11;
+  retry.due = at(2026, 12, 13, 9, 40);
+  retry.attempts = 300;
+  retry.next = at(2026, 12, 14, 9, 1);
+  retry.firstFailure = at(2026, 12, 13, 9, 40);
+  for (size_t k = 0; k < retry.setting.size(); ++k) retry.setting[k] = static_cast<uint8_t>(k * 7);
+  JournalRetry waiting;  // never attempted, waits behind the other
+  waiting.slot = 2;
+  waiting.due = at(2026, 12, 13, 9, 41);
+  waiting.next = retry.next;
+  withRetries.retries = {retry, waiting};
+  for (const Journal& journal : {empty, noRun, sample(), withUnknownSection, withRetries}) {
     const std::vector<uint8_t> bytes = journal.encode();
     Journal read;
     ASSERT_TRUE(Journal::decode(bytes.data(), bytes.size(), read));

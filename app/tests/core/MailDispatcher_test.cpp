@@ -44,6 +44,9 @@ const int kRefusingData = 25203;
 const int kSilentPort = 25204;
 const int kAuthPort = 25205;      // aiosmtpd that wants AUTH as zendrik / p4ss-w0rd
 const int kDropAfterDot = 25206;  // takes the message, then closes without a reply
+const int kBusyGreeting = 25207;  // 421 greeting
+const int kAuthLater = 25208;     // 454 to AUTH
+const int kAuthRefused = 25209;   // 535 to AUTH
 const int kNobodyListens = 25299;
 
 const char kReasonLine[] = "send mail timer: 2005/06/01 09:30: i=3,j=0";
@@ -439,6 +442,95 @@ TEST_F(MailDispatcherTest, ProtectionAndLoginReachTheServerAndFailuresLogTheirRe
     EXPECT_EQ(c.plainClients, clients.plain);
     EXPECT_EQ(c.secureClients, clients.secure);
     EXPECT_EQ(std::string::npos, readFile(kLogPath).find("p4ss-w0rd"));
+  }
+}
+
+// Whether a failure is worth another attempt, and what the user is told:
+// a temporary refusal and a silent server in their own words, the log's
+// lines as they were.
+TEST_F(MailDispatcherTest, FailuresAreClassedForRetryAndToldInTheirOwnWords) {
+  const char kTarget[] = "Zendrik:SMTP:zendrik@127.0.0.1";
+  struct Case {
+    const char* name;
+    int port;
+    const char* to;
+    bool login;
+    FailureClass::Kind kind;
+    const char* told;
+  };
+  const FailureClass::Kind passing = FailureClass::Passing, lasting = FailureClass::Lasting;
+  const Case cases[] = {
+      {"421 greeting", kBusyGreeting, "ok@example.com", false, passing,
+       "サーバーが一時的に受け付けませんでした（421）"},
+      {"554 greeting", kRefusingGreeting, "ok@example.com", false, lasting,
+       "サーバーに接続を拒否されました"},
+      {"451 to RCPT", kDeliveringPort, "later-rcpt@example.com", false, passing,
+       "サーバーが一時的に受け付けませんでした（451）"},
+      {"550 to RCPT", kDeliveringPort, "refused-rcpt@example.com", false, lasting,
+       "送信先のメールアドレスが正しくありません"},
+      {"451 to the dot", kDeliveringPort, "later-message@example.com", false, passing,
+       "サーバーが一時的に受け付けませんでした（451）"},
+      {"554 to the dot", kDeliveringPort, "refused-message@example.com", false, lasting,
+       "予期しないエラーが発生しました"},
+      {"drop after the dot", kDropAfterDot, "ok@example.com", false, FailureClass::Unknown,
+       "送信されたか不明です"},
+      {"silence", kSilentPort, "ok@example.com", false, passing, "サーバーが応答しませんでした"},
+      {"nothing listening", kNobodyListens, "ok@example.com", false, passing,
+       "ホストに接続できませんでした"},
+      {"454 to AUTH", kAuthLater, "ok@example.com", true, passing,
+       "サーバーが一時的に受け付けませんでした（454）"},
+      {"535 to AUTH", kAuthRefused, "ok@example.com", true, lasting, "SMTP認証に失敗しました"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    openFreshLog();
+    CountingClients clients;
+    MemoryCredentialStore stored;
+    stored.credentials[kTarget] = {"zendrik", "p4ss-w0rd"};
+    MailDispatcher classed(clients, stored);
+    classed.setTimeouts(400, 200);
+    std::strcpy(store.profile().smtpServer, "127.0.0.1");
+    store.profile().smtpPort = c.port;
+    store.profile().smtpAuth = c.login ? 1 : 0;
+    std::strcpy(store.profile().smtpUser, "zendrik");
+    setting.to = std::string(c.to);
+    EXPECT_EQ(1, classed.sendSetting(setting, store.profile(), log, 9, kReasonLine));
+    EXPECT_EQ(c.kind, classed.lastFailureKind());
+    EXPECT_EQ(c.told, classed.lastToldReason());
+  }
+  // With no password there is nothing to try again with.
+  openFreshLog();
+  CountingClients clients;
+  MemoryCredentialStore none;
+  MailDispatcher noPassword(clients, none);
+  store.profile().smtpPort = kAuthPort;
+  store.profile().smtpAuth = 1;
+  EXPECT_EQ(1, noPassword.sendSetting(setting, store.profile(), log, 9, kReasonLine));
+  EXPECT_EQ(FailureClass::Lasting, noPassword.lastFailureKind());
+}
+
+// The decisions only Windows' TLS reaches, on the codes themselves.
+TEST(FailureClassTable, TlsCertificateAndSignIn) {
+  struct Case {
+    int code, lastReply;
+    bool endSent, tlsUp;
+    FailureClass::Kind kind;
+  } cases[] = {
+      {16, 220, false, false, FailureClass::Lasting},  // handshake refused
+      {16, 250, false, true, FailureClass::Passing},   // broken after it was set up
+      {16, 0, true, true, FailureClass::Passing},      // broken around the dot: not a reply
+      {17, 0, false, false, FailureClass::Lasting},
+      {18, 250, false, false, FailureClass::Lasting},
+      {18, 454, false, false, FailureClass::Lasting},  // STARTTLS refused, even for now
+      {19, 250, false, true, FailureClass::Lasting},   // no mechanism we have
+      {20, 0, false, false, FailureClass::Lasting},    // sign in again
+      {21, 0, false, false, FailureClass::Passing},    // sign-in server unreachable
+      {-1, 0, false, false, FailureClass::Lasting},
+      {15, 0, true, false, FailureClass::Unknown},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.code << " " << c.lastReply);
+    EXPECT_EQ(c.kind, FailureClass::classify(c.code, c.lastReply, c.endSent, c.tlsUp));
   }
 }
 

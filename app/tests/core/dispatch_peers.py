@@ -5,13 +5,18 @@
 
   base+0  aiosmtpd: delivers, except that it refuses the sender
           refused-sender@..., the recipient refused-rcpt@... and, after DATA,
-          any message for refused-message@...
+          any message for refused-message@...; it answers 451 to the
+          recipient later-rcpt@... and after DATA for later-message@...
   base+1  greets with 554
   base+2  greets, refuses EHLO
   base+3  greets, accepts EHLO, MAIL and RCPT, refuses DATA
   base+4  accepts the connection and never says a word
   base+5  aiosmtpd as base+0 that offers AUTH PLAIN and LOGIN over the plain
           connection and takes only zendrik / p4ss-w0rd
+  base+6  takes the whole message and closes without answering the dot
+  base+7  greets with 421
+  base+8  offers AUTH and answers it with 454
+  base+9  offers AUTH and answers it with 535
 
 A delivered message for <rcpt> is written to <dir>/<rcpt>.eml as received and
 to <dir>/<rcpt>.decoded as decoded by the email package: From display name,
@@ -53,12 +58,16 @@ class Handler:
     async def handle_RCPT(self, server, session, envelope, address, options):
         if address.startswith("refused-rcpt@"):
             return "550 5.1.1 no such user"
+        if address.startswith("later-rcpt@"):
+            return "451 4.7.1 greylisted, try again later"
         envelope.rcpt_tos.append(address)
         return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
         if any(r.startswith("refused-message@") for r in envelope.rcpt_tos):
             return "554 5.6.0 message refused"
+        if any(r.startswith("later-message@") for r in envelope.rcpt_tos):
+            return "451 4.3.0 queue full, try again later"
         for rcpt in envelope.rcpt_tos:
             self.store(rcpt, envelope.content)
         return "250 OK"
@@ -137,8 +146,15 @@ def main():
         scripted("220 scripted", {"DATA": "554 no data today"}),
         scripted(None, {}),
     ]
+    offering_auth = "250-scripted\r\n250 AUTH PLAIN LOGIN"
+    more_peers = {
+        7: scripted("421 busy, try again later", {}),
+        8: scripted("220 scripted", {"EHLO": offering_auth, "AUTH": "454 4.7.0 try again later"}),
+        9: scripted("220 scripted", {"EHLO": offering_auth, "AUTH": "535 5.7.8 bad credentials"}),
+    }
     peers_after_auth = {6: DropAfterDot}
-    for offset, peer in list(enumerate(peers, start=1)) + list(peers_after_auth.items()):
+    for offset, peer in (list(enumerate(peers, start=1)) + list(peers_after_auth.items())
+                         + list(more_peers.items())):
         server = Server(("127.0.0.1", base + offset), peer)
         threading.Thread(target=server.serve_forever, daemon=True).start()
     open(ready, "w").close()
