@@ -1,5 +1,7 @@
 #include "SendPlan.h"
 
+#include "RetryPlan.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -36,6 +38,29 @@ SendPlan::SendPlan(const SettingsStore& store, const LocalTime& now) {
   }
 }
 
+void SendPlan::addRetries(const std::vector<JournalRetry>& retries) {
+  for (const JournalRetry& retry : retries) {
+    if (retry.slot < 0 || retry.slot >= SlotCount) continue;
+    Entry& entry = entries_[retry.slot];
+    if (entry.retrying && RetryPlan::minutesOf(entry.retryAt) <= RetryPlan::minutesOf(retry.next))
+      continue;
+    entry.retrying = true;
+    entry.retryAt = retry.next;
+    entry.attempt = retry.attempts + 1;
+  }
+}
+
+bool SendPlan::firstRetry(LocalTime* when) const {
+  bool found = false;
+  for (const Entry& entry : entries_) {
+    if (!entry.retrying) continue;
+    if (!found || RetryPlan::minutesOf(entry.retryAt) < RetryPlan::minutesOf(*when))
+      *when = entry.retryAt;
+    found = true;
+  }
+  return found;
+}
+
 std::string SendPlan::listText() const {
   bool anyEnabled = false;
   for (const Entry& entry : entries_) anyEnabled = anyEnabled || entry.enabled;
@@ -57,6 +82,11 @@ std::string SendPlan::listText() const {
     }
     if (!text.empty()) text += '\n';
     text += line;
+    if (entry.retrying) {
+      std::snprintf(line, sizeof line, "  再試行 %02d:%02d（%d 回目）", entry.retryAt.hour,
+                    entry.retryAt.minute, entry.attempt);
+      text += line;
+    }
   }
   return text;
 }

@@ -3,7 +3,9 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "Journal.h"
 #include "LocalTime.h"
 #include "NextSend.h"
 
@@ -27,6 +29,12 @@ class SendPlan {
   // The slot that sends first (the lowest one on a tie), or -1.
   int earliestSlot() const { return earliest_; }
 
+  // The scheduler's pending retries: each slot's first one is listed beside
+  // its next send.
+  void addRetries(const std::vector<JournalRetry>& retries);
+  // The time of the first pending retry; false when there is none.
+  bool firstRetry(LocalTime* when) const;
+
   // One line per setting that is enabled or named, or a line saying that
   // none is enabled.
   std::string listText() const;
@@ -45,6 +53,9 @@ class SendPlan {
     NextSend next;
     bool enabled = false;
     std::string name;
+    bool retrying = false;
+    LocalTime retryAt{};
+    int attempt = 0;  // the number of the attempt to come
   };
   std::array<Entry, SlotCount> entries_;
   int earliest_ = -1;

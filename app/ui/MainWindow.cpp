@@ -68,6 +68,7 @@ MainWindow::MainWindow(HWND owner, HINSTANCE instance, const MainWindowServices&
   autostart_.reset(new Autostart(services.runKey, services.programPath));
   sendPlan_.reset(
       new SendPlanPresenter(*this, store_, services.clock, services.messageBoxes, log_));
+  sendPlan_->useRetries(&scheduler_->pendingRetries());
   failureNotifier_.reset(new SendFailureNotifier(*this, kCaption));
 }
 

@@ -7,6 +7,7 @@
 #include "MailSetting.h"
 #include "MessageBoxes.h"
 #include "QorTasktrayOwner.h"
+#include "RetryPlan.h"
 #include "SendPlan.h"
 #include "SettingsStore.h"
 #include "resource.h"
@@ -17,11 +18,14 @@ SendPlanPresenter::SendPlanPresenter(QorTasktrayOwner& tray, const SettingsStore
 
 std::string SendPlanPresenter::refresh() {
   const LocalTime now = clock_.now();
-  const SendPlan plan(store_, now);
+  SendPlan plan(store_, now);
+  if (retries_) plan.addRetries(*retries_);
 
   const HWND window = tray_.getHwnd();
   const int slot = plan.earliestSlot();
-  if (slot < 0) {
+  LocalTime retry{};
+  const bool retrying = plan.firstRetry(&retry);
+  if (slot < 0 && !retrying) {
     KillTimer(window, IDT_NEXT_SEND);
     wake_ = Wake();
     return plan.tipText();
@@ -30,7 +34,13 @@ std::string SendPlanPresenter::refresh() {
   // go wrong (the clock moved), and the next run arms this one again from
   // the time it reads.
   wake_.armed = true;
-  wake_.due = plan.next(slot).when;
+  wake_.due = slot >= 0 ? plan.next(slot).when : retry;
+  if (retrying && RetryPlan::minutesOf(retry) < RetryPlan::minutesOf(wake_.due)) {
+    // One already due waits for a run still out: the next minute.
+    wake_.due = RetryPlan::minutesOf(retry) > RetryPlan::minutesOf(now)
+                    ? retry
+                    : RetryPlan::timeOf(RetryPlan::minutesOf(now) + 1);
+  }
   wake_.waitMs = SendPlan::waitMs(now, wake_.due);
   SetTimer(window, IDT_NEXT_SEND, wake_.waitMs, nullptr);  // replaces the earlier wait
   log_.write(9, "next send %4d/%02d/%02d %02d:%02d", wake_.due.year, wake_.due.month, wake_.due.day,
@@ -39,7 +49,8 @@ std::string SendPlanPresenter::refresh() {
 }
 
 void SendPlanPresenter::showList(HWND owner) {
-  const SendPlan plan(store_, clock_.now());
+  SendPlan plan(store_, clock_.now());
+  if (retries_) plan.addRetries(*retries_);
   boxes_.show(owner, plan.listText().c_str(), SettingsStore::Caption,
               MessageBoxes::Ok | MessageBoxes::IconInformation);
 }

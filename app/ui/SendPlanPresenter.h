@@ -9,7 +9,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "Journal.h"
 #include "LocalTime.h"
 
 class ActivityLog;
@@ -38,6 +40,8 @@ class SendPlanPresenter {
   // it and runs the scheduler, whose run arms it again. Returns the tip that
   // tells the next mail; the owner shows it unless failures come first.
   std::string refresh();
+  // The scheduler's pending retries (null: none): listed, and woken for.
+  void useRetries(const std::vector<JournalRetry>* retries) { retries_ = retries; }
   const Wake& wake() const { return wake_; }
   // One information box listing every enabled or named setting.
   void showList(HWND owner);
@@ -52,4 +56,5 @@ class SendPlanPresenter {
   MessageBoxes& boxes_;
   ActivityLog& log_;
   Wake wake_;
+  const std::vector<JournalRetry>* retries_ = nullptr;
 };

@@ -61,6 +61,29 @@ TEST_F(SendPlanTest, ListsEveryEnabledOrNamedSettingInSlotOrder) {
   EXPECT_EQ(plan.next(2).reason, NextSend::NoMonth);
 }
 
+// A pending retry stands beside its setting's next send, the first one of
+// each setting with the number of the attempt to come.
+TEST_F(SendPlanTest, PendingRetriesAreListedBesideTheNextSend) {
+  daily(0, "朝の連絡", 930);
+  daily(1, "夕方", 1700);
+  JournalRetry first;
+  first.slot = 0;
+  first.attempts = 2;
+  first.next = saturday(10, 5);
+  JournalRetry later = first;
+  later.attempts = 1;
+  later.next = saturday(10, 30);
+  SendPlan plan(store, saturday(10, 0));
+  LocalTime when{};
+  EXPECT_FALSE(plan.firstRetry(&when));
+  plan.addRetries({later, first});
+  EXPECT_EQ(plan.listText(),
+            "1. 朝の連絡  次回 2026/12/13(日) 09:30  再試行 10:05（3 回目）\n"
+            "2. 夕方  次回 2026/12/12(土) 17:00");
+  ASSERT_TRUE(plan.firstRetry(&when));
+  EXPECT_EQ((when.hour * 100 + when.minute), 1005);
+}
+
 TEST_F(SendPlanTest, NoEnabledSettingSaysSo) {
   std::snprintf(store.snapshotSlot(4)->name, 32, "%s", "休止中");
   const SendPlan plan(store, saturday(10, 0));
