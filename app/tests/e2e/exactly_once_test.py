@@ -2,7 +2,7 @@
 """Every due mail exactly once: the real zendrik.exe under Wine, killed
 during a send and started again, against a server that drops the connection
 after the final dot, and with its save file held by another program at
-start.
+start; failures for a passing reason tried again, across a restart.
 
   exactly_once_test.py <folder of the Windows binaries>
 
@@ -33,7 +33,8 @@ UNKNOWN = sjis("送信されたか不明です")
 class MailServer(threading.Thread):
     """SMTP on 127.0.0.1 that keeps the To: line of every message it takes.
     "drop" closes the connection once the final dot is in, without a reply;
-    `greeting_delay` seconds pass before each greeting."""
+    `greeting_delay` seconds pass before each greeting. Recipients in
+    `later_once` get 451 the first time, those in `refused` 550 always."""
 
     def __init__(self, kind="take", greeting_delay=0.0):
         super().__init__(daemon=True)
@@ -44,6 +45,9 @@ class MailServer(threading.Thread):
         self.listener.listen(5)
         self.connections = []
         self.taken = []
+        self.rcpts = []
+        self.later_once = set()
+        self.refused = set()
         self.stopped = False
 
     def run(self):
@@ -83,6 +87,15 @@ class MailServer(threading.Thread):
                             conn.close()
                             return
                         conn.sendall(b"250 taken\r\n")
+                    elif word == b"RCPT":
+                        rcpt = line.split(b"<")[-1].rstrip(b">").decode()
+                        self.rcpts.append(rcpt)
+                        if rcpt in self.refused:
+                            conn.sendall(b"550 5.1.1 no such user\r\n")
+                        elif rcpt in self.later_once and self.rcpts.count(rcpt) == 1:
+                            conn.sendall(b"451 4.7.1 greylisted, try again later\r\n")
+                        else:
+                            conn.sendall(b"250 ok\r\n")
                     elif word == b"QUIT":
                         conn.sendall(b"221 bye\r\n")
                         return
@@ -209,6 +222,74 @@ class ExactlyOnce(unittest.TestCase):
         with open(os.path.join(self.folder, "zendrik.dat"), "rb") as f:
             self.assertEqual(f.read(), data)
         self.assertFalse(os.path.exists(os.path.join(self.folder, "zendrik.dat.new")))
+
+    def test_passing_failures_go_again_at_their_retry_and_lasting_ones_do_not(self):
+        """Retries on. Minute D: nothing listens for X's mail; D+1: X goes at
+        its retry, Y meets a 451; the program restarts; D+2: Y goes at its
+        retry, Z's 550 is told without a retry."""
+        now = datetime.datetime.now()
+        while now.second > 35 or (now.hour == 23 and now.minute >= 55):
+            time.sleep(61 - now.second)
+            now = datetime.datetime.now()
+        d = (now + datetime.timedelta(minutes=1)).replace(second=0, microsecond=0)
+        minute = datetime.timedelta(minutes=1)
+        head = savefile.profile(mail_address="me@example.com", smtp_server="127.0.0.1",
+                                smtp_port=PORT, log_level=9, check_interval=20,
+                                last_check=local_time(now), retry_failed=1)
+        daily = dict(enabled=True, month_mask=0xFFF, week_mask=0x7F, subject="再送", body="本文")
+        records = [savefile.record(name=name, to=to, send_time=t.hour * 100 + t.minute, **daily)
+                   for name, to, t in (("X", "x@example.com", d),
+                                       ("Y", "later@example.com", d + minute),
+                                       ("Z", "refused@example.com", d + 2 * minute))]
+        records += [savefile.record() for _ in range(17)]
+        self.write_save_file(savefile.save_file(head, records))
+
+        def told(program, line):
+            return any(c["kind"] == "notify" and line in c["info"] for c in program.shell_calls())
+
+        def stamp(t):
+            return t.strftime("%m/%d %H:%M")
+
+        with e2e_test.recording_shell():
+            program = self.program().start_with_recording_shell()
+            wait_for(lambda: os.path.exists(program.path("zendrik.log"))
+                     and b"socket open failed [4: " in program.read("zendrik.log"),
+                     timeout=120, what="X's attempt with nothing listening")
+            wait_for(lambda: told(program, "X %s: ホストに接続できませんでした（%s に再試行）"
+                                  % (stamp(d), (d + minute).strftime("%H:%M"))),
+                     timeout=20, what="X's balloon with its retry")
+            server = MailServer()
+            server.later_once = {"later@example.com"}
+            server.refused = {"refused@example.com"}
+            server.start()
+            try:
+                wait_for(lambda: server.taken == ["x@example.com"]
+                         and "later@example.com" in server.rcpts, timeout=90,
+                         what="X at its retry, Y's first attempt")
+                wait_for(lambda: told(program, "Y %s: サーバーが一時的に受け付けませんでした（451）"
+                                      "（%s に再試行）" % (stamp(d + minute),
+                                                        (d + 2 * minute).strftime("%H:%M"))),
+                         timeout=20, what="Y's balloon with its retry")
+                self.assertEqual(e2e_test.exit_program(program), 0)
+                first = program.log_messages()
+
+                again = self.program().start_with_recording_shell()
+                wait_for(lambda: server.rcpts.count("refused@example.com") == 1
+                         and len(server.taken) == 2, timeout=120,
+                         what="Y at its retry after the restart, Z refused")
+                wait_for(lambda: told(again, "Z %s: 送信先のメールアドレスが正しくありません"
+                                      % stamp(d + 2 * minute)), timeout=20, what="Z's balloon")
+                self.assertEqual(e2e_test.exit_program(again), 0)
+                self.assertEqual(server.taken, ["x@example.com", "later@example.com"])
+                self.assertEqual(server.rcpts.count("refused@example.com"), 1)
+                self.assertFalse(told(again, "Z %s: 送信先のメールアドレスが正しくありません（"
+                                      % stamp(d + 2 * minute)))
+                when = lambda t: t.strftime("%Y/%m/%d %H:%M").encode()
+                self.assertIn(b"resend mail timer: %s: i=1,j=0 (2)" % when(d), first)
+                self.assertIn(b"resend mail timer: %s: i=2,j=0 (2)" % when(d + minute),
+                              again.log_messages())
+            finally:
+                server.stop()
 
 
 def main():
