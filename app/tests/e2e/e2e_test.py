@@ -372,6 +372,8 @@ class EndToEnd(unittest.TestCase):
         self.assertEqual(head["smtpServer"], b"mail.example.com")
         self.assertEqual(head["smtpPort"], 25)
         self.assertEqual(head["checkInterval"], 50)
+        # The retry box was shown ticked and left so.
+        self.assertEqual(head["retryFailed"], 1)
         today = datetime.date.today()
         self.assertEqual(head["lastCheck"][:2], (today.year, today.month))
         self.assertEqual(head["lastCheck"][3], today.day)
