@@ -467,6 +467,8 @@ class EndToEnd(unittest.TestCase):
         data = program.read("zendrik.dat")
         self.assertEqual([r["name"] for r in savefile.read_records(data, 20)],
                          [sjis(name) for name in names] + [b""] * 17)
+        # A file of before has no retries, and the dialog's OK keeps it so.
+        self.assertEqual(savefile.read_profile(data)["retryFailed"], 0)
 
         again = self.program().start()
         wait_for(lambda: poke("find", "pxclass", check=False).returncode == 0
