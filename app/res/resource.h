@@ -60,6 +60,7 @@
 #define IDC_SMTP_AUTH 1018
 #define IDC_SMTP_USER 1019
 #define IDC_SMTP_PASSWORD 1020
+#define IDC_RETRY_FAILED 1021
 // Signing in with a provider (IDC_SMTP_AUTH is the 認証方式 list).
 #define IDC_OAUTH_CLIENT_ID 1030
 #define IDC_OAUTH_TENANT 1031

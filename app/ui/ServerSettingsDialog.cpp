@@ -218,6 +218,7 @@ void ServerSettingsDialog::initDialog(HWND dialog, const Profile& profile) {
   limitText(dialog, IDC_SMTP_USER, kLoginLimit);
   limitText(dialog, IDC_SMTP_PASSWORD, kLoginLimit);
   showText(dialog, IDC_SMTP_USER, profile.smtpUser);
+  CheckDlgButton(dialog, IDC_RETRY_FAILED, profile.retryFailed != 0 ? BST_CHECKED : BST_UNCHECKED);
   // The stored password is never shown: empty means "keep it". The
   // 認証方式 list and what follows it are ServerSignIn's.
 }
@@ -295,6 +296,8 @@ void ServerSettingsDialog::readControls(HWND dialog, Profile& into) {
   into.smtpSecurity = security > 0 && security < kSecurityCount ? static_cast<int32_t>(security)
                                                                 : Profile::SecurityNone;
   readText(dialog, IDC_SMTP_USER, into.smtpUser);
+  // Read, never left to the defaults: those have it on, a file of before has it off.
+  into.retryFailed = IsDlgButtonChecked(dialog, IDC_RETRY_FAILED) == BST_CHECKED ? 1 : 0;
   into.settingCount = 20;
 }
 

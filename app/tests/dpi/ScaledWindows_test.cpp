@@ -2,7 +2,8 @@
 // (dpi_scales.sh runs this once for each of 96, 120, 144 and 192 DPI): the
 // main window, the server settings dialog, the send plan box and the
 // version dialog, each with every child control's text measured with the
-// control's own font against its client area. At 96 DPI the main window's
+// control's own font against its client area, and no two of a modal
+// window's controls covering each other. At 96 DPI the main window's
 // controls sit exactly where they always did; at 144 each window leaves a
 // screenshot in <build>/screenshots.
 
@@ -22,6 +23,7 @@
 #include "Win32MessageBoxes.h"
 #include "resource.h"
 
+#include <commctrl.h>
 #include <uxtheme.h>
 #include <vssym32.h>
 
@@ -287,6 +289,35 @@ class CutFinder {
   std::vector<std::string> cuts;
 };
 
+HWND buddyOf(HWND control) {
+  if (lstrcmpiA(className(control).c_str(), UPDOWN_CLASSA) != 0) return nullptr;
+  return reinterpret_cast<HWND>(SendMessageA(control, UDM_GETBUDDY, 0, 0));
+}
+
+// Pairs of a window's visible children that cover each other; an up-down
+// sits on its buddy's border by design.
+std::vector<std::string> overlaps(HWND top) {
+  std::vector<HWND> children;
+  for (HWND child = GetWindow(top, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (IsWindowVisible(child)) children.push_back(child);
+  }
+  std::vector<std::string> found;
+  for (size_t i = 0; i < children.size(); ++i) {
+    for (size_t j = i + 1; j < children.size(); ++j) {
+      HWND a = children[i], b = children[j];
+      if (buddyOf(a) == b || buddyOf(b) == a) continue;
+      RECT ra, rb, both;
+      GetWindowRect(a, &ra);
+      GetWindowRect(b, &rb);
+      if (IntersectRect(&both, &ra, &rb)) {
+        found.push_back(std::to_string(GetDlgCtrlID(a)) + " \"" + windowText(a) + "\" overlaps " +
+                        std::to_string(GetDlgCtrlID(b)) + " \"" + windowText(b) + "\"");
+      }
+    }
+  }
+  return found;
+}
+
 std::string joined(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line + "\n";
@@ -381,6 +412,7 @@ class ScaledWindowsTest : public MainWindowFixture {
     std::vector<std::string> cuts;
     ModalScript script(probeId, [&](HWND dialog) {
       cuts = CutFinder().inspect(dialog);
+      for (const std::string& overlap : overlaps(dialog)) cuts.push_back(overlap);
       if (windowDpi(dialog) == 144) {
         EXPECT_TRUE(windowshot::capture(dialog, windowshot::pathInBuild(shotName)));
       }

@@ -372,6 +372,8 @@ class EndToEnd(unittest.TestCase):
         self.assertEqual(head["smtpServer"], b"mail.example.com")
         self.assertEqual(head["smtpPort"], 25)
         self.assertEqual(head["checkInterval"], 50)
+        # The retry box was shown ticked and left so.
+        self.assertEqual(head["retryFailed"], 1)
         today = datetime.date.today()
         self.assertEqual(head["lastCheck"][:2], (today.year, today.month))
         self.assertEqual(head["lastCheck"][3], today.day)
@@ -465,6 +467,8 @@ class EndToEnd(unittest.TestCase):
         data = program.read("zendrik.dat")
         self.assertEqual([r["name"] for r in savefile.read_records(data, 20)],
                          [sjis(name) for name in names] + [b""] * 17)
+        # A file of before has no retries, and the dialog's OK keeps it so.
+        self.assertEqual(savefile.read_profile(data)["retryFailed"], 0)
 
         again = self.program().start()
         wait_for(lambda: poke("find", "pxclass", check=False).returncode == 0

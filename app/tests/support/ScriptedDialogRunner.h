@@ -14,6 +14,7 @@ class ScriptedDialogRunner : public DialogRunner {
     HINSTANCE module;
     int templateId;
     HWND owner;
+    DLGPROC proc;
     LPARAM param;
   };
 

@@ -521,7 +521,15 @@ TEST_F(MainWindowTest, FirstStartCancelledWritesNoSaveFile) {
 TEST_F(MainWindowTest, FirstStartOverAnotherKindOfFileWritesTwentyEmptySettings) {
   files.files[savePath] = std::vector<uint8_t>(3000, 0x5A);
   dialogs.answer(1);
-  dialogs.onRun = [this](const ScriptedDialogRunner::Run&) {
+  bool retryShownTicked = false;
+  dialogs.onRun = [&](const ScriptedDialogRunner::Run& run) {
+    // The dialog the first start opens, built as it asked: a new user's
+    // failures for a passing reason are tried again unless they untick it.
+    HWND dialog = CreateDialogParamA(run.module, MAKEINTRESOURCEA(run.templateId), run.owner,
+                                     run.proc, run.param);
+    ASSERT_NE(dialog, nullptr);
+    retryShownTicked = IsDlgButtonChecked(dialog, IDC_RETRY_FAILED) == BST_CHECKED;
+    DestroyWindow(dialog);
     // What OK stores: the dialog's fields and twenty records to follow.
     std::snprintf(window->profile().mailAddress, 128, "me@example.com");
     window->profile().settingCount = 20;
@@ -539,7 +547,9 @@ TEST_F(MainWindowTest, FirstStartOverAnotherKindOfFileWritesTwentyEmptySettings)
   std::unique_ptr<OpenedFile> file = reread.openSaveFileForRead();
   ASSERT_TRUE(file);
   ASSERT_EQ(reread.loadSaveFile(*file), 0);
+  EXPECT_TRUE(retryShownTicked);
   EXPECT_STREQ(reread.profile().mailAddress, "me@example.com");
+  EXPECT_EQ(reread.profile().retryFailed, 1);
   EXPECT_EQ(reread.profile().lastCheck.minute, 12);
   EXPECT_EQ(reread.profile().lastCheck.second, 34);
   for (int i = 0; i < 20; ++i) EXPECT_TRUE(reread.slot(i)->equals(nullptr)) << i;

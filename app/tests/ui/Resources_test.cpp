@@ -164,9 +164,10 @@ TEST(Resources, ServerSettingsTemplatePlacesEveryControl) {
   EXPECT_EQ(t.caption, "PalloxTimer");
   EXPECT_EQ(t.face, "MS Shell Dlg");
   EXPECT_EQ(t.pointSize, 8);
-  // Wider than the first template: the protection, login and sign-in column.
+  // Wider than the first template: the protection, login and sign-in column;
+  // taller: the retry box's row above OK.
   EXPECT_EQ(t.cx, 404);
-  EXPECT_EQ(t.cy, 210);
+  EXPECT_EQ(t.cy, 225);
   EXPECT_TRUE(t.style & WS_CAPTION);
   expectItems(
       t,
@@ -214,8 +215,10 @@ TEST(Resources, ServerSettingsTemplatePlacesEveryControl) {
           {IDC_OAUTH_ADDRESS, 240, 151, 94, 14, kEdit, "", kEditStyle | ES_READONLY},
           {IDC_OAUTH_COPY, 336, 151, 28, 14, kButton, "コピー", 0},
           {IDC_OAUTH_CANCEL, 366, 151, 34, 14, kButton, "キャンセル", 0},
-          {IDOK, 125, 187, 50, 14, kButton, "OK", BS_DEFPUSHBUTTON},
-          {IDCANCEL, 179, 187, 50, 14, kButton, "キャンセル", 0},
+          {IDC_RETRY_FAILED, 11, 186, 216, 10, kButton, "失敗した送信を再試行する",
+           BS_AUTOCHECKBOX | WS_TABSTOP},
+          {IDOK, 125, 202, 50, 14, kButton, "OK", BS_DEFPUSHBUTTON},
+          {IDCANCEL, 179, 202, 50, 14, kButton, "キャンセル", 0},
       });
   // Each up-down comes right after its edit: UDS_AUTOBUDDY takes the previous control.
   const struct {

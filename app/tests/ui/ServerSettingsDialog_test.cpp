@@ -349,6 +349,42 @@ TEST_F(ServerSettingsDialogTest, OkWithoutChangesStillReArmsTimer) {
   }
 }
 
+// A file of before holds 0 and must keep it through an OK that leaves the box
+// alone: the new record's defaults have it on.
+TEST_F(ServerSettingsDialogTest, RetryBoxShowsTheStoredChoiceAndOkStoresItsState) {
+  struct Case {
+    int32_t stored;
+    bool click;
+    bool shownTicked;
+    int32_t expectStored;
+  };
+  const Case cases[] = {
+      {0, false, false, 0}, {1, false, true, 1}, {0, true, false, 1},
+      {1, true, true, 0},   {7, false, true, 1},  // any nonzero of a hand-made file is on
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("stored " + std::to_string(c.stored) + (c.click ? ", clicked" : ""));
+    TearDown();
+    SetUp();
+    host->profile().retryFailed = c.stored;
+    ASSERT_EQ(host->store.saveProfile(), 0);
+    const INT_PTR result = runDialog([&](HWND dialog) {
+      EXPECT_EQ(IsDlgButtonChecked(dialog, IDC_RETRY_FAILED) == BST_CHECKED, c.shownTicked);
+      EXPECT_TRUE(enabled(dialog, IDC_RETRY_FAILED));
+      if (c.click) SendDlgItemMessageA(dialog, IDC_RETRY_FAILED, BM_CLICK, 0, 0);
+      EXPECT_EQ(IsDlgButtonChecked(dialog, IDC_RETRY_FAILED) == BST_CHECKED,
+                c.shownTicked != c.click);
+      press(dialog, IDOK);
+    });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(host->profile().retryFailed, c.expectStored);
+    const Profile header = host->storedHeader();
+    int32_t atOffset = -1;
+    std::memcpy(&atOffset, reinterpret_cast<const uint8_t*>(&header) + 948, sizeof atOffset);
+    EXPECT_EQ(atOffset, c.expectStored);
+  }
+}
+
 TEST_F(ServerSettingsDialogTest, CancelEscAndCloseBoxStoreNothing) {
   struct Way {
     const char* name;
@@ -367,6 +403,7 @@ TEST_F(ServerSettingsDialogTest, CancelEscAndCloseBoxStoreNothing) {
       setText(dialog, IDC_MAIL_ADDRESS, "");
       setText(dialog, IDC_SMTP_SERVER, "other.example.jp");
       setText(dialog, IDC_CHECK_INTERVAL, "30");
+      SendDlgItemMessageA(dialog, IDC_RETRY_FAILED, BM_CLICK, 0, 0);
       way.close(dialog);
     });
     EXPECT_EQ(result, IDCANCEL);
