@@ -481,19 +481,32 @@ TEST_F(SettingsStoreTest, MessagesAreShiftJisBytes) {
             std::string(reinterpret_cast<const char*>(expected), sizeof expected));
 }
 
-TEST(SettingsStoreOnDisk, SaveLoadAndReplaceARealFile) {
+// A store over a real file in the test's folder, removed before and after.
+struct OnDisk {
+  explicit OnDisk(const char* name)
 #ifdef _WIN32
-  const std::string path = "settingsstore_test.dat";
+      : path(name),
 #else
-  const std::string path = "./settingsstore_test.dat";
+      : path(std::string("./") + name),
 #endif
-  std::remove(path.c_str());
+        log(clock),
+        store(files, boxes, log) {
+    std::remove(path.c_str());
+    store.setSaveFilePath(path);
+  }
+  ~OnDisk() { std::remove(path.c_str()); }
+
+  const std::string path;
   RealFileSystem files;
   ScriptedMessageBoxes boxes;
   ManualClock clock;
-  ActivityLog log(clock);
-  SettingsStore store(files, boxes, log);
-  store.setSaveFilePath(path);
+  ActivityLog log;
+  SettingsStore store;
+};
+
+TEST(SettingsStoreOnDisk, SaveLoadAndReplaceARealFile) {
+  OnDisk disk("settingsstore_test.dat");
+  SettingsStore& store = disk.store;
   store.expectNewFile();
   ASSERT_EQ(store.saveProfile(), 0);  // no file yet: created, ours from now on
   store.profile().settingCount = 20;
@@ -502,35 +515,25 @@ TEST(SettingsStoreOnDisk, SaveLoadAndReplaceARealFile) {
   ASSERT_EQ(store.saveAll(), 0);
   store.profile().checkInterval = 77;
   ASSERT_EQ(store.saveProfile(), 0);  // replaces an existing file
-  EXPECT_FALSE(files.openForRead(path + ".new"));
+  EXPECT_FALSE(disk.files.openForRead(disk.path + ".new"));
 
-  SettingsStore loaded(files, boxes, log);
-  loaded.setSaveFilePath(path);
+  SettingsStore loaded(disk.files, disk.boxes, disk.log);
+  loaded.setSaveFilePath(disk.path);
   auto in = loaded.openSaveFileForRead();
   ASSERT_TRUE(in);
   ASSERT_EQ(loaded.loadSaveFile(*in), 0);
   EXPECT_EQ(loaded.profile().checkInterval, 77);
   EXPECT_STREQ(loaded.slot(19)->bodyText(), "本文\r\n");
   in.reset();
-  EXPECT_TRUE(boxes.shown.empty());
-  std::remove(path.c_str());
+  EXPECT_TRUE(disk.boxes.shown.empty());
 }
 
 // A start found no save file; one that appears before the first save (a
 // sync tool brought it) is not replaced, and no stray file stays beside it.
 TEST(SettingsStoreOnDisk, FirstSaveNeverReplacesAFileThatAppeared) {
-#ifdef _WIN32
-  const std::string path = "settingsstore_appeared.dat";
-#else
-  const std::string path = "./settingsstore_appeared.dat";
-#endif
-  std::remove(path.c_str());
-  RealFileSystem files;
-  ScriptedMessageBoxes boxes;
-  ManualClock clock;
-  ActivityLog log(clock);
-  SettingsStore store(files, boxes, log);
-  store.setSaveFilePath(path);
+  OnDisk disk("settingsstore_appeared.dat");
+  SettingsStore& store = disk.store;
+  const std::string& path = disk.path;
   store.expectNewFile();
   const std::string theirs(2000, '\x11');
   {
@@ -542,49 +545,42 @@ TEST(SettingsStoreOnDisk, FirstSaveNeverReplacesAFileThatAppeared) {
   store.fillDefaultSlots();
   for (int (SettingsStore::*save)() : {&SettingsStore::saveProfile, &SettingsStore::saveAll})
     EXPECT_EQ((store.*save)(), -1);
-  EXPECT_EQ(boxes.shown.size(), 2u);
+  EXPECT_EQ(disk.boxes.shown.size(), 2u);
   std::string kept(4000, '\0');
   std::FILE* f = std::fopen(path.c_str(), "rb");
   ASSERT_TRUE(f);
   kept.resize(std::fread(&kept[0], 1, kept.size(), f));
   std::fclose(f);
   EXPECT_EQ(kept, theirs);
-  EXPECT_FALSE(files.exists(path + ".new"));
-  std::remove(path.c_str());
+  EXPECT_FALSE(disk.files.exists(path + ".new"));
 }
 
 #ifdef _WIN32
 // Another program holds the save file without sharing it: the header save
 // fails and the file stays as it was.
 TEST(SettingsStoreOnDisk, SaveProfileLeavesAFileHeldByAnotherProgram) {
-  const std::string path = "settingsstore_held.dat";
-  std::remove(path.c_str());
-  RealFileSystem files;
-  ScriptedMessageBoxes boxes;
-  ManualClock clock;
-  ActivityLog log(clock);
-  SettingsStore store(files, boxes, log);
-  store.setSaveFilePath(path);
+  OnDisk disk("settingsstore_held.dat");
+  SettingsStore& store = disk.store;
+  const std::string& path = disk.path;
   store.fillDefaultSlots();
   ASSERT_EQ(store.saveAll(), 0);
   HANDLE held = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  EXPECT_TRUE(files.exists(path));
+  EXPECT_TRUE(disk.files.exists(path));
   store.profile().checkInterval = 77;
   EXPECT_EQ(store.saveProfile(), -1);
-  ASSERT_EQ(boxes.shown.size(), 1u);
-  EXPECT_EQ(boxes.shown[0].text, "ファイルオープン中にエラーが発生しました");
+  ASSERT_EQ(disk.boxes.shown.size(), 1u);
+  EXPECT_EQ(disk.boxes.shown[0].text, "ファイルオープン中にエラーが発生しました");
   CloseHandle(held);
 
-  SettingsStore loaded(files, boxes, log);
+  SettingsStore loaded(disk.files, disk.boxes, disk.log);
   loaded.setSaveFilePath(path);
   auto in = loaded.openSaveFileForRead();
   ASSERT_TRUE(in);
   ASSERT_EQ(loaded.loadSaveFile(*in), 0);
   EXPECT_EQ(loaded.profile().checkInterval, 50);
   in.reset();
-  std::remove(path.c_str());
 }
 #endif
 
