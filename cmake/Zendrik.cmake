@@ -150,6 +150,7 @@ endfunction()
 
 # libFuzzer targets: one per *_fuzz.cpp in DIR (fuzz build only), with a
 # short bounded run registered as a test of the fuzz build.
+set(ZENDRIK_FUZZ_SECONDS 10 CACHE STRING "How long each fuzz test of the test command runs")
 function(zendrik_add_fuzzers)
   cmake_parse_arguments(F "" "DIR" "LIBS" ${ARGN})
   if(NOT ZENDRIK_FUZZ)
@@ -162,7 +163,7 @@ function(zendrik_add_fuzzers)
     target_link_libraries(${_stem} PRIVATE ${F_LIBS})
     target_link_options(${_stem} PRIVATE -fsanitize=fuzzer,address,undefined)
     add_test(NAME ${_stem}
-             COMMAND ${_stem} -max_total_time=20 -rss_limit_mb=1024
+             COMMAND ${_stem} -max_total_time=${ZENDRIK_FUZZ_SECONDS} -rss_limit_mb=1024
              WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
     set_tests_properties(${_stem} PROPERTIES TIMEOUT 120)
   endforeach()

@@ -31,9 +31,11 @@ add_test(NAME e2e_worker
 set_tests_properties(e2e_worker PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
 
 # Every due mail exactly once: killed during a send, a drop after the final
-# dot, a save file held at start (about 2 minutes).
+# dot, a save file held at start, retries across a restart (about 4 minutes,
+# mostly waiting for whole minutes: it runs beside the other tests, started
+# first).
 add_test(NAME e2e_exactly_once
          COMMAND bash -c "source \"$0\" && exec \"$1\" \"$2\" \"$3\""
                  ${ZENDRIK_ROOT}/scripts/wine-env.sh ${ZENDRIK_PYTHON}
                  ${CMAKE_CURRENT_LIST_DIR}/exactly_once_test.py ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
-set_tests_properties(e2e_exactly_once PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
+set_tests_properties(e2e_exactly_once PROPERTIES TIMEOUT 600 COST 10000)

@@ -23,7 +23,7 @@ import e2e_test  # noqa: E402
 import savefile  # noqa: E402
 from e2e_test import poke, sjis, wait_for, local_time  # noqa: E402
 
-PORT = 25430
+PORT = 25432  # run_demo, which may run beside it, has 25430
 # How long the slow server waits before its greeting.
 GREETING_DELAY = float(os.environ.get("ZENDRIK_GREETING_DELAY_S", "10"))
 IDCANCEL, IDRETRY = 2, 4
