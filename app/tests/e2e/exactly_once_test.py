@@ -2,17 +2,20 @@
 """Every due mail exactly once: the real zendrik.exe under Wine, killed
 during a send and started again, against a server that drops the connection
 after the final dot, and with its save file held by another program at
-start; failures for a passing reason tried again, across a restart.
+start; failures for a passing reason tried again, across a restart; a
+failed send told in a balloon.
 
   exactly_once_test.py <folder of the Windows binaries>
 
 Uses the machinery of e2e_test.py (its own Xvfb display and Wine prefix)."""
 
 import datetime
+import glob
 import os
 import socket
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 import unittest
@@ -24,6 +27,7 @@ import savefile  # noqa: E402
 from e2e_test import poke, sjis, wait_for, local_time  # noqa: E402
 
 PORT = 25432  # run_demo, which may run beside it, has 25430
+BALLOON_PORT = 25433
 # How long the slow server waits before its greeting.
 GREETING_DELAY = float(os.environ.get("ZENDRIK_GREETING_DELAY_S", "10"))
 IDCANCEL, IDRETRY = 2, 4
@@ -290,6 +294,107 @@ class ExactlyOnce(unittest.TestCase):
                               again.log_messages())
             finally:
                 server.stop()
+
+
+class FailureTold(unittest.TestCase):
+    """A failed send is told in a balloon, whatever the log level."""
+    setUp = e2e_test.EndToEnd.setUp
+    tearDown = e2e_test.EndToEnd.tearDown
+    program = e2e_test.EndToEnd.program
+    write_save_file = e2e_test.EndToEnd.write_save_file
+
+    def test_failed_send_shows_a_balloon(self):
+        mails = tempfile.mkdtemp(prefix="zendrik-e2e-mails-")
+        e2e_test.start_smtpd(mails, "--refuse-rcpt", "refused@example.com", port=BALLOON_PORT)
+        try:
+            e2e_test.register_log_viewer()
+            with e2e_test.recording_shell():
+                self._failed_send_shows_a_balloon(mails)
+        finally:
+            e2e_test.stop_smtpd(mails)
+
+    def _failed_send_shows_a_balloon(self, mails):
+        # Start early in a minute, so the start-up run comes before the first
+        # due minute, and never across midnight.
+        now = datetime.datetime.now()
+        while now.second > 40 or (now.hour == 23 and now.minute >= 56):
+            time.sleep(61 - now.second)
+            now = datetime.datetime.now()
+        refused_at = (now + datetime.timedelta(minutes=1)).replace(second=0, microsecond=0)
+        delivered_at = refused_at + datetime.timedelta(minutes=1)
+        # Log level 0: what is told does not depend on what is logged.
+        head = savefile.profile(mail_address="me@example.com", smtp_server="127.0.0.1",
+                                smtp_port=BALLOON_PORT, check_interval=20, log_level=0,
+                                last_check=local_time(now))
+        daily = dict(enabled=True, month_mask=0xFFF, week_mask=0x7F, subject="連絡", body="本文")
+        records = [savefile.record(name="拒否される", to="refused@example.com",
+                                   send_time=refused_at.hour * 100 + refused_at.minute, **daily),
+                   savefile.record(name="届く", to="ok@example.com",
+                                   send_time=delivered_at.hour * 100 + delivered_at.minute, **daily)]
+        records += [savefile.record() for _ in range(18)]
+        self.write_save_file(savefile.save_file(head, records))
+
+        program = self.program().start_with_recording_shell()
+
+        def balloons():
+            return [c for c in program.shell_calls()
+                    if c["kind"] == "notify" and c["flags"] & e2e_test.NIF_INFO]
+
+        # The timer runs every 20 seconds: the refused minute is told within
+        # a run of it.
+        def tip():
+            tips = [c["tip"] for c in program.shell_calls()
+                    if c["kind"] == "notify" and c["flags"] & e2e_test.NIF_TIP]
+            return tips[-1] if tips else None
+
+        wait_for(lambda: balloons(), timeout=150, what="the balloon")
+        wait_for(lambda: tip() == "Zendrik\n送信失敗 1 件", what="the count in the tip")
+        balloon = balloons()[0]
+        self.assertEqual(balloon["message"], e2e_test.NIM_MODIFY)
+        self.assertEqual(balloon["size"], e2e_test.NOTIFYICONDATAA_V2_SIZE)
+        self.assertEqual(balloon["id"], 1)
+        self.assertEqual(balloon["info_flags"], e2e_test.NIIF_WARNING)
+        self.assertEqual(balloon["title"], "送信に失敗しました")
+        self.assertEqual(balloon["info"], "拒否される %s: 送信先のメールアドレスが正しくありません"
+                         % refused_at.strftime("%m/%d %H:%M"))
+        self.assertTrue(program.running())
+        self.assertEqual(poke("find", "pxclass", check=False).returncode, 0)
+
+        # The next minute's mail goes through, in a run of its own (the save
+        # file holds the start of the run that sent it).
+        def delivered():
+            if not glob.glob(os.path.join(mails, "message-*.eml")):
+                return False
+            try:
+                last = savefile.read_profile(program.read("zendrik.dat"))["lastCheck"]
+            except Exception:  # caught while the program rewrites it
+                return False
+            return (last[4], last[5]) >= (delivered_at.hour, delivered_at.minute)
+        wait_for(delivered, timeout=150, what="the delivered mail")
+
+        # A click on the balloon opens the log. Posted after that run, it is
+        # handled after it: whatever that run showed is recorded by then.
+        poke("post", "pxclass", 1270, 1, e2e_test.NIN_BALLOONUSERCLICK)
+        wait_for(lambda: any(c["kind"] == "execute" for c in program.shell_calls()),
+                 what="the log opened")
+        calls = program.shell_calls()
+        opened = [c for c in calls if c["kind"] == "execute"]
+        self.assertEqual(len(opened), 1)
+        self.assertEqual(opened[0]["verb"], "open")
+        self.assertTrue(opened[0]["file"].lower().endswith("\\zendrik.log"), opened[0]["file"])
+        # The shell really opened it.
+        wait_for(lambda: poke("find", "Notepad", check=False).returncode == 0,
+                 what="the log viewer")
+        self.assertEqual(len(balloons()), 1, "the successful run shows no balloon")
+        # Opened: the next send is back in the tip.
+        tomorrow = refused_at + datetime.timedelta(days=1)
+        self.assertEqual(tip(), "Zendrik\n次回 %s 拒否される" % tomorrow.strftime("%m/%d %H:%M"))
+
+        self.assertTrue(program.running())
+        self.assertEqual(e2e_test.exit_program(program), 0)
+        self.assertEqual(len(glob.glob(os.path.join(mails, "message-*.eml"))), 1)
+        # Nothing was logged at level 0, and still the failure was told.
+        self.assertEqual(program.log_messages(), [])
 
 
 def main():
