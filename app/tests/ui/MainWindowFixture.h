@@ -54,8 +54,10 @@ class RecordingSender : public MailSender {
     return refused ? 1 : result;
   }
   std::string lastFailureReason() const override { return lastReason; }
+  FailureClass::Kind lastFailureKind() const override { return failureKind; }
   std::vector<Call> calls;
   int result = 0;
+  FailureClass::Kind failureKind = FailureClass::Lasting;
   // Mails to these addresses fail with refusedReason.
   std::set<std::string> refusedTo;
   std::string refusedReason = "送信先のメールアドレスが正しくありません";

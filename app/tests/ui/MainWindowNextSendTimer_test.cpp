@@ -82,6 +82,25 @@ TEST_F(MainWindowNextSendTimerTest, ReArmedAfterARunAndASave) {
   EXPECT_EQ(wake().waitMs, 44u * 60000u + 20000u);
 }
 
+// A mail that failed for a passing reason: the wake-up comes for its retry a
+// minute later, and the retry goes at that wake-up; then the next day's.
+TEST_F(MainWindowNextSendTimerTest, WakesForAPendingRetry) {
+  start([](SettingsStore& store) { store.profile().retryFailed = 1; });
+  sender.result = 1;
+  sender.failureKind = FailureClass::Passing;
+  clock.set(june1(9, 30, 0, 20));
+  timerTick(IDT_NEXT_SEND);
+  ASSERT_EQ(sender.calls.size(), 1u);
+  EXPECT_EQ(due(), "2005/06/01 09:31");
+  EXPECT_EQ(wake().waitMs, 60000u - 20u);
+  sender.result = 0;
+  clock.set(june1(9, 31, 0, 15));
+  timerTick(IDT_NEXT_SEND);
+  ASSERT_EQ(sender.calls.size(), 2u);
+  EXPECT_EQ(sender.calls[1].reason, "resend mail timer: 2005/06/01 09:30: i=1,j=0 (2)");
+  EXPECT_EQ(due(), "2005/06/02 09:30");
+}
+
 // The clock moved on (set by hand) and the settings dialog is confirmed: the
 // wait is worked out from the time read then.
 TEST_F(MainWindowNextSendTimerTest, SettingsDialogOkArmsItAgain) {
