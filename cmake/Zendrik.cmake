@@ -140,7 +140,8 @@ function(zendrik_add_gtests)
     endif()
     add_test(NAME ${_name} COMMAND ${_name} --gtest_brief=1
              WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
-    set_tests_properties(${_name} PROPERTIES TIMEOUT 300
+    # One of the machine's processors (the test command's resource pool "cpu").
+    set_tests_properties(${_name} PROPERTIES TIMEOUT 300 RESOURCE_GROUPS "cpu:1"
         ENVIRONMENT "ZENDRIK_ROOT=${ZENDRIK_ROOT};ZENDRIK_BUILD=${CMAKE_BINARY_DIR}")
     if(T_LABELS)
       set_tests_properties(${_name} PROPERTIES LABELS "${T_LABELS}")

@@ -45,7 +45,12 @@ for kind in "${kinds[@]}"; do
       start_xvfb
       zendrik_wine_warm
       trap 'wineserver -k >/dev/null 2>&1 || true; stop_xvfb' EXIT
-      ctest --test-dir "$build/win" --output-on-failure -j"$jobs" "$@"
+      # At most one test per processor works; the end-to-end suites that
+      # mostly wait for whole minutes run beside them (see e2e.cmake).
+      printf '{"version":{"major":1,"minor":0},"local":[{"cpu":[{"id":"0","slots":%d}]}]}\n' \
+        "$jobs" > "$build/win/cpu-pool.json"
+      ctest --test-dir "$build/win" --output-on-failure -j"$((jobs + 2))" \
+            --resource-spec-file "$build/win/cpu-pool.json" "$@"
       ;;
     *) echo "test.sh: unknown kind $kind" >&2; exit 2 ;;
   esac

@@ -2,22 +2,26 @@
 # stop_xvfb ends it. Used by the test and run commands. ZENDRIK_XVFB_SCREEN
 # sets the screen (default 1280x1024x24).
 start_xvfb() {
-  local n
-  for n in $(seq 90 140); do
-    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
-      Xvfb ":$n" -screen 0 "${ZENDRIK_XVFB_SCREEN:-1280x1024x24}" -nolisten tcp >/dev/null 2>&1 &
-      ZENDRIK_XVFB_PID=$!
-      for _ in $(seq 1 50); do
-        [ -e "/tmp/.X11-unix/X$n" ] && break
-        sleep 0.1
-      done
-      if kill -0 "$ZENDRIK_XVFB_PID" 2>/dev/null; then
-        export DISPLAY=":$n"
-        return 0
-      fi
-    fi
+  # Xvfb takes a free display itself and names it once it listens, so
+  # displays started at the same moment are never shared.
+  local named
+  named=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 "${ZENDRIK_XVFB_SCREEN:-1280x1024x24}" -nolisten tcp \
+    3>"$named" >/dev/null 2>&1 &
+  ZENDRIK_XVFB_PID=$!
+  for _ in $(seq 1 100); do
+    [ -s "$named" ] && break
+    kill -0 "$ZENDRIK_XVFB_PID" 2>/dev/null || break
+    sleep 0.1
   done
-  echo "xvfb: no free display" >&2
+  local display
+  display=$(head -n 1 "$named")
+  rm -f "$named"
+  if [ -n "$display" ] && kill -0 "$ZENDRIK_XVFB_PID" 2>/dev/null; then
+    export DISPLAY=":$display"
+    return 0
+  fi
+  echo "xvfb: no display" >&2
   return 1
 }
 

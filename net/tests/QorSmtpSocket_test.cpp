@@ -589,6 +589,9 @@ TEST(QorSmtpSocketTest, LastReplyAndEndOfMessage) {
     client.quit();
     // QUIT's reply is not the mail's.
     EXPECT_EQ(client.lastReplyCode(), c.lastReply) << c.name;
+    // Closed before the peer is asked: it waits for the close, else for
+    // its whole patience.
+    client.close();
     const std::string received = peer.received();
     if (c.endSent) {
       EXPECT_NE(received.find("\r\n.\r\n"), std::string::npos) << c.name;

@@ -225,7 +225,9 @@ TEST_F(SecureDeliveryTest, Failures) {
         << c.name;
     EXPECT_LE(elapsed, timeout + 1000) << c.name;
     EXPECT_EQ(server.messageCount(), messages) << c.name;
-    if (!c.ehloAllowed) EXPECT_EQ(server.ehloCount(), ehlos) << c.name;
+    if (!c.ehloAllowed) {
+      EXPECT_EQ(server.ehloCount(), ehlos) << c.name;
+    }
   }
 }
 

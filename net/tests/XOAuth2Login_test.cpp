@@ -1,10 +1,11 @@
 // AUTH XOAUTH2 against scripted peers: the token goes only to a server
 // that offers the mechanism, a JSON challenge is closed with an empty line,
 // and the refusals are code 19 like any other login.
-#include "XOAuth2Login.h"
+// The peer first: it brings winsock2.h, which must come before windows.h.
+#include "ScriptedSmtpPeer.h"
 
 #include "QorSecureSmtpSocket.h"
-#include "ScriptedSmtpPeer.h"
+#include "XOAuth2Login.h"
 
 #include <gtest/gtest.h>
 

@@ -189,7 +189,9 @@ std::vector<std::string> expectedLines(int level, const char* failureLine) {
 
 TEST_F(MailDispatcherTest, FailuresAreLoggedWithTheirReasonAtEachLevel) {
   dispatcher.setTimeouts(400, 200);
-  int endsOfMessage = 0;
+  // Static: the fixture's dispatcher keeps the address past this scope.
+  static int endsOfMessage;
+  endsOfMessage = 0;
   dispatcher.setBeforeEndOfMessage([](void* count) { ++*static_cast<int*>(count); },
                                    &endsOfMessage);
   for (const FailureCase& c : kFailures) {

@@ -1,6 +1,8 @@
 # End-to-end tests: the real zendrik.exe under Wine, driven by a Python
-# script with poke.exe beside it; one serial test, it has a display and a
-# Wine prefix of its own.
+# script with poke.exe beside it; each suite has a display, a Wine prefix and
+# ports of its own. Those that mostly wait for whole minutes take no
+# processor of the "cpu" pool and start first, beside the others; the
+# responsiveness probes run alone.
 add_executable(poke ${CMAKE_CURRENT_LIST_DIR}/poke.cpp)
 target_link_libraries(poke PRIVATE user32 shell32 crypt32 advapi32)
 # Copied as shell32.dll beside the program by the tests that read back its
@@ -13,14 +15,14 @@ add_test(NAME e2e
          COMMAND bash -c "source \"$0\" && exec \"$1\" \"$2\" \"$3\""
                  ${ZENDRIK_ROOT}/scripts/wine-env.sh ${ZENDRIK_PYTHON}
                  ${CMAKE_CURRENT_LIST_DIR}/e2e_test.py ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
-set_tests_properties(e2e PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
+set_tests_properties(e2e PROPERTIES TIMEOUT 600 COST 10000)
 
 # The run command's demo from a scratch copy of the tree with a new prefix:
 # builds, makes the prefix and waits for the demo mail (about 3 to 4 minutes).
 add_test(NAME run_demo
          COMMAND ${ZENDRIK_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/run_demo_test.py
                  ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
-set_tests_properties(run_demo PROPERTIES TIMEOUT 900)
+set_tests_properties(run_demo PROPERTIES TIMEOUT 900 RESOURCE_GROUPS "cpu:1")
 
 # The window during sends: misbehaving servers, exit, sleep and resume, a
 # save file held by another program (about 5 minutes).
@@ -31,9 +33,8 @@ add_test(NAME e2e_worker
 set_tests_properties(e2e_worker PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
 
 # Every due mail exactly once: killed during a send, a drop after the final
-# dot, a save file held at start, retries across a restart (about 4 minutes,
-# mostly waiting for whole minutes: it runs beside the other tests, started
-# first).
+# dot, a save file held at start, retries across a restart; a failed send
+# told (about 6 minutes).
 add_test(NAME e2e_exactly_once
          COMMAND bash -c "source \"$0\" && exec \"$1\" \"$2\" \"$3\""
                  ${ZENDRIK_ROOT}/scripts/wine-env.sh ${ZENDRIK_PYTHON}

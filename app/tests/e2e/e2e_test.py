@@ -985,16 +985,17 @@ def isolated(bin_folder, body):
         # A copy of the prepared prefix.
         shutil.copytree(source_prefix, prefix, symlinks=True)
         ENV["WINEPREFIX"] = prefix
-        display = None
-        for n in range(150, 200):
-            if not os.path.exists("/tmp/.X11-unix/X%d" % n) and not os.path.exists("/tmp/.X%d-lock" % n):
-                display = n
-                break
-        xvfb = subprocess.Popen(["Xvfb", ":%d" % display, "-screen", "0", "1280x1024x24",
-                                 "-nolisten", "tcp"], stdout=subprocess.DEVNULL,
-                                stderr=subprocess.DEVNULL)
-        wait_for(lambda: os.path.exists("/tmp/.X11-unix/X%d" % display), what="Xvfb")
-        ENV["DISPLAY"] = ":%d" % display
+        # Xvfb picks a free display itself and names it once it listens, so
+        # suites started at the same moment never share one.
+        ready, told = os.pipe()
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(told), "-screen", "0",
+                                 "1280x1024x24", "-nolisten", "tcp"], pass_fds=(told,),
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(told)
+        with os.fdopen(ready) as named:
+            display = named.readline().strip()
+        assert display, "Xvfb did not start"
+        ENV["DISPLAY"] = ":" + display
         return body()
     finally:
         subprocess.run(["wineserver", "-k"], env=ENV, capture_output=True)
