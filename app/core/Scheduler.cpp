@@ -37,6 +37,11 @@ char* putTwoDigits(char* out, unsigned value) {
   return out;
 }
 
+// What comes before the occurrence in formatReason's line; the retry lines
+// name the occurrence the same way, after their own words.
+const char kReasonPrefix[] = "send mail timer: ";
+const size_t kReasonPrefixLength = sizeof kReasonPrefix - 1;
+
 // The reason line "send mail timer: %4d/%02d/%02d %02d:%02d: i=%d,j=%d" for a
 // due occurrence. A catch-up may write tens of thousands of them, so the
 // common case is put together by hand; anything unusual (a send time from a
@@ -44,9 +49,8 @@ char* putTwoDigits(char* out, unsigned value) {
 void formatReason(char (&out)[128], const LocalTime& date, int32_t sendTime, int i, int j) {
   if (date.year >= 1000 && date.year <= 9999 && date.month <= 99 && date.day <= 99 &&
       sendTime >= 0 && sendTime <= 9999 && i >= 1 && i <= 99 && j >= 0 && j <= 99) {
-    static const char kPrefix[] = "send mail timer: ";
     char* p = out;
-    for (const char* c = kPrefix; *c; ++c) *p++ = *c;
+    for (const char* c = kReasonPrefix; *c; ++c) *p++ = *c;
     p = putTwoDigits(p, date.year / 100u);
     p = putTwoDigits(p, date.year % 100u);
     *p++ = '/';
@@ -71,7 +75,7 @@ void formatReason(char (&out)[128], const LocalTime& date, int32_t sendTime, int
   char when[64];
   std::snprintf(when, sizeof when, "%4d/%02d/%02d %02d:%02d", date.year, date.month, date.day,
                 sendTime / 100, sendTime % 100);
-  std::snprintf(out, sizeof out, "send mail timer: %s: i=%d,j=%d", when, i, j);
+  std::snprintf(out, sizeof out, "%s%s: i=%d,j=%d", kReasonPrefix, when, i, j);
 }
 
 std::string nameOf(const MailSetting& setting) {
@@ -252,7 +256,7 @@ void Scheduler::planRetries(const LocalTime& now) {
     when.dayOfWeek = weekdayOf(when.year, when.month, when.day);
     char reason[128];
     formatReason(reason, when, when.hour * 100 + when.minute, retry.slot + 1, retry.timeIndex);
-    const char* occurrence = reason + std::strlen("send mail timer: ");
+    const char* occurrence = reason + kReasonPrefixLength;
     // A retry sends the setting as saved now; one changed or disabled since
     // (or retries turned off) is not the mail that failed.
     const MailSetting* setting = store_.snapshotSlot(retry.slot);
@@ -321,8 +325,7 @@ void Scheduler::giveUp(const JournalRetry& retry, const std::string& name) {
   when.dayOfWeek = weekdayOf(when.year, when.month, when.day);
   char reason[128];
   formatReason(reason, when, when.hour * 100 + when.minute, retry.slot + 1, retry.timeIndex);
-  log_.write(1, "resend given up: %s (%d)", reason + std::strlen("send mail timer: "),
-             retry.attempts);
+  log_.write(1, "resend given up: %s (%d)", reason + kReasonPrefixLength, retry.attempts);
   failures_.add({name, when, GiveUpText});
 }
 
