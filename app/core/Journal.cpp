@@ -50,6 +50,15 @@ LocalTime getTime(const uint8_t* p) {
   return time;
 }
 
+// The entry count of a section that holds a 32-bit count and that many
+// entries of entrySize bytes; -1 when its length says otherwise.
+int64_t countedEntries(const uint8_t* body, uint32_t length, size_t entrySize) {
+  if (length < 4) return -1;
+  const uint32_t count = get32(body);
+  if (count > kMaxEntries || length != 4 + count * entrySize) return -1;
+  return count;
+}
+
 bool sameMinute(const LocalTime& a, const LocalTime& b) {
   return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour &&
          a.minute == b.minute;
@@ -142,12 +151,11 @@ bool Journal::decode(const uint8_t* data, size_t size, Journal& out) {
         read.examined = getTime(body);
         break;
       case RunTag: {
-        if (haveRun || sectionLength < 4) return false;
-        const uint32_t count = get32(body);
-        if (count > kMaxEntries || sectionLength != 4 + count * kEntrySize) return false;
+        const int64_t count = countedEntries(body, sectionLength, kEntrySize);
+        if (haveRun || count < 0) return false;
         haveRun = true;
-        read.run.reserve(count);
-        for (uint32_t k = 0; k < count; ++k) {
+        read.run.reserve(static_cast<size_t>(count));
+        for (int64_t k = 0; k < count; ++k) {
           const uint8_t* e = body + 4 + k * kEntrySize;
           JournalEntry entry;
           entry.slot = get16(e);
@@ -160,12 +168,11 @@ bool Journal::decode(const uint8_t* data, size_t size, Journal& out) {
         break;
       }
       case RetryTag: {
-        if (haveRetries || sectionLength < 4) return false;
-        const uint32_t count = get32(body);
-        if (count > kMaxEntries || sectionLength != 4 + count * kRetrySize) return false;
+        const int64_t count = countedEntries(body, sectionLength, kRetrySize);
+        if (haveRetries || count < 0) return false;
         haveRetries = true;
-        read.retries.reserve(count);
-        for (uint32_t k = 0; k < count; ++k) {
+        read.retries.reserve(static_cast<size_t>(count));
+        for (int64_t k = 0; k < count; ++k) {
           const uint8_t* e = body + 4 + k * kRetrySize;
           JournalRetry retry;
           retry.slot = get16(e);

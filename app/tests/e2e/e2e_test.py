@@ -298,6 +298,27 @@ def local_time(moment):
             moment.hour, moment.minute, moment.second, 0)
 
 
+def clear_of_midnight():
+    """Now, or three minutes later in the first three minutes of a day: a
+    mail due a minute ago then falls on the day of its last check."""
+    now = datetime.datetime.now()
+    if now.hour == 0 and now.minute < 3:
+        time.sleep(180)
+        now = datetime.datetime.now()
+    return now
+
+
+def early_in_a_minute(latest_second):
+    """Now, once it is at most latest_second into a minute and the next few
+    minutes stay clear of midnight (23:55 to 00:03)."""
+    now = datetime.datetime.now()
+    while (now.second > latest_second or (now.hour == 23 and now.minute >= 55)
+           or (now.hour == 0 and now.minute < 3)):
+        time.sleep(1)
+        now = datetime.datetime.now()
+    return now
+
+
 def warm_wine():
     """Starts the wineserver and Wine's service processes with no inherited
     output, so a later run's captured output closes when that run ends."""
@@ -497,10 +518,7 @@ class EndToEnd(unittest.TestCase):
             shutil.rmtree(mails, ignore_errors=True)
 
     def _start_up_sends_what_was_missed(self, mails):
-        now = datetime.datetime.now()
-        if now.hour == 0 and now.minute < 2:
-            time.sleep(120)
-            now = datetime.datetime.now()
+        now = clear_of_midnight()
         two_days_back = datetime.datetime.combine(now.date() - datetime.timedelta(days=2),
                                                   datetime.time(0, 0))
         head = savefile.profile(mail_address="me@example.com", user_name="差出人",
@@ -705,10 +723,7 @@ class EndToEnd(unittest.TestCase):
 
     def secure_save_file(self):
         """One setting due a minute ago, the server asking for STARTTLS and a login."""
-        now = datetime.datetime.now()
-        if now.hour == 0 and now.minute < 3:
-            time.sleep(180)
-            now = datetime.datetime.now()
+        now = clear_of_midnight()
         due = now - datetime.timedelta(minutes=1)
         head = savefile.profile(mail_address="me@example.com", user_name="差出人",
                                 smtp_server="localhost", smtp_port=TLS_PORT, log_level=2,
@@ -839,10 +854,7 @@ class EndToEnd(unittest.TestCase):
             shutil.rmtree(certs, ignore_errors=True)
 
     def oauth_save_file(self, due_now=True):
-        now = datetime.datetime.now()
-        if now.hour == 0 and now.minute < 3:
-            time.sleep(180)
-            now = datetime.datetime.now()
+        now = clear_of_midnight()
         due = now - datetime.timedelta(minutes=1 if due_now else -30)
         head = savefile.profile(mail_address=OAUTH_ACCOUNT, user_name="差出人",
                                 smtp_server="localhost", smtp_port=XOAUTH2_PORT, log_level=9,

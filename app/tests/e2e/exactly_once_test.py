@@ -128,10 +128,7 @@ class ExactlyOnce(unittest.TestCase):
     def due_save_file(self, recipients):
         """One setting with SendUnsent per recipient, all due a minute ago,
         so the start-up run hands them over at once, in this order."""
-        now = datetime.datetime.now()
-        if now.hour == 0 and now.minute < 3:
-            time.sleep(180)
-            now = datetime.datetime.now()
+        now = e2e_test.clear_of_midnight()
         due = now - datetime.timedelta(minutes=1)
         head = savefile.profile(mail_address="me@example.com", smtp_server="127.0.0.1",
                                 smtp_port=PORT, log_level=9, check_interval=20,
@@ -231,10 +228,7 @@ class ExactlyOnce(unittest.TestCase):
         """Retries on. Minute D: nothing listens for X's mail; D+1: X goes at
         its retry, Y meets a 451; the program restarts; D+2: Y goes at its
         retry, Z's 550 is told without a retry."""
-        now = datetime.datetime.now()
-        while now.second > 35 or (now.hour == 23 and now.minute >= 55):
-            time.sleep(61 - now.second)
-            now = datetime.datetime.now()
+        now = e2e_test.early_in_a_minute(35)
         d = (now + datetime.timedelta(minutes=1)).replace(second=0, microsecond=0)
         minute = datetime.timedelta(minutes=1)
         head = savefile.profile(mail_address="me@example.com", smtp_server="127.0.0.1",
@@ -316,10 +310,7 @@ class FailureTold(unittest.TestCase):
     def _failed_send_shows_a_balloon(self, mails):
         # Start early in a minute, so the start-up run comes before the first
         # due minute, and never across midnight.
-        now = datetime.datetime.now()
-        while now.second > 40 or (now.hour == 23 and now.minute >= 56):
-            time.sleep(61 - now.second)
-            now = datetime.datetime.now()
+        now = e2e_test.early_in_a_minute(40)
         refused_at = (now + datetime.timedelta(minutes=1)).replace(second=0, microsecond=0)
         delivered_at = refused_at + datetime.timedelta(minutes=1)
         # Log level 0: what is told does not depend on what is logged.

@@ -127,10 +127,7 @@ class WorkerEndToEnd(unittest.TestCase):
     def due_now_save_file(self, check_interval=50, extra=(), log_level=6):
         """One setting with SendUnsent due a minute ago, so the start-up run
         hands it over at once; `extra` records follow it."""
-        now = datetime.datetime.now()
-        if now.hour == 0 and now.minute < 3:
-            time.sleep(180)
-            now = datetime.datetime.now()
+        now = e2e_test.clear_of_midnight()
         due = now - datetime.timedelta(minutes=1)
         head = savefile.profile(mail_address="me@example.com", smtp_server="127.0.0.1",
                                 smtp_port=PORT, log_level=log_level, check_interval=check_interval,
@@ -289,10 +286,7 @@ class WorkerEndToEnd(unittest.TestCase):
         # A second setting without SendUnsent falls due while asleep: the
         # resume must not send it. Start early in a minute so the sleep can
         # span the next minute's start in a few seconds.
-        now = datetime.datetime.now()
-        while now.second > 45 or (now.hour == 23 and now.minute >= 55) or now.hour == 0 and now.minute < 3:
-            time.sleep(1)
-            now = datetime.datetime.now()
+        now = e2e_test.early_in_a_minute(45)
         asleep_due = (now + datetime.timedelta(minutes=1)).replace(second=0, microsecond=0)
         missed = savefile.record(enabled=True, send_unsent=False, name="寝ている間",
                                  to="b@example.com", month_mask=0xFFF, week_mask=0x7F,
@@ -339,10 +333,7 @@ class WorkerEndToEnd(unittest.TestCase):
             e2e_test.stop_smtpd(mails)
 
     def _save_file_held(self, mails):
-        now = datetime.datetime.now()
-        while now.second > 20 or now.hour == 23 and now.minute >= 55 or now.hour == 0 and now.minute < 3:
-            time.sleep(1)
-            now = datetime.datetime.now()
+        now = e2e_test.early_in_a_minute(20)
         due = (now + datetime.timedelta(minutes=1)).replace(second=0, microsecond=0)
         head = savefile.profile(mail_address="me@example.com", smtp_server="127.0.0.1",
                                 smtp_port=PORT, log_level=9, check_interval=20,
