@@ -2,6 +2,7 @@
 # Runs every test: the native build under ASan+UBSan, short libFuzzer runs,
 # and the Windows build under Wine on a private Xvfb display.
 #   scripts/test.sh [format|native|fuzz|win ...] [-- ctest arguments]
+# format also checks the include rules of app/ (app/INCLUDE_RULES).
 # ZENDRIK_BUILD_ROOT names another build folder, ZENDRIK_TARGETS builds only
 # those targets, ZENDRIK_WINEPREFIX another Wine prefix.
 set -euo pipefail
@@ -23,6 +24,9 @@ for kind in "${kinds[@]}"; do
     format)
       bash scripts/check-format.sh
       echo "format: every C++ source matches .clang-format"
+      python3 scripts/check-includes.py
+      python3 scripts/tests/check_includes_test.py
+      echo "includes: every include of app/ keeps app/INCLUDE_RULES"
       ;;
     native)
       cmake -S . -B "$build/native" -DCMAKE_BUILD_TYPE=Debug >/dev/null

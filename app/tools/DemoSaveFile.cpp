@@ -9,11 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ActivityLog.h"
-#include "MessageBoxes.h"
-#include "RealFileSystem.h"
-#include "SettingsStore.h"
-#include "SystemClock.h"
+#include "platform/ActivityLog.h"
+#include "platform/MessageBoxes.h"
+#include "platform/RealFileSystem.h"
+#include "platform/SystemClock.h"
+#include "settings/SettingsStore.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "MainForm.h"
+#include "ui/MainForm.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -7,7 +7,9 @@
 #include <vector>
 #include <algorithm>
 
-#include "MailSetting.h"
+#include "platform/ShiftJis.h"
+#include "res/resource.h"
+#include "settings/MailSetting.h"
 #include "QorBorderLayout.h"
 #include "QorButtonGroup.h"
 #include "QorCheckBox.h"
@@ -20,8 +22,6 @@
 #include "QorTextArea.h"
 #include "QorTextField.h"
 #include "QorWindow.h"
-#include "ShiftJis.h"
-#include "resource.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "FormEntries.h"
+#include "settings/FormEntries.h"
 
 class MailSetting;
 class QorButtonGroup;

@@ -1,4 +1,4 @@
-#include "MainWindow.h"
+#include "ui/MainWindow.h"
 
 #include <commctrl.h>
 
@@ -7,31 +7,31 @@
 #include <cstring>
 #include <string>
 
-#include "AboutBox.h"
-#include "Autostart.h"
-#include "Clock.h"
-#include "MailDispatcher.h"
-#include "MailSender.h"
-#include "MailSetting.h"
-#include "MailWorker.h"
-#include "FileSystem.h"
-#include "MessageBoxes.h"
-#include "OpenedFile.h"
-#include "ProgramPaths.h"
+#include "delivery/MailDispatcher.h"
+#include "delivery/MailSender.h"
+#include "delivery/MailWorker.h"
+#include "delivery/SendJob.h"
+#include "platform/Autostart.h"
+#include "platform/Clock.h"
+#include "platform/FileSystem.h"
+#include "platform/MessageBoxes.h"
+#include "platform/OpenedFile.h"
+#include "res/resource.h"
+#include "schedule/Scheduler.h"
+#include "settings/MailSetting.h"
+#include "settings/ProgramPaths.h"
+#include "ui/AboutBox.h"
+#include "ui/SendFailureNotifier.h"
+#include "ui/ServerSettingsDialog.h"
+#include "ui/ShellLauncher.h"
+#include "win32/SystemErrorText.h"
+#include "QorCheckBox.h"
 #include "QorComboBox.h"
 #include "QorPushButton.h"
-#include "QorCheckBox.h"
 #include "QorTextArea.h"
 #include "QorTextField.h"
-#include "Scheduler.h"
-#include "SendFailureNotifier.h"
-#include "SendJob.h"
-#include "ServerSettingsDialog.h"
-#include "ShellLauncher.h"
-#include "SystemErrorText.h"
 #include "ZendrikVersion.h"
 #include "pimbrel.h"
-#include "resource.h"
 
 namespace {
 

@@ -8,20 +8,20 @@
 #include <memory>
 #include <vector>
 
-#include "ActivityLog.h"
-#include "CancelFlag.h"
-#include "Lock.h"
-#include "MainForm.h"
-#include "MainWindowServices.h"
+#include "delivery/RunJournal.h"
+#include "platform/ActivityLog.h"
+#include "platform/CancelFlag.h"
+#include "platform/Lock.h"
+#include "platform/NetworkWait.h"
+#include "platform/WorkerThread.h"
+#include "res/resource.h"
+#include "settings/SettingsStore.h"
+#include "ui/MainForm.h"
+#include "ui/MainWindowServices.h"
+#include "ui/SendPlanPresenter.h"
+#include "ui/SettingsDialogHost.h"
+#include "ui/WindowLook.h"
 #include "QorTasktrayOwner.h"
-#include "SendPlanPresenter.h"
-#include "SettingsDialogHost.h"
-#include "NetworkWait.h"
-#include "RunJournal.h"
-#include "SettingsStore.h"
-#include "WindowLook.h"
-#include "WorkerThread.h"
-#include "resource.h"
 
 class Autostart;
 class MailWorker;

@@ -1,4 +1,4 @@
-#include "PimbrelAboutBox.h"
+#include "ui/PimbrelAboutBox.h"
 
 #include "pimbrel.h"
 

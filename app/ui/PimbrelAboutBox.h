@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AboutBox.h"
+#include "ui/AboutBox.h"
 
 // The version dialog of pimbrel, from the template in the program's module.
 class PimbrelAboutBox : public AboutBox {

@@ -1,13 +1,13 @@
-#include "SendFailureNotifier.h"
+#include "ui/SendFailureNotifier.h"
 
 #include <windows.h>
 #include <shellapi.h>
 
 #include <utility>
 
+#include "delivery/SendFailureList.h"
+#include "delivery/SendFailureNotice.h"
 #include "QorTasktrayOwner.h"
-#include "SendFailureList.h"
-#include "SendFailureNotice.h"
 
 SendFailureNotifier::SendFailureNotifier(QorTasktrayOwner& tray, std::string nextSendTip)
     : tray_(tray), nextSendTip_(std::move(nextSendTip)) {}

@@ -1,16 +1,16 @@
-#include "SendPlanPresenter.h"
+#include "ui/SendPlanPresenter.h"
 
 #include <string>
 
-#include "ActivityLog.h"
-#include "Clock.h"
-#include "MailSetting.h"
-#include "MessageBoxes.h"
+#include "platform/ActivityLog.h"
+#include "platform/Clock.h"
+#include "platform/MessageBoxes.h"
+#include "res/resource.h"
+#include "schedule/RetryPlan.h"
+#include "schedule/SendPlan.h"
+#include "settings/MailSetting.h"
+#include "settings/SettingsStore.h"
 #include "QorTasktrayOwner.h"
-#include "RetryPlan.h"
-#include "SendPlan.h"
-#include "SettingsStore.h"
-#include "resource.h"
 
 SendPlanPresenter::SendPlanPresenter(QorTasktrayOwner& tray, const SettingsStore& store,
                                      const Clock& clock, MessageBoxes& boxes, ActivityLog& log)

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "Journal.h"
-#include "LocalTime.h"
+#include "delivery/Journal.h"
+#include "platform/LocalTime.h"
 
 class ActivityLog;
 class Clock;

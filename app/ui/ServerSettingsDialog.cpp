@@ -1,4 +1,4 @@
-#include "ServerSettingsDialog.h"
+#include "ui/ServerSettingsDialog.h"
 
 #include <commctrl.h>
 
@@ -8,15 +8,15 @@
 #include <initializer_list>
 #include <string>
 
-#include "CredentialStore.h"
-#include "DialogRunner.h"
-#include "MessageBoxes.h"
-#include "Profile.h"
+#include "platform/MessageBoxes.h"
+#include "res/resource.h"
+#include "settings/Profile.h"
+#include "signin/CredentialStore.h"
+#include "ui/DialogRunner.h"
+#include "ui/ServerSignIn.h"
+#include "ui/SettingsDialogHost.h"
+#include "win32/SystemErrorText.h"
 #include "QorWindow.h"
-#include "ServerSignIn.h"
-#include "SettingsDialogHost.h"
-#include "SystemErrorText.h"
-#include "resource.h"
 
 namespace {
 

@@ -1,23 +1,23 @@
 #include <winsock2.h>
 
-#include "ServerSignIn.h"
+#include "ui/ServerSignIn.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "CredentialStore.h"
-#include "MessageBoxes.h"
-#include "OAuthEndpoints.h"
-#include "Profile.h"
-#include "ServerSettingsDialog.h"
-#include "SettingsDialogHost.h"
-#include "SignInSession.h"
-#include "SplitCredential.h"
-#include "SystemRandom.h"
-#include "Win32ShellLauncher.h"
-#include "WinHttpTokenClient.h"
-#include "SystemErrorText.h"
-#include "resource.h"
+#include "platform/MessageBoxes.h"
+#include "res/resource.h"
+#include "settings/Profile.h"
+#include "signin/CredentialStore.h"
+#include "signin/OAuthEndpoints.h"
+#include "signin/SplitCredential.h"
+#include "signin/SystemRandom.h"
+#include "ui/ServerSettingsDialog.h"
+#include "ui/SettingsDialogHost.h"
+#include "ui/Win32ShellLauncher.h"
+#include "win32/SignInSession.h"
+#include "win32/SystemErrorText.h"
+#include "win32/WinHttpTokenClient.h"
 
 namespace {
 

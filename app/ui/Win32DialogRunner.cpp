@@ -1,4 +1,4 @@
-#include "Win32DialogRunner.h"
+#include "ui/Win32DialogRunner.h"
 
 INT_PTR Win32DialogRunner::run(HINSTANCE module, int templateId, HWND owner, DLGPROC proc,
                                LPARAM param) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DialogRunner.h"
+#include "ui/DialogRunner.h"
 
 class Win32DialogRunner : public DialogRunner {
  public:

@@ -1,4 +1,4 @@
-#include "Win32ShellLauncher.h"
+#include "ui/Win32ShellLauncher.h"
 
 #include <shellapi.h>
 

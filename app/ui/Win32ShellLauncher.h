@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ShellLauncher.h"
+#include "ui/ShellLauncher.h"
 
 class Win32ShellLauncher : public ShellLauncher {
  public:

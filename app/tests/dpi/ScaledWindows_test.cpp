@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "res/resource.h"
+#include "ui/PimbrelAboutBox.h"
+#include "ui/Win32DialogRunner.h"
+#include "ui/tests/MainWindowFixture.h"
+#include "win32/Win32MessageBoxes.h"
 #include "../../../util/tests/win/ModalScript.h"
 #include "../../../util/tests/win/WindowShot.h"
-#include "../ui/MainWindowFixture.h"
-#include "PimbrelAboutBox.h"
 #include "QorButtonGroup.h"
-#include "Win32DialogRunner.h"
-#include "Win32MessageBoxes.h"
-#include "resource.h"
 
 #include <commctrl.h>
 #include <uxtheme.h>

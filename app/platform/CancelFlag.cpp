@@ -1,0 +1,10 @@
+#include "platform/CancelFlag.h"
+
+const char* CancelFlag::text(Reason reason) {
+  switch (reason) {
+    case Exit: return "終了のため送信を中断しました";
+    case Session: return "ログオフのため送信を中断しました";
+    case Suspend: return "スリープのため送信を中断しました";
+    default: return "";
+  }
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "platform/FileSystem.h"
+
+// Files on disk: Win32 CreateFileA/ReadFile/WriteFile/MoveFileExA on
+// Windows, POSIX calls natively.
+class RealFileSystem : public FileSystem {
+ public:
+  std::unique_ptr<OpenedFile> openForRead(const std::string& path) override;
+  std::unique_ptr<OpenedFile> openForWrite(const std::string& path) override;
+  bool replace(const std::string& from, const std::string& to) override;
+  bool moveNew(const std::string& from, const std::string& to) override;
+  unsigned long lastOpenError() const override { return lastOpenError_; }
+  void remove(const std::string& path) override;
+  bool exists(const std::string& path) override;
+
+ private:
+  unsigned long lastOpenError_ = 0;
+};

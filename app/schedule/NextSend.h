@@ -1,0 +1,43 @@
+#pragma once
+
+#include "platform/LocalTime.h"
+
+class MailSetting;
+
+// When one setting sends next, or why it never will. Worked out with the
+// scheduler's own date test and day step, so it cannot disagree with what
+// the scheduler does.
+class NextSend {
+ public:
+  // Why a setting never sends, in the order the checks are made.
+  enum Reason {
+    Sends = 0,
+    Disabled,
+    NoSendTime,
+    NoMonth,
+    NoDayCombination,
+    ValidityOver,
+    NoDateInValidity,
+  };
+
+  // How far ahead the search looks when the validity does not end sooner.
+  static constexpr int HorizonYears = 10;
+
+  // The first occurrence strictly after the minute of `now` (a valid local
+  // time with its weekday), or the reason there is none.
+  static NextSend find(const MailSetting& setting, const LocalTime& now);
+
+  // The reason in the words the user reads; "" for Sends.
+  static const char* reasonText(Reason reason);
+  // "日" .. "土" for 0 (Sunday) .. 6.
+  static const char* weekdayText(int dayOfWeek);
+
+  bool sends() const { return reason == Sends; }
+  // Earlier than `other`; anything that sends is earlier than what never does.
+  bool before(const NextSend& other) const;
+
+  Reason reason = NoDateInValidity;
+  // Date with its weekday, hour and minute of the occurrence; seconds zero.
+  LocalTime when{};
+  int timeSlot = -1;  // index into sendTimes
+};

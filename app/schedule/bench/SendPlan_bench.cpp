@@ -1,0 +1,80 @@
+// The "送信予定" list, the tip and the next wake-up all work out the next send
+// of all twenty settings. Target: well under a millisecond for the list.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "platform/ActivityLog.h"
+#include "schedule/SendPlan.h"
+#include "settings/MailSetting.h"
+#include "settings/SettingsStore.h"
+#include "testing/ManualClock.h"
+#include "testing/MemoryFileSystem.h"
+#include "testing/ScriptedMessageBoxes.h"
+
+namespace {
+
+// A mix as users keep them: daily, weekday and monthly mails, rare AND
+// combinations (Monday the 13th), and one in five that never sends and is
+// searched to the end of the ten-year horizon (the 30th of February).
+void fillSettings(SettingsStore& store, bool allNever) {
+  for (int i = 0; i < SettingsStore::SlotCount; ++i) {
+    auto s = std::make_unique<MailSetting>();
+    s->flags = MailSetting::Enabled;
+    s->monthMask = 0xFFF;
+    s->sendTimes[0] = (7 + i % 12) * 100 + (i * 7) % 60;
+    switch (allNever ? 4 : i % 5) {
+      case 0:  // every day
+        s->weekMask = 0x7F;
+        break;
+      case 1:  // weekdays
+        s->weekMask = 0x3E;
+        break;
+      case 2:  // one day of the month
+        s->dayMask = 1u << (i % 28);
+        break;
+      case 3:  // Monday the 13th
+        s->operation = MailSetting::And;
+        s->weekMask = 1u << 1;
+        s->dayMask = 1u << 12;
+        break;
+      default:  // the 30th of February: ten years searched in vain
+        s->monthMask = 1u << 1;
+        s->dayMask = 1u << 29;
+        break;
+    }
+    std::snprintf(s->name, sizeof s->name, "設定%d", i + 1);
+    store.setSlot(i, std::move(s));
+  }
+  // The plan reads the saved records.
+  store.saveAll();
+}
+
+void run(benchmark::State& state, bool allNever) {
+  MemoryFileSystem files;
+  ScriptedMessageBoxes boxes;
+  const LocalTime now = {2026, 12, 6, 12, 10, 0, 0, 0};  // Saturday 12 December 2026
+  ManualClock clock(now);
+  ActivityLog log(clock);
+  SettingsStore store(files, boxes, log);
+  store.setSaveFilePath("zendrik.dat");
+  fillSettings(store, allNever);
+  for (auto _ : state) {
+    SendPlan plan(store, now);
+    std::string text = plan.listText();
+    benchmark::DoNotOptimize(text);
+  }
+}
+
+void BM_SendPlanTwentySettings(benchmark::State& state) { run(state, false); }
+BENCHMARK(BM_SendPlanTwentySettings)->Unit(benchmark::kMicrosecond);
+
+// The worst case: every setting searched day by day to its end without a hit.
+void BM_SendPlanTwentySettingsNoneSends(benchmark::State& state) { run(state, true); }
+BENCHMARK(BM_SendPlanTwentySettingsNoneSends)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

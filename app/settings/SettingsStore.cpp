@@ -1,0 +1,200 @@
+#include "settings/SettingsStore.h"
+
+#include "platform/ActivityLog.h"
+#include "platform/FileSystem.h"
+#include "platform/MessageBoxes.h"
+#include "platform/OpenedFile.h"
+
+#include <algorithm>
+
+namespace {
+
+const char* const OpenFailed = "ファイルオープン中にエラーが発生しました";
+const char* const WriteFailed = "ファイル書き込み中にエラーが発生しました";
+
+}  // namespace
+
+SettingsStore::SettingsStore(FileSystem& files, MessageBoxes& boxes, ActivityLog& log)
+    : files_(files), boxes_(boxes), log_(log) {
+  profile_.applyDefaults();
+  log_.followLevel(&profile_.logLevel);
+}
+
+SettingsStore::~SettingsStore() {
+  if (log_.follows(&profile_.logLevel)) log_.followLevel(nullptr);
+}
+
+void SettingsStore::fillDefaultSlots() {
+  for (auto& setting : slots_) setting = std::make_unique<MailSetting>();
+  modified_ = false;
+}
+
+void SettingsStore::revertToSnapshot() {
+  for (int i = 0; i < SlotCount; ++i) {
+    slots_[i] = snapshot_[i] ? snapshot_[i]->clone() : std::make_unique<MailSetting>();
+  }
+  modified_ = false;
+}
+
+void SettingsStore::setSlot(int index, std::unique_ptr<MailSetting> setting) {
+  slots_.at(static_cast<size_t>(index)) = std::move(setting);
+}
+
+bool SettingsStore::commitSlot(int index, std::unique_ptr<MailSetting> setting) {
+  const MailSetting* current = slot(index);
+  if (!(current && current->equals(setting.get()))) modified_ = true;
+  setSlot(index, std::move(setting));
+  return modified_;
+}
+
+MailSetting* SettingsStore::slot(int index) const {
+  return index >= 0 && index < SlotCount ? slots_[index].get() : nullptr;
+}
+
+MailSetting* SettingsStore::snapshotSlot(int index) const {
+  return index >= 0 && index < SlotCount ? snapshot_[index].get() : nullptr;
+}
+
+std::unique_ptr<OpenedFile> SettingsStore::openSaveFileForRead() {
+  return files_.openForRead(saveFilePath_);
+}
+
+void SettingsStore::showError(const char* text) {
+  if (quiet_) {
+    quietError_ = text;
+    return;
+  }
+  boxes_.show(owner_, text, Caption, MessageBoxes::Ok | MessageBoxes::IconHand);
+}
+
+// The new file is written beside the old one and only then put in its place,
+// so a save cut short anywhere leaves the previous file as it was.
+std::string SettingsStore::replacementPath() const { return saveFilePath_ + ".new"; }
+
+int SettingsStore::loadSaveFile(OpenedFile& file) {
+  log_.write(6, "read save file");
+  if (file.read(&profile_, Profile::RecordSize) != static_cast<int32_t>(Profile::RecordSize))
+    return -1;
+  profile_.unscrambleInPlace();
+  if (!profile_.hasMagic()) return -2;
+  profile_.terminateTexts();
+  profile_.dropUnknownChoices();
+
+  // The list has twenty slots: records past the twentieth are ignored.
+  const int count = std::clamp<int32_t>(profile_.settingCount, 0, SlotCount);
+  std::array<std::unique_ptr<MailSetting>, SlotCount> loaded;
+  for (int i = 0; i < count; ++i) {
+    loaded[i] = MailSetting::read(file);
+    if (!loaded[i]) return -1;
+  }
+  for (int i = count; i < SlotCount; ++i) loaded[i] = std::make_unique<MailSetting>();
+
+  for (int i = 0; i < SlotCount; ++i) {
+    snapshot_[i] = loaded[i]->clone();
+    slots_[i] = std::move(loaded[i]);
+  }
+  modified_ = false;
+  return 0;
+}
+
+std::unique_ptr<OpenedFile> SettingsStore::openReplacement(const std::string& newPath) {
+  std::unique_ptr<OpenedFile> out = files_.openForWrite(newPath);
+  if (!out) showError(OpenFailed);
+  return out;
+}
+
+bool SettingsStore::writeProfileHeader(OpenedFile& out) {
+  uint8_t header[Profile::RecordSize];
+  profile_.scramble(header);
+  return out.write(header, sizeof header);
+}
+
+int SettingsStore::abandonReplacement(OpenedFile& out, const std::string& newPath,
+                                      const char* errorText) {
+  out.close();
+  files_.remove(newPath);
+  if (errorText) showError(errorText);
+  return -1;
+}
+
+int SettingsStore::putReplacementInPlace(OpenedFile& out, const std::string& newPath) {
+  if (!out.close()) return abandonReplacement(out, newPath, WriteFailed);
+  if (!(createOnly_ ? files_.moveNew(newPath, saveFilePath_)
+                    : files_.replace(newPath, saveFilePath_))) {
+    files_.remove(newPath);
+    showError(OpenFailed);
+    return -1;
+  }
+  createOnly_ = false;
+  return 0;
+}
+
+int SettingsStore::saveAll() {
+  // A failed save (it said so) leaves the edits only in memory: the exit
+  // question must still come up.
+  if (writeAll() != 0) {
+    modified_ = true;
+    return -1;
+  }
+  for (int i = 0; i < SlotCount; ++i) {
+    snapshot_[i] = slots_[i] ? slots_[i]->clone() : std::make_unique<MailSetting>();
+  }
+  modified_ = false;
+  return 0;
+}
+
+int SettingsStore::writeAll() {
+  const std::string newPath = replacementPath();
+  std::unique_ptr<OpenedFile> out = openReplacement(newPath);
+  if (!out) return -1;
+
+  // The file gets all twenty records, so its header must say so: a count
+  // kept from an older file would drop the later slots at the next load.
+  profile_.settingCount = SlotCount;
+  if (!writeProfileHeader(*out)) return abandonReplacement(*out, newPath, WriteFailed);
+  for (const auto& setting : slots_) {
+    const int result = setting ? setting->write(*out) : MailSetting().write(*out);
+    if (result != 0) return abandonReplacement(*out, newPath, nullptr);
+  }
+  return putReplacementInPlace(*out, newPath);
+}
+
+bool SettingsStore::currentFileIsReadable() {
+  std::unique_ptr<OpenedFile> current = files_.openForRead(saveFilePath_);
+  if (!current) return !files_.exists(saveFilePath_);
+  uint8_t header[Profile::RecordSize];
+  return current->read(header, sizeof header) == static_cast<int32_t>(sizeof header);
+}
+
+int SettingsStore::saveProfileQuietly(const char** errorText) {
+  quiet_ = true;
+  quietError_ = nullptr;
+  const int result = saveProfile();
+  quiet_ = false;
+  *errorText = result == 0 ? nullptr : quietError_ ? quietError_ : WriteFailed;
+  return result;
+}
+
+int SettingsStore::saveProfile() {
+  // A file held by another program or cut short on disk is not ours to
+  // replace: what it holds is not known, so it stays as it is.
+  if (!currentFileIsReadable()) {
+    showError(OpenFailed);
+    return -1;
+  }
+  const std::string newPath = replacementPath();
+  std::unique_ptr<OpenedFile> out = openReplacement(newPath);
+  if (!out) return -1;
+
+  // The records come from `snapshot`, not from the current file: that file
+  // may hold fewer records than the header now announces (the settings
+  // dialog stores twenty), and `snapshot` is exactly what was last saved or
+  // loaded. So the header always announces the twenty records behind it.
+  profile_.settingCount = SlotCount;
+  if (!writeProfileHeader(*out)) return abandonReplacement(*out, newPath, WriteFailed);
+  for (const auto& setting : snapshot_) {
+    const int result = setting ? setting->write(*out) : MailSetting().write(*out);
+    if (result != 0) return abandonReplacement(*out, newPath, WriteFailed);
+  }
+  return putReplacementInPlace(*out, newPath);
+}

@@ -1,9 +1,0 @@
-#pragma once
-
-#include "MessageBoxes.h"
-
-// Message boxes through MessageBoxA.
-class Win32MessageBoxes : public MessageBoxes {
- public:
-  int show(void* owner, const char* text, const char* caption, unsigned type) override;
-};

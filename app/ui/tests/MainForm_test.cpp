@@ -1,0 +1,197 @@
+// The main window's form under Wine: Tab chain, selector, number fields,
+// layout on resizing, and a screenshot of the filled form.
+
+#include "res/resource.h"
+#include "MainWindowFixture.h"
+#include "PngFile.h"
+
+namespace {
+
+RECT rectIn(HWND window, QorWindow* control) {
+  RECT rect;
+  GetWindowRect(control->getHwnd(), &rect);
+  MapWindowPoints(HWND_DESKTOP, window, reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
+}
+
+int width(const RECT& r) { return r.right - r.left; }
+int height(const RECT& r) { return r.bottom - r.top; }
+
+class MainFormTest : public MainWindowFixture {};
+
+TEST_F(MainFormTest, TabWalksAllSeventyOneControlsAndWraps) {
+  build();
+  command(IDM_RESTORE);
+  ASSERT_TRUE(visible());
+
+  // Tab from SUBMIT reaches enableBox; Shift+Tab from enableBox goes back.
+  SetFocus(form().submitButton->getHwnd());
+  SendMessageA(form().submitButton->getHwnd(), WM_CHAR, VK_TAB, 0);
+  EXPECT_EQ(GetFocus(), form().enableBox->getHwnd());
+
+  BYTE keys[256];
+  GetKeyboardState(keys);
+  keys[VK_SHIFT] = 0x80;
+  SetKeyboardState(keys);
+  SendMessageA(form().enableBox->getHwnd(), WM_CHAR, VK_TAB, 0);
+  keys[VK_SHIFT] = 0;
+  SetKeyboardState(keys);
+  EXPECT_EQ(GetFocus(), form().submitButton->getHwnd());
+
+  // Forward through the whole ring: every control once, in order, then back.
+  SetFocus(form().enableBox->getHwnd());
+  for (int i = 1; i <= MainForm::kFocusChainLength; ++i) {
+    SendMessageA(GetFocus(), WM_CHAR, VK_TAB, 0);
+    QorWindow* expected = form().focusChainAt(i % MainForm::kFocusChainLength);
+    ASSERT_EQ(GetFocus(), expected->getHwnd()) << "step " << i;
+  }
+  EXPECT_EQ(form().focusChainAt(11), form().execSendCombo);
+  EXPECT_EQ(form().focusChainAt(13), form().monthBoxes[0]);
+  EXPECT_EQ(form().focusChainAt(25), form().weekBoxes[0]);
+  EXPECT_EQ(form().focusChainAt(32), form().dayBoxes[0]);
+  EXPECT_EQ(form().focusChainAt(66), form().bodyArea);
+  EXPECT_EQ(window->getNextComponent(), form().enableBox);
+  EXPECT_EQ(window->getPrevComponent(), form().enableBox);
+}
+
+TEST_F(MainFormTest, SelectorAndChoicesBeforeAnythingIsLoaded) {
+  build();
+  ASSERT_EQ(SendMessageA(form().nameCombo->getHwnd(), CB_GETCOUNT, 0, 0), 20);
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_EQ(comboItem(form().nameCombo, i), std::to_string(i + 1) + ".");
+  }
+  EXPECT_EQ(selected(form().nameCombo), 0);
+  EXPECT_EQ(comboItem(form().execSendCombo, 1), "未送信分を送付する");
+  EXPECT_EQ(comboItem(form().operationCombo, 2), "XOR (排他的論理和)");
+  EXPECT_EQ(selected(form().execSendCombo), 0);
+  EXPECT_EQ(selected(form().operationCombo), 0);
+  EXPECT_FALSE(visible());
+  EXPECT_EQ(text(window.get()), "Zendrik ver.1.03");
+}
+
+TEST_F(MainFormTest, NumberFieldsTakeDigitsOnlyUpToTheirLimit) {
+  build();
+  struct Case {
+    QorTextField* field;
+    int id;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {form().startDateFields[0], 1211, "1234"}, {form().startDateFields[1], 1212, "12"},
+      {form().startDateFields[2], 1213, "12"},   {form().endDateFields[0], 1215, "1234"},
+      {form().endDateFields[1], 1216, "12"},     {form().endDateFields[2], 1217, "12"},
+      {form().sendTimeFields[0], 1220, "12"},    {form().sendTimeFields[1], 1221, "12"},
+  };
+  for (const Case& c : cases) {
+    HWND edit = c.field->getHwnd();
+    EXPECT_EQ(GetDlgCtrlID(edit), c.id);
+    EXPECT_NE(GetWindowLongA(edit, GWL_STYLE) & ES_NUMBER, 0) << c.id;
+    for (const char* key = "1a2-3 45"; *key; ++key) SendMessageA(edit, WM_CHAR, *key, 0);
+    EXPECT_EQ(text(c.field), c.expected) << c.id;
+  }
+  EXPECT_EQ(SendMessageA(form().nameField->getHwnd(), EM_GETLIMITTEXT, 0, 0), 29);
+  EXPECT_EQ(SendMessageA(form().headerFields[0]->getHwnd(), EM_GETLIMITTEXT, 0, 0), 127);
+  EXPECT_EQ(SendMessageA(form().headerFields[1]->getHwnd(), EM_GETLIMITTEXT, 0, 0), 127);
+  EXPECT_EQ(SendMessageA(form().headerFields[2]->getHwnd(), EM_GETLIMITTEXT, 0, 0), 49);
+  EXPECT_EQ(SendMessageA(form().bodyArea->getHwnd(), EM_GETLIMITTEXT, 0, 0), 1024);
+  EXPECT_EQ(GetWindowLongA(form().nameField->getHwnd(), GWL_STYLE) & ES_NUMBER, 0);
+}
+
+TEST_F(MainFormTest, ResizingChangesWidthsAndOnlyTheBodyHeight) {
+  build();
+  HWND hwnd = window->getHwnd();
+  RECT outer;
+  GetWindowRect(hwnd, &outer);
+  EXPECT_EQ(width(outer), 500);
+  EXPECT_EQ(height(outer), 600);
+
+  QorWindow* pieces[] = {form().topPanel, form().headPanel, form().bodyArea, form().bottomPanel,
+                         form().okButton};
+  RECT before[5], after[5];
+  for (int i = 0; i < 5; ++i) before[i] = rectIn(hwnd, pieces[i]);
+  SetWindowPos(hwnd, nullptr, 0, 0, 640, 760, SWP_NOMOVE | SWP_NOZORDER);
+  pumpMessages();
+  for (int i = 0; i < 5; ++i) after[i] = rectIn(hwnd, pieces[i]);
+
+  EXPECT_EQ(height(before[0]), 325);  // grid 155 and check boxes 41 + 42 + 87, no gap
+  EXPECT_EQ(height(before[1]), 55);
+  EXPECT_EQ(height(before[3]), 30);  // buttons 20 and margins 5 + 5
+  EXPECT_EQ(before[0].top, 5);
+  EXPECT_EQ(before[0].left, 5);
+  for (int i : {0, 1, 3}) {
+    EXPECT_EQ(height(after[i]), height(before[i])) << i;
+    EXPECT_EQ(width(after[i]), width(before[i]) + 140) << i;
+  }
+  EXPECT_EQ(height(after[2]), height(before[2]) + 160);
+  EXPECT_EQ(width(after[2]), width(before[2]) + 140);
+  EXPECT_EQ(after[3].top, before[3].top + 160);
+  EXPECT_GT(height(before[2]), 0);
+  // The buttons stay right-aligned, 10 pixels in from the right margin.
+  EXPECT_EQ(after[4].left, before[4].left + 140);
+  EXPECT_EQ(width(after[4]), 75);
+
+  // Smaller than the minimum track size is refused.
+  MINMAXINFO info = {};
+  SendMessageA(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+  EXPECT_EQ(info.ptMinTrackSize.x, 375);
+  EXPECT_EQ(info.ptMinTrackSize.y, 550);
+}
+
+TEST_F(MainFormTest, ScreenshotOfTheFilledForm) {
+  start([](SettingsStore& store) {
+    store.slot(0)->dayMask = 0x40000001;
+    store.slot(0)->operation = MailSetting::Xor;
+    store.slot(0)->flags |= MailSetting::SendUnsent;
+    store.setSlot(2, validSetting("月末の報告", "今月の報告書"));
+  });
+  command(IDM_RESTORE);
+  HWND hwnd = window->getHwnd();
+  RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  for (int i = 0; i < 10; ++i) {
+    pumpMessages();
+    Sleep(50);
+  }
+  EXPECT_EQ(text(form().nameField), "朝の連絡");
+  EXPECT_EQ(text(form().headerFields[2]), "おはよう");
+
+  RECT rect;
+  GetWindowRect(hwnd, &rect);
+  const int w = width(rect), h = height(rect);
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = w;
+  info.bmiHeader.biHeight = -h;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, w, h, screen, rect.left, rect.top, SRCCOPY);
+  GdiFlush();
+
+  std::vector<uint8_t> rgb(size_t(w) * h * 3);
+  const uint8_t* bgra = static_cast<const uint8_t*>(bits);
+  size_t colours = 0;
+  uint32_t first = 0;
+  for (int i = 0; i < w * h; ++i) {
+    rgb[i * 3] = bgra[i * 4 + 2];
+    rgb[i * 3 + 1] = bgra[i * 4 + 1];
+    rgb[i * 3 + 2] = bgra[i * 4];
+    uint32_t pixel = reinterpret_cast<const uint32_t*>(bits)[i] & 0xFFFFFF;
+    if (i == 0) first = pixel;
+    if (pixel != first) ++colours;
+  }
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+
+  const char* build = std::getenv("ZENDRIK_BUILD");
+  std::string path = (build ? std::string(build) : std::string(".")) + "/mainwindow-form.png";
+  EXPECT_TRUE(pngfile::write(windowsPath(path), w, h, rgb)) << path;
+  EXPECT_GT(colours, size_t(w) * h / 20) << "the capture looks blank";
+}
+
+}  // namespace

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "signin/TokenClient.h"
+
+#include <cstddef>
+
+// The token endpoint over HTTPS through WinHTTP, with the system's own
+// certificate checking: none of the flags that ignore certificate errors is
+// ever set, since the form (a code or a refresh token) would already be on
+// its way before any later check could stop it. Only https addresses are
+// posted to; redirects are not followed.
+class WinHttpTokenClient : public TokenClient {
+ public:
+  // Longest answer read; a longer one is cut (and then no JSON).
+  static constexpr size_t BodyLimit = 65536;
+
+  explicit WinHttpTokenClient(int timeoutMilliseconds = 30000);
+  int post(const std::string& url, const std::string& form, int& status,
+           std::string& body) override;
+
+ private:
+  int timeout_;
+};
