@@ -2,7 +2,8 @@
 
 #include <cstdint>
 
-#include "schedule/Scheduler.h"
+#include "schedule/DueScan.h"
+#include "schedule/ScheduleCalendar.h"
 #include "settings/MailSetting.h"
 
 namespace {
@@ -66,7 +67,7 @@ NextSend NextSend::find(const MailSetting& setting, const LocalTime& now) {
   if (firstSlotAfter(setting, -1) < 0) return never(NoSendTime);
   if (!(setting.monthMask & 0xFFFu)) return never(NoMonth);
   if (!canCombine(setting)) return never(NoDayCombination);
-  if (!Scheduler::isValidTime(now)) return never(NoDateInValidity);
+  if (!ScheduleCalendar::isValidTime(now)) return never(NoDateInValidity);
   if (dateNumber(now) > setting.endDate) return never(ValidityOver);
 
   const int32_t horizon = (now.year + HorizonYears) * 10000 + now.month * 100 + now.day;
@@ -77,7 +78,7 @@ NextSend NextSend::find(const MailSetting& setting, const LocalTime& now) {
   // Today only the send times after this minute are still to come.
   int after = now.hour * 60 + now.minute;
   while (dateNumber(day) <= last) {
-    if (Scheduler::isDateDue(day, setting)) {
+    if (DueScan::isDateDue(day, setting)) {
       const int slot = firstSlotAfter(setting, after);
       if (slot >= 0) {
         NextSend next;
@@ -89,7 +90,7 @@ NextSend NextSend::find(const MailSetting& setting, const LocalTime& now) {
         return next;
       }
     }
-    Scheduler::advanceDay(day);
+    ScheduleCalendar::advanceDay(day);
     after = -1;
   }
   return never(NoDateInValidity);

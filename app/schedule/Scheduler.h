@@ -1,17 +1,20 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "delivery/Journal.h"
 #include "delivery/SendFailureList.h"
 #include "delivery/SendJob.h"
 #include "platform/LocalTime.h"
+#include "schedule/ClockGuard.h"
+#include "schedule/DueScan.h"
+#include "schedule/RetryQueue.h"
+#include "schedule/ScheduleCalendar.h"
+#include "schedule/SendRun.h"
 
 class ActivityLog;
 class Clock;
-class MailSetting;
 class MailWorker;
 class RunJournal;
 class SettingsStore;
@@ -24,20 +27,19 @@ class SettingsStore;
 //
 // One run at a time: a run lasts from its hand-over until its job comes home
 // (runFinished); a tick meanwhile does nothing, and the next run catches up.
+//
+// The conductor of four parts: DueScan (which occurrences a span holds),
+// ClockGuard (the minutes examined, the fallback, a clock moved), RetryQueue
+// (back-off, give-up, a changed setting) and SendRun (hand-over, results
+// home, sleep and resume). It keeps `lastCheck` in the save file itself.
 class Scheduler {
  public:
-  // A wall clock that ran this many minutes further than the tick count
-  // between two runs, with no sleep between them, was moved forward (more
-  // than a change of summer time).
-  static constexpr int64_t JumpMinutes = 120;
-
-  // Mode bits of one scan.
-  static constexpr unsigned StartUp = 1u << 0;         // only SendUnsent settings send
-  static constexpr unsigned LowerInclusive = 1u << 1;  // a send time equal to lower counts
+  static constexpr int64_t JumpMinutes = ClockGuard::JumpMinutes;
+  static constexpr unsigned StartUp = DueScan::StartUp;
+  static constexpr unsigned LowerInclusive = DueScan::LowerInclusive;
   // The name a failed save of `lastCheck` has in the failure notice.
   static constexpr const char* SaveFailureName = "zendrik.dat";
-  // The failure notice's reason for a mail whose retries ran out.
-  static constexpr const char* GiveUpText = "再試行を終了しました";
+  static constexpr const char* GiveUpText = RetryQueue::GiveUpText;
 
   Scheduler(const Clock& clock, SettingsStore& store, MailWorker& worker, ActivityLog& log);
   Scheduler(const Scheduler&) = delete;
@@ -65,14 +67,14 @@ class Scheduler {
   // a mail whose end of message had been sent is told as unknown, never
   // sent again.
   void useJournal(RunJournal* journal) { journal_ = journal; }
-  bool runActive() const { return runActive_; }
+  bool runActive() const { return run_.out(); }
 
   // The occurrences waiting for another attempt (with retries on): those
   // that failed for a passing reason, and those waiting behind them.
   // Tried again 1, 5, 15 and 60 minutes after the first failure, then
   // hourly, up to a day after the due time; a setting changed since drops
   // its retry. Kept in the journal across restarts.
-  const std::vector<JournalRetry>& pendingRetries() const { return retries_; }
+  const std::vector<JournalRetry>& pendingRetries() const { return retries_.pending(); }
 
   // The run's job came home: its failures are kept for the notice, its
   // mails cut short go first in the next run. A resume that waited for the
@@ -87,12 +89,12 @@ class Scheduler {
   // span jumped over is not caught up, a level-1 line says so, and the
   // latest minute examined stays where the real time was; when the clock
   // comes back, runs go on from there.
-  bool clockJumped() const { return jumped_; }
+  bool clockJumped() const { return guard_.jumped(); }
 
   // The machine goes to sleep: the attempt in flight is cut short, and no
   // run starts until resume.
   void suspend();
-  bool suspended() const { return suspended_; }
+  bool suspended() const { return run_.suspended(); }
   // It woke up: the next run (now, or when the run still out comes home)
   // waits for the network first; the minutes slept through count as time the
   // program was not running (only SendUnsent settings catch them up).
@@ -104,88 +106,39 @@ class Scheduler {
   void keepCutShortForNextStart();
   // No run starts any more (the program ends): a resume that was waiting
   // for a run to come home starts nothing.
-  void endRuns() { ended_ = true; }
+  void endRuns() { run_.end(); }
 
   // Adds, in slot order, every occurrence on `date` whose time lies in
   // (lower, upper], or [lower, upper] with LowerInclusive (both in
   // dayMinutes), to the mails of the run being planned.
-  void scanRange(const LocalTime& date, uint32_t upper, uint32_t lower, unsigned mode);
+  void scanRange(const LocalTime& date, uint32_t upper, uint32_t lower, unsigned mode) {
+    scan_.scanRange(date, upper, lower, mode, run_.planned().mails);
+  }
   // Hands the planned mails over as one run (checkSchedule does it itself).
   void handOverPlanned();
 
-  // True when the setting's period, month and weekday/day selections hold for
-  // the date (its dayOfWeek included).
-  static bool isDateDue(const LocalTime& date, const MailSetting& setting);
-
-  // A number that orders two times and tells whether they share a day:
-  // every month counts 31 days and every year 372; seconds are ignored.
-  // Its day number is dayMinutes / 1440. Years before 2000 are out of range.
-  static uint32_t dayMinutes(const LocalTime& time);
-
-  // Moves the date to the next calendar day, weekday included.
-  static void advanceDay(LocalTime& date);
-
-  // True for a real calendar date from 2000 to 9999 with a real time of day,
-  // the range dayMinutes can order.
-  static bool isValidTime(const LocalTime& time);
-
-  // Where a catch-up starts when `lastCheck` cannot be used (zero, before
-  // 2000, not a calendar date): 00:00 of the day before `now`, that minute
-  // included.
-  static LocalTime fallbackLastCheck(const LocalTime& now);
+  static uint32_t dayMinutes(const LocalTime& time) { return ScheduleCalendar::dayMinutes(time); }
+  static void advanceDay(LocalTime& date) { ScheduleCalendar::advanceDay(date); }
 
  private:
-  // Examines every minute after `from` (from `from` itself with
-  // LowerInclusive in mode) up to `now`, day by day.
-  void catchUp(const LocalTime& from, const LocalTime& now, unsigned mode);
   // Plans every minute from `lastCheck` up to `now`; `lastCheck` = `now`
   // in memory.
   void planUpTo(const LocalTime& now, unsigned mode);
   void saveLastCheck();
-  SendJob& planned();
   // The first run's look at the journal: see useJournal.
   void resumeFromJournal();
-  // Puts the retries due by `now` first in the run; while the server backs
-  // off, the run's new mails wait behind its retry.
-  void planRetries(const LocalTime& now);
-  JournalRetry retryOf(const DueMail& mail, const LocalTime& next) const;
-  // Logs and tells that the retries of one occurrence ran out.
-  void giveUp(const JournalRetry& retry, const std::string& name);
 
   const Clock& clock_;
   SettingsStore& store_;
-  MailWorker& worker_;
   ActivityLog& log_;
-  std::unique_ptr<SendJob> planned_;
-  // Cut short (sleep, log-off), to be sent first by the next run.
-  std::vector<DueMail> cutShort_;
-  bool runActive_ = false;
-  bool suspended_ = false;
-  bool resumeDue_ = false;
-  LocalTime suspendedAt_{};
+  SendFailureList failures_;
+  DueScan scan_;
+  ClockGuard guard_;
+  RetryQueue retries_;
+  SendRun run_;
+  RunJournal* journal_ = nullptr;
+  bool journalRead_ = false;
   bool saveFailureTold_ = false;
   bool lastCheckChanged_ = false;
   bool rewinding_ = false;  // keepCutShortForNextStart's save
-  bool ended_ = false;
-  // The latest minute examined since this object was made, starting from
-  // the first valid `lastCheck` it saw; only ever moves forward.
-  bool haveExamined_ = false;
-  LocalTime examined_{};
-  SendFailureList failures_;
-  RunJournal* journal_ = nullptr;
-  std::vector<JournalRetry> retries_;
-  bool journalRead_ = false;
-  // The latest minute examined before this start, from the journal: no
-  // run walks it or any minute before it again.
-  bool haveFloor_ = false;
-  LocalTime floor_{};
-  // The wall clock and the tick count at the latest run the clock was
-  // trusted; none after a start or a resume.
-  bool haveReference_ = false;
-  LocalTime referenceWall_{};
-  uint64_t referenceTicks_ = 0;
-  bool jumped_ = false;
-  // Tells whether the clock moved since the reference; true when this run
-  // must examine nothing.
-  bool checkClockJump(const LocalTime& now);
 };

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "platform/ShiftJis.h"
-#include "schedule/Scheduler.h"
+#include "schedule/ScheduleCalendar.h"
 #include "settings/MailSetting.h"
 #include "settings/SettingsStore.h"
 #include "ZendrikVersion.h"
@@ -115,7 +115,7 @@ uint32_t SendPlan::waitMs(const LocalTime& now, const LocalTime& due) {
     dayOffset = 0;
   } else {
     LocalTime tomorrow = now;
-    Scheduler::advanceDay(tomorrow);
+    ScheduleCalendar::advanceDay(tomorrow);
     // Anything later than tomorrow is more than a day away.
     if (!sameDate(tomorrow, due)) return MaxWaitMs;
     dayOffset = 1;
