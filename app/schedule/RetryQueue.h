@@ -40,8 +40,7 @@ class RetryQueue {
   int64_t failed(DueMail& mail, const LocalTime& now, const std::string& told);
   // Occurrences that only waited behind a failed one go at minute `backOff`,
   // or the minute after `now` when none failed in their run.
-  void waitBehind(const std::vector<const DueMail*>& mails, int64_t backOff,
-                  const LocalTime& now);
+  void waitBehind(const std::vector<const DueMail*>& mails, int64_t backOff, const LocalTime& now);
 
  private:
   JournalRetry retryOf(const DueMail& mail, const LocalTime& next) const;
