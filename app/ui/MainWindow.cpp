@@ -48,11 +48,11 @@ MainWindow::MainWindow(HWND owner, HINSTANCE instance, const MainWindowServices&
       log_(services.clock),
       store_(services.files, services.messageBoxes, log_),
       journal_(services.files, log_),
-      self_(getHwnd()),
+      finishedJobs_(getHwnd(), WM_SEND_FINISHED),
       worker_(new MailWorker(
           services.workerThread ? *services.workerThread : inlineThread_, services.sender, log_,
           services.networkWait ? *services.networkWait : noNetworkWait_,
-          [this](std::unique_ptr<SendJob> job) { jobFinished(std::move(job)); })),
+          [this](std::unique_ptr<SendJob> job) { finishedJobs_.put(std::move(job)); })),
       scheduler_(new Scheduler(services.clock, store_, *worker_, log_)) {
   store_.setOwner(getHwnd());
 
@@ -236,27 +236,8 @@ int MainWindow::checkSchedule(bool startUp) {
   return scheduler_->checkSchedule(startUp);
 }
 
-void MainWindow::jobFinished(std::unique_ptr<SendJob> job) {
-  {
-    LockHolder hold(finishedLock_);
-    finishedJobs_.push_back(std::move(job));
-  }
-  // Only a nudge: the job stays in the queue, so nothing is lost when the
-  // window is already gone (stopSending takes it home).
-  PostMessageA(self_, WM_SEND_FINISHED, 0, 0);
-}
-
 void MainWindow::takeFinishedJobs() {
-  for (;;) {
-    std::unique_ptr<SendJob> job;
-    {
-      LockHolder hold(finishedLock_);
-      if (finishedJobs_.empty()) return;
-      job = std::move(finishedJobs_.front());
-      finishedJobs_.erase(finishedJobs_.begin());
-    }
-    jobCameHome(*job);
-  }
+  finishedJobs_.takeHome([this](SendJob& job) { jobCameHome(job); });
 }
 
 void MainWindow::jobCameHome(SendJob& job) {

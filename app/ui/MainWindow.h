@@ -11,11 +11,11 @@
 #include "delivery/RunJournal.h"
 #include "platform/ActivityLog.h"
 #include "platform/CancelFlag.h"
-#include "platform/Lock.h"
 #include "platform/NetworkWait.h"
 #include "platform/WorkerThread.h"
 #include "res/resource.h"
 #include "settings/SettingsStore.h"
+#include "ui/FinishedJobs.h"
 #include "ui/MainForm.h"
 #include "ui/MainWindowServices.h"
 #include "ui/SendPlanPresenter.h"
@@ -137,8 +137,6 @@ class MainWindow : public QorTasktrayOwner, public SettingsDialogHost {
   void showWindowIcons();
   // Runs the server settings dialog modally; its result (1 after OK).
   int runServerSettings(HINSTANCE instance);
-  // On the worker's thread: queue the job and tell the window.
-  void jobFinished(std::unique_ptr<SendJob> job);
   // On the window's thread: every job that came home.
   void takeFinishedJobs();
   void jobCameHome(SendJob& job);
@@ -153,9 +151,7 @@ class MainWindow : public QorTasktrayOwner, public SettingsDialogHost {
   RunJournal journal_;
   InlineWorkerThread inlineThread_;
   NoNetworkWait noNetworkWait_;
-  HWND self_ = nullptr;  // for the worker's PostMessage
-  Lock finishedLock_;
-  std::vector<std::unique_ptr<SendJob>> finishedJobs_;  // under finishedLock_
+  FinishedJobs finishedJobs_;
   std::unique_ptr<MailWorker> worker_;
   bool sendingStopped_ = false;
   std::unique_ptr<Scheduler> scheduler_;
