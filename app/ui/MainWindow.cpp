@@ -9,7 +9,6 @@
 
 #include "delivery/MailDispatcher.h"
 #include "delivery/MailSender.h"
-#include "delivery/MailWorker.h"
 #include "delivery/SendJob.h"
 #include "platform/Autostart.h"
 #include "platform/Clock.h"
@@ -24,6 +23,7 @@
 #include "ui/SendFailureNotifier.h"
 #include "ui/ServerSettingsDialog.h"
 #include "ui/ShellLauncher.h"
+#include "ui/TrayIcon.h"
 #include "win32/SystemErrorText.h"
 #include "QorCheckBox.h"
 #include "QorComboBox.h"
@@ -47,13 +47,8 @@ MainWindow::MainWindow(HWND owner, HINSTANCE instance, const MainWindowServices&
       services_(services),
       log_(services.clock),
       store_(services.files, services.messageBoxes, log_),
-      journal_(services.files, log_),
-      finishedJobs_(getHwnd(), WM_SEND_FINISHED),
-      worker_(new MailWorker(
-          services.workerThread ? *services.workerThread : inlineThread_, services.sender, log_,
-          services.networkWait ? *services.networkWait : noNetworkWait_,
-          [this](std::unique_ptr<SendJob> job) { finishedJobs_.put(std::move(job)); })),
-      scheduler_(new Scheduler(services.clock, store_, *worker_, log_)) {
+      sending_(getHwnd(), WM_SEND_FINISHED, services, store_, log_,
+               [this](SendJob& job) { jobCameHome(job); }) {
   store_.setOwner(getHwnd());
 
   look_.reset(new WindowLook(instance, getDpi()));
@@ -63,12 +58,11 @@ MainWindow::MainWindow(HWND owner, HINSTANCE instance, const MainWindowServices&
   logFilePath_ = paths.logFilePath;
   log_.open(logFilePath_.c_str());
   store_.setSaveFilePath(paths.saveFilePath);
-  journal_.setPath(Journal::pathBeside(paths.saveFilePath));
-  scheduler_->useJournal(&journal_);
+  sending_.useJournalBeside(paths.saveFilePath);
   autostart_.reset(new Autostart(services.runKey, services.programPath));
   sendPlan_.reset(
       new SendPlanPresenter(*this, store_, services.clock, services.messageBoxes, log_));
-  sendPlan_->useRetries(&scheduler_->pendingRetries());
+  sendPlan_->useRetries(&sending_.scheduler().pendingRetries());
   failureNotifier_.reset(new SendFailureNotifier(*this, kCaption));
 }
 
@@ -81,8 +75,6 @@ MainWindow::~MainWindow() {
     KillTimer(getHwnd(), IDT_SCHEDULE);
     KillTimer(getHwnd(), IDT_NEXT_SEND);
   }
-  // The shell keeps its own copy of the tray icon.
-  if (trayIcon_) DestroyIcon(trayIcon_);
 }
 
 // ---------------------------------------------------------------------------
@@ -93,15 +85,8 @@ int MainWindow::buildForm(HINSTANCE instance) {
   if (!getHwnd()) return -1;
 
   setVisible(SW_HIDE);
-  addWmIconRbuttonDown(&MainWindow::onTrayRightButton, this);
-  addWmIconLDblClick(&MainWindow::onTrayDoubleClick, this);
   setEyec("owner");
-
-  // The notification area draws at the system's DPI, whatever monitor the
-  // window is on, so the icon is loaded once at the size it asks for.
-  trayIcon_ = WindowLook::loadIcon(instance, GetSystemMetrics(SM_CXSMICON));
-  if (!trayIcon_) return -1;
-  setNotifyIcon(1, NIF_MESSAGE | NIF_ICON | NIF_TIP, WM_TRAY_ICON, trayIcon_, kCaption);
+  if (!tray_.add(instance, WM_TRAY_ICON, kCaption)) return -1;
 
   INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_UPDOWN_CLASS};
   InitCommonControlsEx(&controls);
@@ -233,17 +218,13 @@ void MainWindow::armTimer() {
 int MainWindow::checkSchedule(bool startUp) {
   // Only hands the due mails over: a tick inside a box or a menu's loop
   // comes straight back. What came of them arrives as WM_SEND_FINISHED.
-  return scheduler_->checkSchedule(startUp);
-}
-
-void MainWindow::takeFinishedJobs() {
-  finishedJobs_.takeHome([this](SendJob& job) { jobCameHome(job); });
+  return sending_.scheduler().checkSchedule(startUp);
 }
 
 void MainWindow::jobCameHome(SendJob& job) {
   if (job.kind == SendJob::TestSend) {
     // Cut short by the exit: nobody is waiting for the answer any more.
-    if (!sendingStopped_ && !job.outcomes.empty() &&
+    if (!sending_.stopped() && !job.outcomes.empty() &&
         (job.outcomes[0] == SendJob::Failed || job.outcomes[0] == SendJob::Unknown)) {
       services_.messageBoxes.show(getHwnd(),
                                   "テスト送信に失敗しました。詳細はログを参照してください",
@@ -251,28 +232,20 @@ void MainWindow::jobCameHome(SendJob& job) {
     }
     return;
   }
-  scheduler_->runFinished(job);
-  if (sendingStopped_) return;
-  failureNotifier_->runEnded(scheduler_->lastRunFailures());
+  if (sending_.stopped()) return;
+  failureNotifier_->runEnded(sending_.scheduler().lastRunFailures());
   refreshTip();
 }
 
-void MainWindow::stopSending(CancelFlag::Reason reason) {
-  if (sendingStopped_) return;
-  sendingStopped_ = true;
-  scheduler_->endRuns();
-  worker_->stop(reason);
-  takeFinishedJobs();
-  scheduler_->keepCutShortForNextStart();
-}
+void MainWindow::stopSending(CancelFlag::Reason reason) { sending_.stop(reason); }
 
 LRESULT MainWindow::powerBroadcast(WPARAM event) {
   switch (event) {
-    case PBT_APMSUSPEND: scheduler_->suspend(); break;
+    case PBT_APMSUSPEND: sending_.scheduler().suspend(); break;
     case PBT_APMRESUMEAUTOMATIC:
     case PBT_APMRESUMESUSPEND:
     case PBT_APMRESUMECRITICAL:
-      scheduler_->resume();
+      sending_.scheduler().resume();
       refreshTip();
       break;
     default: break;
@@ -424,7 +397,7 @@ void MainWindow::submitCommand() {
   // Level 1 whatever the profile says: a test send always leaves its trace.
   job->logLevel = 1;
   // The failure box comes when the job is home (jobCameHome).
-  worker_->hand(std::move(job));
+  sending_.handTestSend(std::move(job));
 }
 
 void MainWindow::newList() {
@@ -472,31 +445,7 @@ void MainWindow::versionInfo() {
   services_.aboutBox.show(module, getHwnd(), ZENDRIK_PRODUCT, ZENDRIK_VERSION, kCopyright, icon());
 }
 
-void MainWindow::restoreWindow() {
-  HWND self = getHwnd();
-  ShowWindow(self, SW_RESTORE);
-  ShowWindow(self, SW_SHOW);
-  DWORD foregroundThread = GetWindowThreadProcessId(GetForegroundWindow(), nullptr);
-  DWORD ownThread = GetWindowThreadProcessId(self, nullptr);
-  // Another application holds the foreground; borrowing its input state is
-  // what lets SetForegroundWindow through.
-  AttachThreadInput(ownThread, foregroundThread, TRUE);
-  for (int i = 0; i < 10; ++i) SetForegroundWindow(self);
-  SetWindowPos(self, HWND_TOPMOST, 0, 0, 0, 0,
-               SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_SHOWWINDOW | SWP_NOCOPYBITS);
-  AttachThreadInput(ownThread, foregroundThread, FALSE);
-}
-
-void MainWindow::trayMenu() {
-  HINSTANCE module = reinterpret_cast<HINSTANCE>(getWindowLong(GWLP_HINSTANCE));
-  HMENU menu = LoadMenuA(module, "PALLOX_IDR_PMENU");
-  if (!menu) return;
-  POINT cursor = {};
-  GetCursorPos(&cursor);
-  TrackPopupMenu(GetSubMenu(menu, 0), TPM_RIGHTBUTTON, cursor.x, cursor.y, 0, getHwnd(), nullptr);
-  // Loaded anew on every click, so give it back each time.
-  DestroyMenu(menu);
-}
+void MainWindow::restoreWindow() { TrayIcon::bringToFront(getHwnd()); }
 
 void MainWindow::autostartCommand() {
   const bool on = !autostart_->isOn();
@@ -547,14 +496,14 @@ LRESULT MainWindow::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM
   switch (message) {
     case WM_SEND_FINISHED:
       *handled = 1;
-      takeFinishedJobs();
+      sending_.takeHome();
       return 0;
     case WM_POWERBROADCAST: *handled = 1; return powerBroadcast(wParam);
     case WM_QUERYENDSESSION:
       // Windows waits for the answer: what is in flight ends now, and the
       // answer is yes.
       *handled = 1;
-      worker_->cutShort(CancelFlag::Session);
+      sending_.cutShort(CancelFlag::Session);
       return TRUE;
     case WM_ENDSESSION:
       *handled = 1;
@@ -634,15 +583,5 @@ LRESULT MainWindow::onSelector(HWND hwnd, WPARAM wParam, LPARAM lParam, void* se
   if (HIWORD(wParam) != CBN_SELENDOK) return 0;
   MainWindow* window = static_cast<MainWindow*>(self);
   window->selectSetting(window->form_.nameCombo->getSelectedIndex());
-  return 0;
-}
-
-LRESULT MainWindow::onTrayRightButton(QorWindow* owner, void* self) {
-  static_cast<MainWindow*>(self)->trayMenu();
-  return 0;
-}
-
-LRESULT MainWindow::onTrayDoubleClick(QorWindow* owner, void* self) {
-  static_cast<MainWindow*>(self)->restoreWindow();
   return 0;
 }

@@ -1,30 +1,27 @@
 #pragma once
 // The program's top-level window: the form that edits one of the twenty mail
-// settings, the menu bar, the tray icon, every command, and the timer that
-// runs the scheduler.
+// settings, the menu bar, the tray icon (TrayIcon), every command, and the
+// timer that runs the scheduler; the sending itself is SendingHost's.
 
 #include <windows.h>
 
 #include <memory>
-#include <vector>
+#include <string>
 
-#include "delivery/RunJournal.h"
 #include "platform/ActivityLog.h"
 #include "platform/CancelFlag.h"
-#include "platform/NetworkWait.h"
-#include "platform/WorkerThread.h"
 #include "res/resource.h"
 #include "settings/SettingsStore.h"
-#include "ui/FinishedJobs.h"
 #include "ui/MainForm.h"
 #include "ui/MainWindowServices.h"
 #include "ui/SendPlanPresenter.h"
+#include "ui/SendingHost.h"
 #include "ui/SettingsDialogHost.h"
+#include "ui/TrayIcon.h"
 #include "ui/WindowLook.h"
 #include "QorTasktrayOwner.h"
 
 class Autostart;
-class MailWorker;
 class Scheduler;
 class SendFailureNotifier;
 struct SendJob;
@@ -71,7 +68,6 @@ class MainWindow : public QorTasktrayOwner, public SettingsDialogHost {
   void serverSettings();
   void versionInfo();
   void restoreWindow();
-  void trayMenu();
   // Deletes the Run value when it names this program, else writes it.
   void autostartCommand();
   // Ticks the autostart item of a menu about to open as the registry says.
@@ -97,7 +93,7 @@ class MainWindow : public QorTasktrayOwner, public SettingsDialogHost {
   HICON icon() const { return look_->bigIcon(); }
   // Failures of scheduled sends since the log was last opened.
   int unseenFailures() const;
-  const Scheduler& scheduler() const { return *scheduler_; }
+  const Scheduler& scheduler() const { return sending_.scheduler(); }
 
   // Cuts what is being sent short for the reason, stops the worker and
   // takes home every job, so that the next start sends what was cut. Before
@@ -113,8 +109,6 @@ class MainWindow : public QorTasktrayOwner, public SettingsDialogHost {
   static LRESULT onEnableBox(HWND hwnd, WPARAM wParam, LPARAM lParam, void* self);
   static LRESULT onSelector(HWND hwnd, WPARAM wParam, LPARAM lParam, void* self);
   static LRESULT onButton(HWND hwnd, WPARAM wParam, LPARAM lParam, void* self);
-  static LRESULT onTrayRightButton(QorWindow* owner, void* self);
-  static LRESULT onTrayDoubleClick(QorWindow* owner, void* self);
 
   // Menu and tray commands arrive at the window, button clicks at the
   // buttons' own handlers: two sets of ids, one switch each.
@@ -137,8 +131,6 @@ class MainWindow : public QorTasktrayOwner, public SettingsDialogHost {
   void showWindowIcons();
   // Runs the server settings dialog modally; its result (1 after OK).
   int runServerSettings(HINSTANCE instance);
-  // On the window's thread: every job that came home.
-  void takeFinishedJobs();
   void jobCameHome(SendJob& job);
   LRESULT powerBroadcast(WPARAM event);
 
@@ -147,14 +139,9 @@ class MainWindow : public QorTasktrayOwner, public SettingsDialogHost {
   // sender write through it.
   ActivityLog log_;
   SettingsStore store_;
-  // Beside the save file; the worker's jobs write to it, so it outlives them.
-  RunJournal journal_;
-  InlineWorkerThread inlineThread_;
-  NoNetworkWait noNetworkWait_;
-  FinishedJobs finishedJobs_;
-  std::unique_ptr<MailWorker> worker_;
-  bool sendingStopped_ = false;
-  std::unique_ptr<Scheduler> scheduler_;
+  // The journal, the worker and the scheduler. The jobs write to the log and
+  // the store, so it comes after them and goes before them.
+  SendingHost sending_;
   std::unique_ptr<Autostart> autostart_;
   std::unique_ptr<SendPlanPresenter> sendPlan_;
   std::unique_ptr<SendFailureNotifier> failureNotifier_;
@@ -163,7 +150,7 @@ class MainWindow : public QorTasktrayOwner, public SettingsDialogHost {
   // deleted font while its WM_SETFONT is still on its way.
   std::unique_ptr<WindowLook> look_;
   std::unique_ptr<WindowLook> previousLook_;
-  HICON trayIcon_ = nullptr;
+  TrayIcon tray_{*this};
   std::string logFilePath_;
   MainForm form_;
 };

@@ -12,5 +12,7 @@ if(ZENDRIK_WINDOWS AND ZENDRIK_NET_TLS_ENV)
   set_tests_properties(MailDispatcher_test PROPERTIES
                        FIXTURES_REQUIRED "dispatch_peers;net_tls;net_tls_certs")
   set_property(TEST MailDispatcher_test APPEND PROPERTY ENVIRONMENT ${ZENDRIK_NET_TLS_ENV})
+  # brannet's secure delivery test counts the mails on these servers.
+  set_property(TEST MailDispatcher_test APPEND PROPERTY RESOURCE_LOCK net_tls_mailboxes)
   target_link_libraries(MailDispatcher_test PRIVATE crypt32)
 endif()
