@@ -24,7 +24,7 @@ SetCompressor /SOLID lzma
 !define PUBLISHER "Zendrik developers"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Zendrik"
 ; The program's own menu writes this value: its name, and the program's path in
-; double quotes (app/core/Autostart.cpp).
+; double quotes (app/platform/Autostart.cpp).
 !define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
 !define RUN_VALUE "Zendrik"
 ; The running program is found as the program itself finds a second copy of
@@ -294,7 +294,7 @@ FunctionEnd
 
 ; The SMTP passwords the program keeps in the Credential Manager, one per
 ; login and server ("Zendrik:SMTP:" + user + "@" + server, see
-; app/core/CredentialStore.h): settings too, they go with zendrik.dat.
+; app/signin/CredentialStore.h): settings too, they go with zendrik.dat.
 Function un.RemoveStoredPasswords
   System::Call 'advapi32::CredEnumerateW(w "Zendrik:SMTP:*", i 0, *i .R1, *p .R2) i.R0'
   ${If} $R0 = 0
