@@ -7,8 +7,7 @@
 #include "ui/MainWindowServices.h"
 
 SendingHost::SendingHost(HWND window, UINT message, const MainWindowServices& services,
-                         SettingsStore& store, ActivityLog& log,
-                         std::function<void(SendJob&)> home)
+                         SettingsStore& store, ActivityLog& log, std::function<void(SendJob&)> home)
     : home_(std::move(home)),
       journal_(services.files, log),
       finishedJobs_(window, message),
