@@ -34,12 +34,10 @@ class SettingsStore;
 // home, sleep and resume). It keeps `lastCheck` in the save file itself.
 class Scheduler {
  public:
-  static constexpr int64_t JumpMinutes = ClockGuard::JumpMinutes;
   static constexpr unsigned StartUp = DueScan::StartUp;
   static constexpr unsigned LowerInclusive = DueScan::LowerInclusive;
   // The name a failed save of `lastCheck` has in the failure notice.
   static constexpr const char* SaveFailureName = "zendrik.dat";
-  static constexpr const char* GiveUpText = RetryQueue::GiveUpText;
 
   Scheduler(const Clock& clock, SettingsStore& store, MailWorker& worker, ActivityLog& log);
   Scheduler(const Scheduler&) = delete;
@@ -85,7 +83,7 @@ class Scheduler {
   // level, and a save of `lastCheck` that failed (once).
   const SendFailureList& lastRunFailures() const { return failures_; }
 
-  // A clock moved forward while the program runs (see JumpMinutes): the
+  // A clock moved forward while the program runs (see ClockGuard::JumpMinutes): the
   // span jumped over is not caught up, a level-1 line says so, and the
   // latest minute examined stays where the real time was; when the clock
   // comes back, runs go on from there.
