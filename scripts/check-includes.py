@@ -55,8 +55,7 @@ def resolve(root, includer, name):
     candidates = [os.path.join(os.path.dirname(includer), name), os.path.join('app', name),
                   os.path.join('app', 'res', name)]
     for library in LIBRARIES:
-        candidates += [os.path.join(library, name), os.path.join(library, 'tests', name),
-                       os.path.join(library, 'tests', 'win', name)]
+        candidates += [os.path.join(library, name), os.path.join(library, 'tests', name)]
     for candidate in candidates:
         candidate = os.path.normpath(candidate)
         if os.path.isfile(os.path.join(root, candidate)):

@@ -14,8 +14,7 @@ bool valid(const LocalTime& time) { return ScheduleCalendar::isValidTime(time); 
 
 void ClockGuard::setFloor(const LocalTime& examined) {
   if (!valid(examined)) return;
-  floor_ = examined;
-  floor_.dayOfWeek = ScheduleCalendar::weekdayOf(floor_.year, floor_.month, floor_.day);
+  floor_ = ScheduleCalendar::withWeekday(examined);
   haveFloor_ = true;
   if (!haveExamined_ || minutes(examined_) < minutes(floor_)) {
     examined_ = floor_;

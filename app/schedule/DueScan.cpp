@@ -116,9 +116,8 @@ void DueScan::catchUp(const LocalTime& from, const LocalTime& now, unsigned mode
     scanRange(now, n, s, mode, mails);
     return;
   }
-  LocalTime day = from;
   // The weekday of every day walked comes from this one; trust the date.
-  day.dayOfWeek = ScheduleCalendar::weekdayOf(day.year, day.month, day.day);
+  LocalTime day = ScheduleCalendar::withWeekday(from);
   LocalTime dayEnd = day;
   dayEnd.hour = 24;
   dayEnd.minute = 0;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 #include "delivery/SendFailureList.h"
 #include "platform/ActivityLog.h"
@@ -11,20 +10,6 @@
 #include "schedule/ScheduleCalendar.h"
 #include "settings/MailSetting.h"
 #include "settings/SettingsStore.h"
-
-namespace {
-
-std::string nameOf(const MailSetting& setting) {
-  return std::string(setting.name, strnlen(setting.name, sizeof setting.name));
-}
-
-LocalTime withWeekday(const LocalTime& due) {
-  LocalTime when = due;
-  when.dayOfWeek = ScheduleCalendar::weekdayOf(when.year, when.month, when.day);
-  return when;
-}
-
-}  // namespace
 
 void RetryQueue::planDue(const LocalTime& now, std::vector<DueMail>& mails) {
   if (retries_.empty() || !ScheduleCalendar::isValidTime(now)) return;
@@ -38,7 +23,7 @@ void RetryQueue::planDue(const LocalTime& now, std::vector<DueMail>& mails) {
         retry.timeIndex >= 12 || !ScheduleCalendar::isValidTime(retry.due) ||
         !ScheduleCalendar::isValidTime(retry.next))
       continue;
-    const LocalTime when = withWeekday(retry.due);
+    const LocalTime when = ScheduleCalendar::withWeekday(retry.due);
     char reason[128];
     DueScan::reasonLine(reason, when, retry.slot, retry.timeIndex);
     const char* occurrence = DueScan::occurrenceOf(reason);
@@ -57,7 +42,7 @@ void RetryQueue::planDue(const LocalTime& now, std::vector<DueMail>& mails) {
       continue;
     }
     if (retry.attempts > 0 && RetryPlan::tooLate(retry.due, now)) {
-      giveUp(retry, nameOf(*setting));
+      giveUp(retry, setting->nameText());
       continue;
     }
     DueMail mail;
@@ -98,7 +83,7 @@ int64_t RetryQueue::failed(DueMail& mail, const LocalTime& now, const std::strin
       !RetryPlan::nextTry(first, mail.attempt, mail.due, &next)) {
     JournalRetry last = retryOf(mail, first);
     last.attempts = mail.attempt;
-    giveUp(last, nameOf(*mail.setting));
+    giveUp(last, mail.setting->nameText());
     return INT64_MAX;
   }
   mail.attempt++;
@@ -108,7 +93,7 @@ int64_t RetryQueue::failed(DueMail& mail, const LocalTime& now, const std::strin
   if (mail.attempt == 2) {
     char when[64];
     std::snprintf(when, sizeof when, "（%02d:%02d に再試行）", next.hour, next.minute);
-    failures_.add({nameOf(*mail.setting), mail.due, told + when});
+    failures_.add({mail.setting->nameText(), mail.due, told + when});
   }
   return RetryPlan::minutesOf(next);
 }
@@ -134,7 +119,7 @@ JournalRetry RetryQueue::retryOf(const DueMail& mail, const LocalTime& next) con
 }
 
 void RetryQueue::giveUp(const JournalRetry& retry, const std::string& name) {
-  const LocalTime when = withWeekday(retry.due);
+  const LocalTime when = ScheduleCalendar::withWeekday(retry.due);
   char reason[128];
   DueScan::reasonLine(reason, when, retry.slot, retry.timeIndex);
   log_.write(1, "resend given up: %s (%d)", DueScan::occurrenceOf(reason), retry.attempts);

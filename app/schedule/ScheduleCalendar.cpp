@@ -14,6 +14,12 @@ uint16_t ScheduleCalendar::weekdayOf(int year, int month, int day) {
   return static_cast<uint16_t>((h + 6) % 7);
 }
 
+LocalTime ScheduleCalendar::withWeekday(const LocalTime& time) {
+  LocalTime dated = time;
+  dated.dayOfWeek = weekdayOf(time.year, time.month, time.day);
+  return dated;
+}
+
 uint32_t ScheduleCalendar::dayMinutes(const LocalTime& time) {
   // Unsigned on purpose: a year before 2000 wraps instead of being undefined.
   uint32_t days = (static_cast<uint32_t>(time.year) - 2000u) * 372u +
@@ -58,8 +64,7 @@ LocalTime ScheduleCalendar::fallbackLastCheck(const LocalTime& now) {
     day.month = 12;
     day.day = 31;
   }
-  day.dayOfWeek = weekdayOf(day.year, day.month, day.day);
-  return day;
+  return withWeekday(day);
 }
 
 LocalTime ScheduleCalendar::minuteBefore(const LocalTime& time) {

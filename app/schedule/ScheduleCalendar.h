@@ -32,4 +32,6 @@ class ScheduleCalendar {
 
   // Day of the week of a calendar date, 0 = Sunday.
   static uint16_t weekdayOf(int year, int month, int day);
+  // `time` with the weekday of its date, whatever it said before.
+  static LocalTime withWeekday(const LocalTime& time);
 };

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <string>
 
 #include "delivery/MailDispatcher.h"
@@ -11,14 +10,6 @@
 #include "platform/Clock.h"
 #include "settings/MailSetting.h"
 #include "settings/SettingsStore.h"
-
-namespace {
-
-std::string nameOf(const MailSetting& setting) {
-  return std::string(setting.name, strnlen(setting.name, sizeof setting.name));
-}
-
-}  // namespace
 
 Scheduler::Scheduler(const Clock& clock, SettingsStore& store, MailWorker& worker, ActivityLog& log)
     : clock_(clock),
@@ -77,8 +68,7 @@ void Scheduler::resumeFromJournal() {
     if (entry.state == JournalEntry::Ended || !setting || entry.timeIndex < 0 ||
         entry.timeIndex >= 12 || !ScheduleCalendar::isValidTime(entry.due))
       continue;
-    LocalTime due = entry.due;
-    due.dayOfWeek = ScheduleCalendar::weekdayOf(due.year, due.month, due.day);
+    LocalTime due = ScheduleCalendar::withWeekday(entry.due);
     due.second = 0;
     due.milliseconds = 0;
     char reason[128];
@@ -89,7 +79,7 @@ void Scheduler::resumeFromJournal() {
       log_.write(1, "%s", reason);
       log_.write(1, "send message failed [%d: %s]", 15, MailDispatcher::unknownReason());
       log_.write(2, "send mail failed");
-      failures_.add({nameOf(*setting), due, MailDispatcher::unknownReason()});
+      failures_.add({setting->nameText(), due, MailDispatcher::unknownReason()});
       continue;
     }
     DueMail mail;
@@ -146,7 +136,7 @@ void Scheduler::runFinished(SendJob& job) {
       settled.push_back(mail.journalIndex);
       backOff = std::min(backOff, retries_.failed(mail, now, told));
     } else if (job.outcomes[k] == SendJob::Failed || job.outcomes[k] == SendJob::Unknown) {
-      failures_.add({nameOf(*mail.setting), mail.due, told});
+      failures_.add({mail.setting->nameText(), mail.due, told});
     } else if (job.outcomes[k] == SendJob::Deferred) {
       settled.push_back(mail.journalIndex);
       deferred.push_back(&mail);

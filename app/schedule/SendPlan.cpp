@@ -31,7 +31,7 @@ SendPlan::SendPlan(const SettingsStore& store, const LocalTime& now) {
     const MailSetting& setting = saved ? *saved : empty;
     Entry& entry = entries_[i];
     entry.enabled = setting.isEnabled();
-    entry.name.assign(setting.name, strnlen(setting.name, sizeof setting.name));
+    entry.name = setting.nameText();
     entry.next = NextSend::find(setting, now);
     if (entry.next.sends() && (earliest_ < 0 || entry.next.before(entries_[earliest_].next)))
       earliest_ = i;

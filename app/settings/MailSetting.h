@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,6 +47,8 @@ class MailSetting {
   bool isEnabled() const { return (flags & Enabled) != 0; }
   bool sendsUnsent() const { return (flags & SendUnsent) != 0; }
 
+  // The name up to its first NUL (a full field has none).
+  std::string nameText() const { return std::string(name, strnlen(name, sizeof name)); }
   const char* bodyText() const { return body ? body->c_str() : ""; }
   const char* toText() const { return to ? to->c_str() : ""; }
   const char* ccText() const { return cc ? cc->c_str() : ""; }

@@ -355,7 +355,7 @@ void MainForm::settingToForm(const MailSetting* setting) {
   const MailSetting defaults;
   const MailSetting& s = setting ? *setting : defaults;
   enableBox->setState(s.isEnabled());
-  nameField->setText(std::string(s.name, strnlen(s.name, sizeof s.name)).c_str());
+  nameField->setText(s.nameText().c_str());
   writeDate(startDateFields, s.startDate);
   writeDate(endDateFields, s.endDate);
   writeNumber(sendTimeFields[0], (s.sendTimes[0] / 100) % 100);

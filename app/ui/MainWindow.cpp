@@ -270,8 +270,7 @@ void MainWindow::showSetting(int index) {
 
 void MainWindow::showSettingName(int index) {
   const MailSetting* setting = store_.slot(index);
-  std::string name;
-  if (setting) name.assign(setting->name, strnlen(setting->name, sizeof setting->name));
+  const std::string name = setting ? setting->nameText() : std::string();
   char text[64];
   std::snprintf(text, sizeof text, "%d. %s", index + 1, name.c_str());
   form_.nameCombo->changeString(text, index);
