@@ -62,8 +62,14 @@ LocalTime RetryPlan::timeOf(int64_t minutes) {
 }
 
 bool RetryPlan::nextTry(const LocalTime& firstFailure, int attempts, const LocalTime& due,
-                        LocalTime* next) {
-  const int64_t at = minutesOf(firstFailure) + offsetAfter(attempts);
+                        const LocalTime& now, LocalTime* next) {
+  const int64_t first = minutesOf(firstFailure);
+  const int64_t floor = minutesOf(now);
+  int64_t at = first + offsetAfter(attempts);
+  // The steps that passed while the machine slept are not made up one per
+  // tick: the next try is the plan's first step after now.
+  for (int k = attempts + 1; at <= floor && k <= 4; ++k) at = first + offsetAfter(k);
+  if (at <= floor) at = first + 60 * ((floor - first) / 60 + 1);
   if (at > minutesOf(due) + GiveUpMinutes) return false;
   *next = timeOf(at);
   return true;

@@ -15,10 +15,11 @@ class RetryPlan {
   static constexpr int GiveUpMinutes = 24 * 60;
 
   // The try after `attempts` failed attempts (the first failed at
-  // firstFailure) into *next; false when it would come later than a day
-  // after `due`: give up.
+  // firstFailure) into *next, never at or before `now`: the plan's first
+  // step after it; false when it would come later than a day after `due`:
+  // give up.
   static bool nextTry(const LocalTime& firstFailure, int attempts, const LocalTime& due,
-                      LocalTime* next);
+                      const LocalTime& now, LocalTime* next);
   // Whether `now` lies more than a day after `due`.
   static bool tooLate(const LocalTime& due, const LocalTime& now);
 

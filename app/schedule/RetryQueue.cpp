@@ -80,7 +80,7 @@ int64_t RetryQueue::failed(DueMail& mail, const LocalTime& now, const std::strin
   const LocalTime first = mail.attempt > 1 ? mail.firstFailure : now;
   LocalTime next{};
   if (!ScheduleCalendar::isValidTime(first) ||
-      !RetryPlan::nextTry(first, mail.attempt, mail.due, &next)) {
+      !RetryPlan::nextTry(first, mail.attempt, mail.due, now, &next)) {
     JournalRetry last = retryOf(mail, first);
     last.attempts = mail.attempt;
     giveUp(last, mail.setting->nameText());

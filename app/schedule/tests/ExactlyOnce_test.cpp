@@ -530,6 +530,35 @@ TEST(Retry, OffLastingAndChangedMeanOneAttempt) {
   }
 }
 
+// A machine that slept six hours past the first retries wakes with every
+// step of the plan behind it: one try at the wake-up, then the plan's next
+// step after it (16:30, seven hours after the first failure), not one try
+// per tick until the plan has caught up.
+TEST(Retry, AWakeUpAfterHoursTriesOnceThenTheNextStep) {
+  const char* const logPath = "Retry_wake.log";
+  MemoryFileSystem files;
+  writeSaveFile(files, {{0, MailSetting::Enabled, {930}}}, at(2026, 12, 14, 9, 29), 1);
+  FlakyServer server;
+  server.script[0] = {1};
+  ManualClock clock(at(2026, 12, 14, 9, 30, 5));
+  {
+    RetryProgram program(files, clock, server, logPath);
+    program.run(false);
+    program.scheduler->suspend();
+    clock.set(at(2026, 12, 14, 15, 40, 5));
+    program.scheduler->resume();
+    everyMinute(program, clock, at(2026, 12, 14, 15, 41), 60);
+  }
+  EXPECT_EQ(server.reasons, (std::vector<std::string>{sendLine("2026/12/14 09:30", 1, 0),
+                                                      resendLine("2026/12/14 09:30", 1, 0, 2),
+                                                      resendLine("2026/12/14 09:30", 1, 0, 3)}));
+  const std::string log = readAll(logPath);
+  EXPECT_NE(log.find("2026/12/14 16:30:05 " + resendLine("2026/12/14 09:30", 1, 0, 3)),
+            std::string::npos)
+      << log;
+  std::remove(logPath);
+}
+
 // While the server backs off, the other mails wait behind its retry: the
 // run's later mail is not attempted, nor is a mail due before the retry;
 // all go at the retry, in order. A restart keeps the pending retries: they
