@@ -1,6 +1,8 @@
 #include "delivery/Journal.h"
 
+#include <array>
 #include <cstring>
+#include <map>
 #include <memory>
 
 #include "platform/FileSystem.h"
@@ -15,6 +17,7 @@ const size_t kSealSize = 32;
 const size_t kTimeSize = 5 * 2;
 const size_t kEntrySize = 2 + 2 + kTimeSize + 1;
 const size_t kRetrySize = 2 + 2 + kTimeSize + 2 + kTimeSize + kTimeSize + 32;
+const size_t kRunSettingSize = 2 + 2 + kTimeSize + 32;
 // Far more than a catch-up over years of twenty settings could plan.
 const uint32_t kMaxEntries = 1u << 20;
 
@@ -59,6 +62,18 @@ int64_t countedEntries(const uint8_t* body, uint32_t length, size_t entrySize) {
   return count;
 }
 
+// What tells one occurrence from another: the slot, the send time and the
+// minute it fell due.
+std::vector<uint16_t> occurrenceKey(const JournalEntry& entry) {
+  return {static_cast<uint16_t>(entry.slot),
+          static_cast<uint16_t>(entry.timeIndex),
+          entry.due.year,
+          entry.due.month,
+          entry.due.day,
+          entry.due.hour,
+          entry.due.minute};
+}
+
 bool sameMinute(const LocalTime& a, const LocalTime& b) {
   return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour &&
          a.minute == b.minute;
@@ -68,7 +83,8 @@ bool sameMinute(const LocalTime& a, const LocalTime& b) {
 
 bool JournalEntry::operator==(const JournalEntry& other) const {
   return slot == other.slot && timeIndex == other.timeIndex && sameMinute(due, other.due) &&
-         state == other.state;
+         state == other.state && haveSetting == other.haveSetting &&
+         (!haveSetting || setting == other.setting);
 }
 
 bool JournalRetry::operator==(const JournalRetry& other) const {
@@ -98,6 +114,20 @@ std::vector<uint8_t> Journal::encode() const {
     put16(sections, static_cast<uint32_t>(entry.timeIndex));
     putTime(sections, entry.due);
     sections.push_back(entry.state);
+  }
+  size_t withSetting = 0;
+  for (const JournalEntry& entry : run) withSetting += entry.haveSetting ? 1 : 0;
+  if (withSetting != 0) {
+    put16(sections, RunSettingTag);
+    put32(sections, static_cast<uint32_t>(4 + withSetting * kRunSettingSize));
+    put32(sections, static_cast<uint32_t>(withSetting));
+    for (const JournalEntry& entry : run) {
+      if (!entry.haveSetting) continue;
+      put16(sections, static_cast<uint32_t>(entry.slot));
+      put16(sections, static_cast<uint32_t>(entry.timeIndex));
+      putTime(sections, entry.due);
+      sections.insert(sections.end(), entry.setting.begin(), entry.setting.end());
+    }
   }
   // Only when there are any: a journal without retries stays as before.
   if (!retries.empty()) {
@@ -136,6 +166,8 @@ bool Journal::decode(const uint8_t* data, size_t size, Journal& out) {
   Journal read;
   bool haveRun = false;
   bool haveRetries = false;
+  bool haveSettings = false;
+  std::map<std::vector<uint16_t>, std::array<uint8_t, 32>> settings;
   const uint8_t* p = data + kHeaderSize;
   const uint8_t* const end = p + length;
   while (p != end) {
@@ -186,11 +218,36 @@ bool Journal::decode(const uint8_t* data, size_t size, Journal& out) {
         }
         break;
       }
+      case RunSettingTag: {
+        const int64_t count = countedEntries(body, sectionLength, kRunSettingSize);
+        if (haveSettings || count < 0) return false;
+        haveSettings = true;
+        for (int64_t k = 0; k < count; ++k) {
+          const uint8_t* e = body + 4 + k * kRunSettingSize;
+          JournalEntry keyed;
+          keyed.slot = get16(e);
+          keyed.timeIndex = get16(e + 2);
+          keyed.due = getTime(e + 4);
+          std::array<uint8_t, 32> digest;
+          std::memcpy(digest.data(), e + 4 + kTimeSize, digest.size());
+          // The first record of an occurrence counts.
+          settings.emplace(occurrenceKey(keyed), digest);
+        }
+        break;
+      }
       default: read.otherSections.insert(read.otherSections.end(), p, body + sectionLength); break;
     }
     p = body + sectionLength;
   }
   if (!haveRun) return false;
+  // Each entry takes the setting recorded for its occurrence; one of a
+  // program that wrote none stays without.
+  for (JournalEntry& entry : read.run) {
+    const auto found = settings.find(occurrenceKey(entry));
+    if (found == settings.end()) continue;
+    entry.haveSetting = true;
+    entry.setting = found->second;
+  }
   out = std::move(read);
   return true;
 }
@@ -212,8 +269,8 @@ bool Journal::load(FileSystem& files, const std::string& path, Journal& out) {
     if (count == 0) break;
     bytes.insert(bytes.end(), buffer, buffer + count);
     // A journal that big is not one of ours.
-    if (bytes.size() >
-        kHeaderSize + kSealSize + 64 + size_t(kMaxEntries) * (kEntrySize + kRetrySize))
+    if (bytes.size() > kHeaderSize + kSealSize + 64 +
+                           size_t(kMaxEntries) * (kEntrySize + kRetrySize + kRunSettingSize))
       return false;
   }
   return decode(bytes.data(), bytes.size(), out);

@@ -22,6 +22,10 @@ struct JournalEntry {
   int timeIndex = 0;  // which of the setting's send times (j)
   LocalTime due{};    // the day examined with the send time; seconds zero
   State state = NotStarted;
+  // The SHA-256 of the setting as it was handed over (journals of an older
+  // program have none).
+  bool haveSetting = false;
+  std::array<uint8_t, 32> setting{};
 
   bool operator==(const JournalEntry& other) const;
 };
@@ -50,12 +54,14 @@ struct JournalRetry {
 // sections, then the SHA-256 of all that. A section is a 16-bit tag, a 32-bit
 // length and its bytes; sections of tags this reader does not know are kept
 // as they are, so a later addition (pending retries) survives an older
-// program. Numbers are little-endian.
+// program. Numbers are little-endian. The settings of the run's entries are
+// a section of their own, each keyed by its occurrence: an older program
+// keeps it as it is while its run changes, so it may name entries gone.
 class Journal {
  public:
   static constexpr const char* FileName = "zendrik.jnl";
   static constexpr uint16_t Version = 1;
-  enum Tag : uint16_t { ExaminedTag = 1, RunTag = 2, RetryTag = 3 };
+  enum Tag : uint16_t { ExaminedTag = 1, RunTag = 2, RetryTag = 3, RunSettingTag = 4 };
 
   bool haveExamined = false;
   LocalTime examined{};  // year, month, day, hour and minute only

@@ -8,6 +8,7 @@
 #include "delivery/RunJournal.h"
 #include "platform/ActivityLog.h"
 #include "platform/Clock.h"
+#include "schedule/RetryPlan.h"
 #include "settings/MailSetting.h"
 #include "settings/SettingsStore.h"
 
@@ -80,6 +81,13 @@ void Scheduler::resumeFromJournal() {
       log_.write(1, "send message failed [%d: %s]", 15, MailDispatcher::unknownReason());
       log_.write(2, "send mail failed");
       failures_.add({setting->nameText(), due, MailDispatcher::unknownReason()});
+      continue;
+    }
+    // As for a retry: what goes now is the setting as saved now, and one
+    // disabled or changed since the crash is not the mail that fell due.
+    if (!setting->isEnabled() ||
+        (entry.haveSetting && RetryPlan::fingerprint(*setting) != entry.setting)) {
+      log_.write(1, "resend dropped: %s", DueScan::occurrenceOf(reason));
       continue;
     }
     DueMail mail;

@@ -61,7 +61,8 @@ class Scheduler {
   // without a journal). Its file is read by the first run: the minutes up
   // to the latest one examined are never examined again, whatever the
   // clock says; the rest of an interrupted run goes first in that run,
-  // whatever SendUnsent says (those mails fell due while the program ran);
+  // whatever SendUnsent says (those mails fell due while the program ran),
+  // unless its setting was disabled or changed since (dropped, as a retry);
   // a mail whose end of message had been sent is told as unknown, never
   // sent again.
   void useJournal(RunJournal* journal) { journal_ = journal; }

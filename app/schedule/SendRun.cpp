@@ -2,6 +2,7 @@
 
 #include "delivery/MailWorker.h"
 #include "delivery/RunJournal.h"
+#include "schedule/RetryPlan.h"
 
 SendJob& SendRun::planned() {
   if (!planned_) planned_ = std::make_unique<SendJob>();
@@ -31,6 +32,11 @@ std::unique_ptr<SendJob> SendRun::takePlanned(const Profile& server, int logLeve
       entry.slot = mail.slot;
       entry.timeIndex = mail.timeIndex;
       entry.due = mail.due;
+      // What a restart checks the rest of an interrupted run against.
+      if (mail.setting) {
+        entry.haveSetting = true;
+        entry.setting = RetryPlan::fingerprint(*mail.setting);
+      }
       run.push_back(entry);
     }
     journal->handOver(run, haveExamined, examined, retries);

@@ -62,13 +62,54 @@ TEST(Journal, RoundTripsWhatItHolds) {
   waiting.due = at(2026, 12, 13, 9, 41);
   waiting.next = retry.next;
   withRetries.retries = {retry, waiting};
-  for (const Journal& journal : {empty, noRun, sample(), withUnknownSection, withRetries}) {
+  Journal withSettings = withRetries;
+  withSettings.run[1].haveSetting = true;
+  withSettings.run[1].setting.fill(0xA5);
+  withSettings.run[3].haveSetting = true;
+  withSettings.run[3].setting.fill(0x5A);
+  for (const Journal& journal :
+       {empty, noRun, sample(), withUnknownSection, withRetries, withSettings}) {
     const std::vector<uint8_t> bytes = journal.encode();
     Journal read;
     ASSERT_TRUE(Journal::decode(bytes.data(), bytes.size(), read));
     EXPECT_EQ(read, journal);
     EXPECT_EQ(read.encode(), bytes);
   }
+}
+
+// An older program keeps the settings of the run as a section it does not
+// know while its run goes on: each entry takes the setting recorded for its
+// own occurrence, and one recorded for none stays without.
+TEST(Journal, RunSettingsAreFoundByOccurrence) {
+  Journal newer = sample();
+  for (JournalEntry& e : newer.run) {
+    e.haveSetting = true;
+    e.setting.fill(static_cast<uint8_t>(e.slot));
+  }
+  const std::vector<uint8_t> bytes = newer.encode();
+  // The settings section as an older program carries it along.
+  std::vector<uint8_t> carried;
+  for (size_t k = 10; k + 6 <= bytes.size() - 32;) {
+    const uint16_t tag = static_cast<uint16_t>(bytes[k] | bytes[k + 1] << 8);
+    const size_t length = bytes[k + 2] | bytes[k + 3] << 8 | bytes[k + 4] << 16;
+    if (tag == Journal::RunSettingTag)
+      carried.assign(bytes.begin() + k, bytes.begin() + k + 6 + length);
+    k += 6 + length;
+  }
+  ASSERT_FALSE(carried.empty());
+  Journal older;
+  older.run = {entry(4, 5, at(2026, 12, 12, 23, 59), JournalEntry::InFlight),
+               entry(5, 0, at(2026, 12, 13, 9, 42), JournalEntry::NotStarted),
+               entry(3, 2, at(2026, 12, 13, 9, 42), JournalEntry::NotStarted)};
+  older.otherSections = carried;
+  const std::vector<uint8_t> olderBytes = older.encode();
+  Journal read;
+  ASSERT_TRUE(Journal::decode(olderBytes.data(), olderBytes.size(), read));
+  ASSERT_EQ(read.run.size(), 3u);
+  EXPECT_TRUE(read.run[0].haveSetting);
+  EXPECT_EQ(read.run[0].setting[0], 4);
+  EXPECT_FALSE(read.run[1].haveSetting);
+  EXPECT_FALSE(read.run[2].haveSetting) << "slot 3 fell due at 09:41, not 09:42";
 }
 
 TEST(Journal, AnythingDamagedReadsAsNoJournal) {

@@ -143,6 +143,13 @@ std::string sendLine(const char* when, int i, int j) {
   return line;
 }
 
+const uint32_t kUnsent = MailSetting::Enabled | MailSetting::SendUnsent;
+
+std::string readAll(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 // A copy of the files after every change during one run with three due
 // mails, the second of which is dropped after its final dot; a restart
 // from each copy. Each mail reaches the server exactly once, except the
@@ -245,6 +252,58 @@ TEST(ExactlyOnce, TheRestOfAnInterruptedRunGoesWhateverSendUnsentSays) {
   EXPECT_EQ(after.reasons, std::vector<std::string>{sendLine("2026/12/14 09:30", 2, 0)});
 }
 
+// The rest of an interrupted run is the setting as saved now: one disabled
+// or changed between the crash and the restart drops its mail, as a retry
+// would be dropped, and says so in the log.
+TEST(ExactlyOnce, TheRestOfAnInterruptedRunDropsASettingChangedSince) {
+  const char* const logPath = "ExactlyOnce_resumed.log";
+  const struct {
+    const char* name;
+    void (*edit)(MailSetting&);
+    bool sent;
+  } cases[] = {
+      {"unchanged", [](MailSetting&) {}, true},
+      {"disabled", [](MailSetting& s) { s.flags &= ~MailSetting::Enabled; }, false},
+      {"subject changed", [](MailSetting& s) { std::strcpy(s.subject, "changed"); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem files;
+    writeSaveFile(files, {{0, kUnsent, {930}}, {1, kUnsent, {930}}}, at(2026, 12, 14, 9, 29));
+    // The files as they were when the second mail was about to connect.
+    std::map<std::string, std::vector<uint8_t>> crashed;
+    files.afterChange = [&] {
+      Journal journal;
+      if (crashed.empty() && Journal::load(files, Journal::pathBeside(SavePath), journal) &&
+          journal.run.size() == 1 && journal.run[0].state == JournalEntry::InFlight)
+        crashed = files.files;
+    };
+    ManualClock clock(at(2026, 12, 14, 9, 30, 10));
+    PretendServer server;
+    {
+      Program program(files, clock, server);
+      program.run(false);
+    }
+    ASSERT_FALSE(crashed.empty());
+    MemoryFileSystem restartFiles;
+    restartFiles.files = crashed;
+    PretendServer after;
+    ManualClock later(at(2026, 12, 14, 9, 45));
+    Program program(restartFiles, later, after);
+    program.store.profile().logLevel = 1;
+    ASSERT_TRUE(program.log.open(logPath));
+    c.edit(*program.store.slot(1));
+    ASSERT_EQ(program.store.saveAll(), 0);
+    program.run(true);
+    program.log.close();
+    EXPECT_EQ(after.delivered, c.sent ? std::vector<int>{1} : std::vector<int>{});
+    EXPECT_EQ(
+        readAll(logPath).find("resend dropped: 2026/12/14 09:30: i=2,j=0") != std::string::npos,
+        !c.sent);
+    std::remove(logPath);
+  }
+}
+
 struct Step {
   LocalTime now;
   bool restart;  // a new start (a start-up run) from the files as they are
@@ -260,8 +319,6 @@ struct RestartCase {
   std::vector<Step> steps;
   std::vector<std::string> sends;
 };
-
-const uint32_t kUnsent = MailSetting::Enabled | MailSetting::SendUnsent;
 
 const RestartCase kRestarts[] = {
     // A dead clock battery boots in 2000; the next start has the right
@@ -423,11 +480,6 @@ struct RetryProgram : Program {
   }
   ~RetryProgram() { log.close(); }
 };
-
-std::string readAll(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 std::string resendLine(const char* when, int i, int j, int attempt) {
   char line[112];
