@@ -67,15 +67,20 @@ void MailWorker::run(SendJob& job) {
   bool backingOff = false;
   if (job.waitForNetwork && !job.cancel.raised()) network_.waitForNetwork(job.cancel);
   sender_.setCancelFlag(&job.cancel);
-  // The journal hears of the final dot just before it goes out.
+  // The journal hears of the final dot just before it goes out. When it
+  // cannot record that, the dot stays unsent: a restart would believe the
+  // mail never went and send it again. The raised flag makes the socket
+  // drop the connection before the dot, and cuts the rest of the job short.
   struct EndOfMessage {
     RunJournal* journal;
+    CancelFlag* cancel;
     int index;
     static void before(void* context) {
       const EndOfMessage& self = *static_cast<EndOfMessage*>(context);
-      self.journal->mark(self.index, JournalEntry::EndSent);
+      if (!self.journal->mark(self.index, JournalEntry::EndSent))
+        self.cancel->raise(CancelFlag::Journal);
     }
-  } end{job.journal, -1};
+  } end{job.journal, &job.cancel, -1};
   if (job.journal) sender_.setBeforeEndOfMessage(&EndOfMessage::before, &end);
   for (const DueMail& mail : job.mails) {
     if (job.cancel.raised()) {
@@ -93,7 +98,16 @@ void MailWorker::run(SendJob& job) {
       continue;
     }
     end.index = mail.journalIndex;
-    if (job.journal) job.journal->mark(mail.journalIndex, JournalEntry::InFlight);
+    // Nothing goes while the journal cannot follow: the mail waits, cut
+    // short, for a run whose journal works.
+    if (job.journal && !job.journal->mark(mail.journalIndex, JournalEntry::InFlight)) {
+      job.cancel.raise(CancelFlag::Journal);
+      job.outcomes.push_back(SendJob::CutShort);
+      job.reasons.push_back(CancelFlag::text(job.cancel.reason()));
+      job.kinds.push_back(FailureClass::Passing);
+      job.told.push_back(job.reasons.back());
+      continue;
+    }
     const int result =
         sender_.sendSetting(*mail.setting, job.server, log_, job.logLevel, mail.reason.c_str());
     if (result == 0) {

@@ -5,12 +5,21 @@
 
 RunJournal::RunJournal(FileSystem& files, ActivityLog& log) : files_(files), log_(log) {}
 
-bool RunJournal::load(Journal& out) {
+RunJournal::ReadResult RunJournal::read(Journal& out) {
   LockHolder hold(lock_);
-  if (path_.empty() || !Journal::load(files_, path_, out)) return false;
+  readError_ = 0;
+  if (path_.empty()) return None;
+  if (!Journal::load(files_, path_, out)) {
+    // Damaged reads as none; one that cannot even be opened may hold a run
+    // cut short, and is left alone.
+    held_ = !files_.openForRead(path_) && files_.exists(path_);
+    if (held_) readError_ = files_.lastOpenError();
+    return held_ ? Unreadable : None;
+  }
+  held_ = false;
   // Sections of a later program stay in the file.
   current_.otherSections = out.otherSections;
-  return true;
+  return Read;
 }
 
 bool RunJournal::handOver(const std::vector<JournalEntry>& run, bool haveExamined,
@@ -41,11 +50,17 @@ bool RunJournal::mark(int index, JournalEntry::State state) {
 
 bool RunJournal::healthy() {
   LockHolder hold(lock_);
-  return !path_.empty() && !failing_;
+  return !path_.empty() && !failing_ && !held_;
+}
+
+bool RunJournal::flush() {
+  LockHolder hold(lock_);
+  if (path_.empty() || held_) return false;
+  return !failing_ || writeLocked();
 }
 
 bool RunJournal::writeLocked() {
-  if (path_.empty()) return false;
+  if (path_.empty() || held_) return false;
   // Only what is still to be done goes into the file: a long catch-up
   // shrinks it as it goes.
   Journal out;
@@ -58,5 +73,11 @@ bool RunJournal::writeLocked() {
   const bool written = out.save(files_, path_);
   if (!written && !failing_) log_.write(1, "write journal failed");
   failing_ = !written;
+  if (written) {
+    removeFailed_ = false;
+  } else if (!files_.remove(path_) && !removeFailed_) {
+    removeFailed_ = true;
+    log_.write(1, "remove journal failed");
+  }
   return written;
 }

@@ -11,7 +11,8 @@ class CancelFlag {
     None = 0,
     Exit = 1,     // the program ends (exit command, confirmed close)
     Session = 2,  // the user logs off or Windows shuts down
-    Suspend = 3   // the machine goes to sleep
+    Suspend = 3,  // the machine goes to sleep
+    Journal = 4   // the journal cannot record how far the attempt got
   };
 
   CancelFlag() = default;

@@ -21,8 +21,8 @@ class FileSystem {
   virtual bool moveNew(const std::string& from, const std::string& to) = 0;
   // The system's code for why the latest openForRead failed (0: not known).
   virtual unsigned long lastOpenError() const { return 0; }
-  // Deletes a file; a missing file is not an error.
-  virtual void remove(const std::string& path) = 0;
+  // Deletes a file; false when a file is still there (held, access denied).
+  virtual bool remove(const std::string& path) = 0;
   // False only when the file is known to be missing: one that is there but
   // cannot be opened (held by another program, access denied) exists.
   virtual bool exists(const std::string& path) = 0;

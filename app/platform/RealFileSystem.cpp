@@ -142,11 +142,13 @@ bool RealFileSystem::moveNew(const std::string& from, const std::string& to) {
 #endif
 }
 
-void RealFileSystem::remove(const std::string& path) {
+bool RealFileSystem::remove(const std::string& path) {
 #ifdef _WIN32
-  DeleteFileA(path.c_str());
+  if (DeleteFileA(path.c_str())) return true;
+  const DWORD error = GetLastError();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 #else
-  ::unlink(path.c_str());
+  return ::unlink(path.c_str()) == 0 || errno == ENOENT || errno == ENOTDIR;
 #endif
 }
 

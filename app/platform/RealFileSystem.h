@@ -11,7 +11,7 @@ class RealFileSystem : public FileSystem {
   bool replace(const std::string& from, const std::string& to) override;
   bool moveNew(const std::string& from, const std::string& to) override;
   unsigned long lastOpenError() const override { return lastOpenError_; }
-  void remove(const std::string& path) override;
+  bool remove(const std::string& path) override;
   bool exists(const std::string& path) override;
 
  private:

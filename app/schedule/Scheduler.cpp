@@ -152,6 +152,15 @@ void Scheduler::runFinished(SendJob& job) {
       run_.keepCutShort(std::move(mail));
     }
   }
+  // Mails held back because the journal could not follow are told once,
+  // until it works again; they go first in the next run.
+  if (job.cancel.reason() == CancelFlag::Journal) {
+    if (!journalFailureTold_)
+      failures_.add({Journal::FileName, now, CancelFlag::text(CancelFlag::Journal)});
+    journalFailureTold_ = true;
+  } else if (job.journal && job.journal->healthy()) {
+    journalFailureTold_ = false;
+  }
   retries_.waitBehind(deferred, backOff, now);
   if (!settled.empty() && job.journal) job.journal->settle(settled, retries_.pending());
   run_.cameHome();
@@ -167,8 +176,9 @@ void Scheduler::resume() {
 }
 
 void Scheduler::keepCutShortForNextStart() {
-  // The journal holds them already, and `lastCheck` never goes back.
-  if (journal_ && journal_->healthy()) return;
+  // The journal holds them already, and `lastCheck` never goes back. One
+  // that failed gets a last chance to take them and the pending retries.
+  if (journal_ && (journal_->healthy() || journal_->flush())) return;
   const DueMail* earliest = nullptr;
   for (const DueMail& mail : run_.cutShort()) {
     if (!earliest || dayMinutes(mail.due) < dayMinutes(earliest->due)) earliest = &mail;

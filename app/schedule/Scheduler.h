@@ -138,6 +138,7 @@ class Scheduler {
   RunJournal* journal_ = nullptr;
   bool journalRead_ = false;
   bool saveFailureTold_ = false;
+  bool journalFailureTold_ = false;
   bool lastCheckChanged_ = false;
   bool rewinding_ = false;  // keepCutShortForNextStart's save
 };

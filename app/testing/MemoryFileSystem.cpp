@@ -42,12 +42,13 @@ class MemoryFile : public OpenedFile {
 
 std::unique_ptr<OpenedFile> MemoryFileSystem::openForRead(const std::string& path) {
   auto found = files.find(path);
-  if (failOpenForRead || found == files.end()) return nullptr;
+  openRefused_ = found != files.end() && (failOpenForRead || held.count(path));
+  if (failOpenForRead || found == files.end() || held.count(path)) return nullptr;
   return std::make_unique<MemoryFile>(*this, path, found->second);
 }
 
 std::unique_ptr<OpenedFile> MemoryFileSystem::openForWrite(const std::string& path) {
-  if (failOpenForWrite) return nullptr;
+  if (failOpenForWrite || held.count(path)) return nullptr;
   files[path].clear();
   changed();
   return std::make_unique<MemoryFile>(*this, path, std::vector<uint8_t>());
@@ -55,7 +56,7 @@ std::unique_ptr<OpenedFile> MemoryFileSystem::openForWrite(const std::string& pa
 
 bool MemoryFileSystem::replace(const std::string& from, const std::string& to) {
   auto found = files.find(from);
-  if (failReplace || found == files.end()) return false;
+  if (failReplace || found == files.end() || held.count(from) || held.count(to)) return false;
   std::vector<uint8_t> bytes = std::move(found->second);
   files.erase(found);
   files[to] = std::move(bytes);
@@ -68,6 +69,8 @@ bool MemoryFileSystem::moveNew(const std::string& from, const std::string& to) {
   return replace(from, to);
 }
 
-void MemoryFileSystem::remove(const std::string& path) {
+bool MemoryFileSystem::remove(const std::string& path) {
+  if (held.count(path)) return false;
   if (files.erase(path)) changed();
+  return true;
 }

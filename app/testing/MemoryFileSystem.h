@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,8 @@ class MemoryFileSystem : public FileSystem {
   std::unique_ptr<OpenedFile> openForWrite(const std::string& path) override;
   bool replace(const std::string& from, const std::string& to) override;
   bool moveNew(const std::string& from, const std::string& to) override;
-  unsigned long lastOpenError() const override { return failOpenForRead ? openError : 0; }
-  void remove(const std::string& path) override;
+  unsigned long lastOpenError() const override { return openRefused_ ? openError : 0; }
+  bool remove(const std::string& path) override;
 
   bool exists(const std::string& path) override { return files.count(path) != 0; }
 
@@ -28,10 +29,15 @@ class MemoryFileSystem : public FileSystem {
   unsigned long openError = 32;  // the system's reason then (a sharing violation)
   bool failOpenForWrite = false;
   bool failReplace = false;
+  // Paths another program holds: they cannot be opened, replaced or removed.
+  std::set<std::string> held;
   // Called after every operation that changes a file (open for writing,
   // write, replace, remove): a crash test copies the files there.
   std::function<void()> afterChange;
   void changed() {
     if (afterChange) afterChange();
   }
+
+ private:
+  bool openRefused_ = false;  // the latest openForRead found the file held
 };

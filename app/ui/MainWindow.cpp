@@ -9,6 +9,7 @@
 
 #include "delivery/MailDispatcher.h"
 #include "delivery/MailSender.h"
+#include "delivery/RunJournal.h"
 #include "delivery/SendJob.h"
 #include "platform/Autostart.h"
 #include "platform/Clock.h"
@@ -172,6 +173,7 @@ int MainWindow::startUp(HINSTANCE instance) {
     file.reset();
     if (result >= 0) {
       firstStart = false;
+      if (!journalReadable()) return -1;
       checkSchedule(true);
     } else if (result == -2) {
       store_.applyProfileDefaults();
@@ -203,6 +205,22 @@ int MainWindow::startUp(HINSTANCE instance) {
   armTimer();
   showSetting(0);
   return 0;
+}
+
+bool MainWindow::journalReadable() {
+  // One that is there but cannot be read may hold the mails the last exit
+  // cut short: neither passed over nor written over.
+  Journal journal;
+  RunJournal& runJournal = sending_.journal();
+  while (runJournal.read(journal) == RunJournal::Unreadable) {
+    std::string text = "送信記録ファイルを読み込めません。\n" + runJournal.path();
+    if (runJournal.readError() != 0) text += "\n\n" + systemErrorText(runJournal.readError());
+    if (services_.messageBoxes.show(getHwnd(), text.c_str(), kCaption,
+                                    MessageBoxes::RetryCancel | MessageBoxes::IconError) !=
+        MessageBoxes::IdRetry)
+      return false;
+  }
+  return true;
 }
 
 void MainWindow::armTimer() {

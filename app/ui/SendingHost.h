@@ -36,6 +36,7 @@ class SendingHost {
 
   // Where the runs are recorded: the journal beside the save file.
   void useJournalBeside(const std::string& saveFilePath);
+  RunJournal& journal() { return journal_; }
   Scheduler& scheduler() { return *scheduler_; }
   const Scheduler& scheduler() const { return *scheduler_; }
 

@@ -20,6 +20,7 @@
 #include "delivery/MailSender.h"
 #include "delivery/RunJournal.h"
 #include "platform/ActivityLog.h"
+#include "platform/CancelFlag.h"
 #include "schedule/RetryPlan.h"
 #include "schedule/Scheduler.h"
 #include "settings/MailSetting.h"
@@ -38,7 +39,8 @@ const uint32_t kAllWeekdays = 0x7F;
 
 // A server that has a mail once its end went out. The slots in
 // `dropAfterEnd` lose the connection right after that: the attempt is
-// unknown, as the dispatcher reports it.
+// unknown, as the dispatcher reports it. A flag raised before the end
+// drops the connection as the socket does: the mail never arrives.
 class PretendServer : public MailSender {
  public:
   int sendSetting(const MailSetting& setting, const Profile&, ActivityLog& log, int configuredLevel,
@@ -47,6 +49,8 @@ class PretendServer : public MailSender {
     const int slot = std::atoi(setting.name + 5);  // "slot n"
     reasons.push_back(reason);
     if (beforeEnd_) beforeEnd_(context_);
+    unknown_ = false;
+    if (cancel_ && cancel_->raised()) return 1;
     delivered.push_back(slot);
     unknown_ = dropAfterEnd.count(slot) != 0;
     return unknown_ ? 1 : 0;
@@ -55,6 +59,7 @@ class PretendServer : public MailSender {
     return unknown_ ? MailDispatcher::unknownReason() : "";
   }
   bool lastAttemptUnknown() const override { return unknown_; }
+  void setCancelFlag(const CancelFlag* cancel) override { cancel_ = cancel; }
   void setBeforeEndOfMessage(void (*callback)(void*), void* context) override {
     beforeEnd_ = callback;
     context_ = context;
@@ -66,6 +71,7 @@ class PretendServer : public MailSender {
 
  private:
   bool unknown_ = false;
+  const CancelFlag* cancel_ = nullptr;
   void (*beforeEnd_)(void*) = nullptr;
   void* context_ = nullptr;
 };
@@ -216,6 +222,88 @@ TEST(ExactlyOnce, CrashAfterEveryFileOperationOfARun) {
     if (std::count(after.delivered.begin(), after.delivered.end(), 1) != 0)
       expectTold.push_back("slot 1");
     EXPECT_EQ(told, expectTold);
+  }
+}
+
+// A journal that cannot be written from some point of a run on: one write
+// that fails, or the file held by another program from then on (nothing
+// written, nothing removed). The program exits normally and starts again
+// with the files as they are: each mail reaches the server exactly once,
+// except one whose end the journal recorded before it broke, which goes at
+// most once and is told as unknown. A mail held back is told once, under
+// the journal's name.
+TEST(ExactlyOnce, AJournalThatCannotBeWrittenFromAnyPointOfARun) {
+  const std::string journalPath = Journal::pathBeside(SavePath);
+  int writes = 0;
+  int changes = 0;
+  {
+    // How many writes and changes a run makes when nothing fails.
+    MemoryFileSystem files;
+    writeSaveFile(files, {{0, kUnsent, {930}}, {1, kUnsent, {931}}, {2, kUnsent, {932}}},
+                  at(2026, 12, 14, 9, 29));
+    files.writeCount = 0;
+    files.afterChange = [&] { ++changes; };
+    ManualClock clock(at(2026, 12, 14, 9, 32, 10));
+    PretendServer server;
+    Program program(files, clock, server);
+    program.run(false);
+    writes = files.writeCount;
+    files.afterChange = nullptr;
+  }
+  ASSERT_GT(writes, 9);
+  struct Case {
+    bool held;  // held from change `at` on; else the write `at` fails once
+    int at;
+  };
+  std::vector<Case> cases;
+  for (int n = 1; n <= writes; ++n) cases.push_back({false, n});
+  for (int k = 1; k <= changes; ++k) cases.push_back({true, k});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.held ? "held from change " : "failed write ") << c.at);
+    MemoryFileSystem files;
+    writeSaveFile(files, {{0, kUnsent, {930}}, {1, kUnsent, {931}}, {2, kUnsent, {932}}},
+                  at(2026, 12, 14, 9, 29));
+    files.writeCount = 0;
+    int change = 0;
+    if (c.held) {
+      files.afterChange = [&] {
+        if (++change == c.at) files.held.insert(journalPath);
+      };
+    } else {
+      files.failWriteAt = c.at;
+    }
+    ManualClock clock(at(2026, 12, 14, 9, 32, 10));
+    PretendServer server;
+    bool heldBackTold = false;
+    {
+      Program program(files, clock, server);
+      program.run(false);
+      for (const SendFailureList::Entry& e : program.scheduler->lastRunFailures().entries())
+        heldBackTold = heldBackTold || e.name == Journal::FileName;
+      // Exit: as the sending host stops.
+      program.scheduler->keepCutShortForNextStart();
+    }
+    files.afterChange = nullptr;
+    files.failWriteAt = 0;
+    files.held.clear();
+    const bool heldBack = server.delivered.size() < 3u;
+    EXPECT_EQ(heldBackTold, heldBack);
+
+    PretendServer after;
+    ManualClock later(at(2026, 12, 14, 9, 33, 5));
+    Program program(files, later, after);
+    std::vector<std::string> told = program.run(true);
+    later.set(at(2026, 12, 14, 9, 34, 5));
+    program.run(false);
+    for (int slot = 0; slot < 3; ++slot) {
+      SCOPED_TRACE(testing::Message() << "slot " << slot);
+      const auto count = std::count(server.delivered.begin(), server.delivered.end(), slot) +
+                         std::count(after.delivered.begin(), after.delivered.end(), slot);
+      if (std::count(told.begin(), told.end(), "slot " + std::to_string(slot)) != 0)
+        EXPECT_LE(count, 1);
+      else
+        EXPECT_EQ(count, 1);
+    }
   }
 }
 

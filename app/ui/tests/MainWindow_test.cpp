@@ -1,6 +1,7 @@
 // The main window's commands under Wine, driven through real messages with
 // scripted message boxes.
 
+#include "delivery/Journal.h"
 #include "res/resource.h"
 #include "win32/SystemErrorText.h"
 #include "MainWindowFixture.h"
@@ -683,6 +684,64 @@ TEST_F(MainWindowTest, SaveFileThatCannotBeOpenedIsNoFirstStart) {
     EXPECT_EQ(files.files[savePath], before);
     if (c.result == 0) {
       EXPECT_EQ(savedSubject(0), "おはよう");
+    }
+  }
+}
+
+// A journal held by another program at start may hold the mails the last
+// exit cut short: a box says it cannot be read, with the system's reason,
+// and offers to try again or to end; it is never written over, and once it
+// can be read its mails go.
+TEST_F(MainWindowTest, JournalThatCannotBeOpenedIsNeitherSkippedNorWrittenOver) {
+  const std::string journalPath = Journal::pathBeside(savePath);
+  const std::string held =
+      "送信記録ファイルを読み込めません。\n" + journalPath + "\n\n" + systemErrorText(32);
+  const struct {
+    const char* name;
+    std::vector<int> answers;
+    int releasedAtBox;  // the box (from 1) during which the file is let go; 0: never
+    int result;
+  } cases[] = {
+      {"end at once", {Boxes::IdCancel}, 0, -1},
+      {"still held at the retry", {Boxes::IdRetry, Boxes::IdCancel}, 0, -1},
+      {"let go, then retry", {Boxes::IdRetry}, 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    boxes.shown.clear();
+    boxes.answers.clear();
+    sender.calls.clear();
+    seedSaveFile();
+    // The last exit cut slot 0's mail of 2000/01/01 short.
+    Journal cut;
+    JournalEntry entry;
+    entry.due.year = 2000;
+    entry.due.month = 1;
+    entry.due.day = 1;
+    cut.run = {entry};
+    files.files[journalPath] = cut.encode();
+    const std::vector<uint8_t> before = files.files[journalPath];
+    files.held.insert(journalPath);
+    for (int answer : c.answers) boxes.answer(answer);
+    boxes.whileShown = [&](const ScriptedMessageBoxes::Shown&) {
+      if (static_cast<int>(boxes.shown.size()) == c.releasedAtBox) files.held.clear();
+    };
+    build();
+    EXPECT_EQ(window->startUp(GetModuleHandleA(nullptr)), c.result);
+    boxes.whileShown = nullptr;
+    ASSERT_EQ(boxes.shown.size(), c.answers.size());
+    for (const auto& box : boxes.shown) {
+      EXPECT_EQ(box.text, held);
+      EXPECT_EQ(box.type, Boxes::RetryCancel | Boxes::IconError);
+    }
+    if (c.result == 0) {
+      ASSERT_FALSE(sender.calls.empty());
+      EXPECT_EQ(sender.calls[0].reason, "send mail timer: 2000/01/01 00:00: i=1,j=0");
+    } else {
+      EXPECT_EQ(files.files[journalPath], before);
+      EXPECT_TRUE(sender.calls.empty());
     }
   }
 }
