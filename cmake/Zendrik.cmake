@@ -150,7 +150,10 @@ function(zendrik_add_gtests)
 endfunction()
 
 # libFuzzer targets: one per *_fuzz.cpp in DIR (fuzz build only), with a
-# short bounded run registered as a test of the fuzz build.
+# short bounded run registered as a test of the fuzz build. An X_seeds.cpp
+# beside X_fuzz.cpp is a program that writes real inputs into the folder it
+# is given: the run of X_fuzz starts from them (inputs sealed with a hash are
+# out of reach of random bytes).
 set(ZENDRIK_FUZZ_SECONDS 10 CACHE STRING "How long each fuzz test of the test command runs")
 function(zendrik_add_fuzzers)
   cmake_parse_arguments(F "" "DIR" "LIBS" ${ARGN})
@@ -163,10 +166,24 @@ function(zendrik_add_fuzzers)
     add_executable(${_stem} ${_src})
     target_link_libraries(${_stem} PRIVATE ${F_LIBS})
     target_link_options(${_stem} PRIVATE -fsanitize=fuzzer,address,undefined)
+    string(REGEX REPLACE "_fuzz$" "_seeds" _seeds ${_stem})
+    set(_corpus)
+    if(EXISTS ${F_DIR}/${_seeds}.cpp)
+      set(_corpus ${CMAKE_BINARY_DIR}/corpus/${_stem})
+      file(MAKE_DIRECTORY ${_corpus})
+      add_executable(${_seeds} ${F_DIR}/${_seeds}.cpp)
+      target_link_libraries(${_seeds} PRIVATE ${F_LIBS})
+      target_link_options(${_seeds} PRIVATE -fsanitize=address,undefined)
+      add_test(NAME ${_seeds} COMMAND ${_seeds} ${_corpus})
+      set_tests_properties(${_seeds} PROPERTIES FIXTURES_SETUP ${_stem}_corpus)
+    endif()
     add_test(NAME ${_stem}
-             COMMAND ${_stem} -max_total_time=${ZENDRIK_FUZZ_SECONDS} -rss_limit_mb=1024
+             COMMAND ${_stem} -max_total_time=${ZENDRIK_FUZZ_SECONDS} -rss_limit_mb=1024 ${_corpus}
              WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
     set_tests_properties(${_stem} PROPERTIES TIMEOUT 120)
+    if(_corpus)
+      set_tests_properties(${_stem} PROPERTIES FIXTURES_REQUIRED ${_stem}_corpus)
+    endif()
   endforeach()
 endfunction()
 
