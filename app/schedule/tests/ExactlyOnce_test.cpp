@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -543,6 +544,7 @@ class FlakyServer : public MailSender {
     answer_ = answers.empty() ? 0 : answers.front();
     if (answers.size() > 1) answers.erase(answers.begin());
     if (answer_ == 0) delivered.push_back(slot);
+    if (during) during();
     return answer_ == 0 ? 0 : 1;
   }
   std::string lastFailureReason() const override { return answer_ ? "reason" : ""; }
@@ -552,6 +554,7 @@ class FlakyServer : public MailSender {
   std::string lastToldReason() const override { return answer_ ? "told" : ""; }
 
   std::map<int, std::vector<int>> script;
+  std::function<void()> during;  // called within each attempt
   std::vector<int> delivered;
   std::vector<std::string> reasons;
 
@@ -696,6 +699,33 @@ TEST(Retry, AWakeUpAfterHoursTriesOnceThenTheNextStep) {
   EXPECT_NE(log.find("2026/12/14 16:30:05 " + resendLine("2026/12/14 09:30", 1, 0, 3)),
             std::string::npos)
       << log;
+  std::remove(logPath);
+}
+
+// The journal cannot be written from within the failed attempt until the
+// program exits: the retry it could not record is written at exit and goes
+// on its plan after the restart, as a retry.
+TEST(Retry, ARetryTheJournalCouldNotTakeIsWrittenAtExit) {
+  const char* const logPath = "Retry_unwritten.log";
+  MemoryFileSystem files;
+  writeSaveFile(files, {{0, MailSetting::Enabled, {930}}}, at(2026, 12, 14, 9, 29), 1);
+  FlakyServer server;
+  server.script[0] = {1, 0};
+  server.during = [&] { files.failOpenForWrite = true; };
+  ManualClock clock(at(2026, 12, 14, 9, 30, 5));
+  {
+    RetryProgram program(files, clock, server, logPath);
+    program.run(false);
+    server.during = nullptr;
+    files.failOpenForWrite = false;
+    program.scheduler->keepCutShortForNextStart();
+  }
+  clock.set(at(2026, 12, 14, 9, 31, 5));
+  RetryProgram program(files, clock, server, logPath);
+  program.run(true);
+  program.log.close();
+  EXPECT_EQ(server.reasons, (std::vector<std::string>{sendLine("2026/12/14 09:30", 1, 0),
+                                                      resendLine("2026/12/14 09:30", 1, 0, 2)}));
   std::remove(logPath);
 }
 
