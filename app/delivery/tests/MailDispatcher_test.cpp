@@ -264,6 +264,30 @@ TEST_F(MailDispatcherTest, RaisedCancelFlagCutsTheAttemptShortWithItsReason) {
                                       "socket open failed [20: 終了のため送信を中断しました]",
                                       "send mail failed"}),
             logMessages());
+
+  // Raised just before the final dot (the journal could not record that it
+  // goes): the connection is dropped without it, and the server has nothing.
+  openFreshLog();
+  const std::string rcpt = "held-back@example.com";
+  forgetMail(rcpt);
+  setting.to = rcpt;
+  store.profile().smtpPort = kDeliveringPort;
+  static CancelFlag atTheDot;
+  dispatcher.setCancelFlag(&atTheDot);
+  dispatcher.setBeforeEndOfMessage(
+      [](void* flag) { static_cast<CancelFlag*>(flag)->raise(CancelFlag::Journal); }, &atTheDot);
+  EXPECT_EQ(1, dispatcher.sendSetting(setting, store.profile(), log, 2, kReasonLine));
+  dispatcher.setBeforeEndOfMessage(nullptr, nullptr);
+  dispatcher.setCancelFlag(nullptr);
+  EXPECT_FALSE(dispatcher.lastAttemptUnknown());
+  EXPECT_EQ(
+      (std::vector<std::string>{
+          kReasonLine, "send message failed [20: 送信の記録を書き込めないため送信を中断しました]",
+          "send mail failed"}),
+      logMessages());
+  sleepMilliseconds(500);  // the peer would have written it by now
+  Received mail;
+  EXPECT_FALSE(readReceived(rcpt, mail));
 }
 
 TEST_F(MailDispatcherTest, SuccessIsLoggedAtEachLevelAndAlwaysSent) {
