@@ -126,7 +126,7 @@ void MailWorker::run(SendJob& job) {
       job.outcomes.push_back(job.cancel.raised() ? SendJob::CutShort : SendJob::Failed);
       job.reasons.push_back(job.cancel.raised() ? CancelFlag::text(job.cancel.reason())
                                                 : sender_.lastFailureReason());
-      job.kinds.push_back(sender_.lastFailureKind());
+      job.kinds.push_back(job.cancel.raised() ? FailureClass::Passing : sender_.lastFailureKind());
       job.told.push_back(job.cancel.raised() ? job.reasons.back() : sender_.lastToldReason());
     }
     const bool retried = retries && job.outcomes.back() == SendJob::Failed &&
