@@ -99,6 +99,7 @@ int OAuthTokenSource::refresh(const OAuthEndpoints& endpoints, const std::string
     case TokenResponse::Refused:
       log.writeAt(configuredLevel, 1, "oauth refresh failed [%s]", response.error().c_str());
       return SignInAgain;
+    case TokenResponse::Unavailable:
     case TokenResponse::Malformed:
       log.writeAt(configuredLevel, 1, "oauth refresh failed [%s]", response.error().c_str());
       return Unreachable;

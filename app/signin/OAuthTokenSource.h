@@ -15,8 +15,10 @@ class TokenClient;
 // dispatcher logs with its reason:
 //   SignInAgain   the provider no longer takes the grant (invalid_grant:
 //                 the stored token is deleted) or refuses the client
-//   Unreachable   no answer from the sign-in server, or no JSON answer
-//                 (a proxy's page); the stored token is kept
+//   Unreachable   no answer from the sign-in server, no JSON answer (a
+//                 proxy's page), or the server is down for a moment
+//                 (5xx, server_error, temporarily_unavailable); the stored
+//                 token is kept
 //   Certificate   the sign-in server's certificate was not trusted
 //   StoreFailed   a new refresh token could not be stored; the tokens of
 //                 that answer are not used

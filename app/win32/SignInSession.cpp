@@ -214,8 +214,10 @@ void SignInSession::redeem(const std::string& code) {
   CredentialStore::wipe(body);
   if (response.kind() != TokenResponse::Granted || response.refreshToken().empty()) {
     // Without a refresh token the sign-in would last one hour: refused too.
-    failureCode_ = response.kind() == TokenResponse::Malformed ? OAuthTokenSource::Unreachable
-                                                               : OAuthTokenSource::SignInAgain;
+    failureCode_ =
+        response.kind() == TokenResponse::Malformed || response.kind() == TokenResponse::Unavailable
+            ? OAuthTokenSource::Unreachable
+            : OAuthTokenSource::SignInAgain;
     error_ = response.kind() == TokenResponse::Granted ? "no_refresh_token" : response.error();
     return end(Failed);
   }

@@ -3,6 +3,7 @@
 // the server refuses is refreshed once. Scripted SMTP peers on 127.0.0.1.
 #include "delivery/MailDispatcher.h"
 
+#include "delivery/FailureClass.h"
 #include "delivery/NetworkSmtpClientFactory.h"
 #include "platform/ActivityLog.h"
 #include "settings/MailSetting.h"
@@ -202,28 +203,45 @@ TEST_F(MailDispatcherOAuthTest, SignInFailuresEndTheSendBeforeAnyConnection) {
     ScriptedTokenClient::Reply reply;
     const char* line;
     bool tokenKept;
+    FailureClass::Kind kind;
   };
   const Case cases[] = {
       {"revoked",
        true,
        {0, 400, "{\"error\":\"invalid_grant\",\"error_description\":\"x\"}"},
        "send message failed [20: 再サインインが必要です]",
-       false},
+       false,
+       FailureClass::Lasting},
       {"never signed in",
        false,
        {0, 200, granted("unused")},
        "send message failed [20: 再サインインが必要です]",
-       false},
+       false,
+       FailureClass::Lasting},
       {"unreachable",
        true,
        {OAuthTokenSource::Unreachable, 0, ""},
        "send message failed [21: サインインサーバーに接続できませんでした]",
-       true},
+       true,
+       FailureClass::Passing},
+      {"server error",
+       true,
+       {0, 500, "{\"error\":\"server_error\"}"},
+       "send message failed [21: サインインサーバーに接続できませんでした]",
+       true,
+       FailureClass::Passing},
+      {"temporarily unavailable",
+       true,
+       {0, 503, "{\"error\":\"temporarily_unavailable\",\"error_description\":\"x\"}"},
+       "send message failed [21: サインインサーバーに接続できませんでした]",
+       true,
+       FailureClass::Passing},
       {"untrusted certificate",
        true,
        {OAuthTokenSource::Certificate, 0, ""},
        "send message failed [17: サーバー証明書を確認できませんでした]",
-       true},
+       true,
+       FailureClass::Lasting},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -240,6 +258,7 @@ TEST_F(MailDispatcherOAuthTest, SignInFailuresEndTheSendBeforeAnyConnection) {
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[lines.size() - 2], c.line);
     EXPECT_EQ(lines.back(), "send mail failed");
+    EXPECT_EQ(dispatcher.lastFailureKind(), c.kind);
     const std::string line = c.line;
     EXPECT_EQ(dispatcher.lastFailureReason(),
               line.substr(line.find(": ") + 2, line.size() - line.find(": ") - 3));

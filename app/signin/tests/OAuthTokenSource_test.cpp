@@ -166,6 +166,9 @@ TEST_F(TokenSourceTest, FailuresThatKeepTheStoredToken) {
       {{OAuthTokenSource::Unreachable, 0, ""}, OAuthTokenSource::Unreachable},
       {{OAuthTokenSource::Certificate, 0, ""}, OAuthTokenSource::Certificate},
       {{0, 502, "<html>Bad Gateway</html>"}, OAuthTokenSource::Unreachable},
+      {{0, 503, "{\"error\":\"temporarily_unavailable\"}"}, OAuthTokenSource::Unreachable},
+      {{0, 500, "{\"error\":\"server_error\"}"}, OAuthTokenSource::Unreachable},
+      {{0, 400, "{\"error\":\"server_error\"}"}, OAuthTokenSource::Unreachable},
       {{0, 401, "{\"error\":\"invalid_client\"}"}, OAuthTokenSource::SignInAgain},
   };
   for (const Case& c : cases) {
