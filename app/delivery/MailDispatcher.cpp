@@ -190,6 +190,7 @@ int MailDispatcher::dispatchMail(const MailSetting& setting, const char* host, i
                                  const char* userName, const char* mailAddress, int security,
                                  const char* authUser, ActivityLog& log, int configuredLevel) {
   bool sent = false;
+  bool cachedRefused = false;
   lastFailureReason_ = kUnexpected;
   lastUnknown_ = false;
   lastKind_ = FailureClass::Lasting;
@@ -281,8 +282,12 @@ int MailDispatcher::dispatchMail(const MailSetting& setting, const char* host, i
                                                           secure && secure->tlsEstablished());
         lastTold_ = FailureClass::toldReason(code, client->lastReplyCode(),
                                              client->endOfMessageSent(), lastFailureReason_);
-        log.writeAt(configuredLevel, 1, "send message failed [%d: %s]",
-                    cutShort() ? int(QorSocket::ERR_CANCELLED) : code, lastFailureReason_);
+        cachedRefused = bearerCached_ && lastFailureReason_ == kAuthFailed;
+        if (cachedRefused)
+          log.writeAt(configuredLevel, 5, "oauth cached token refused");
+        else
+          log.writeAt(configuredLevel, 1, "send message failed [%d: %s]",
+                      cutShort() ? int(QorSocket::ERR_CANCELLED) : code, lastFailureReason_);
       }
       if (secure && secure->revocationUnchecked())
         log.writeAt(configuredLevel, 5, "%s", kRevocationUnchecked);
@@ -308,7 +313,8 @@ int MailDispatcher::dispatchMail(const MailSetting& setting, const char* host, i
   CredentialStore::wipe(password);
   if (sent) lastFailureReason_ = "";
   if (!sent && lastTold_.empty()) lastTold_ = lastFailureReason_;
-  log.writeAt(configuredLevel, 2, sent ? "send mail success" : "send mail failed");
+  if (!cachedRefused)
+    log.writeAt(configuredLevel, 2, sent ? "send mail success" : "send mail failed");
   return sent ? 0 : 1;
 }
 
@@ -356,10 +362,12 @@ int MailDispatcher::sendSignedIn(const MailSetting& setting, const Profile& serv
       return failSignIn(got, log, configuredLevel);
     }
     bearerToken_ = token.c_str();
+    bearerCached_ = cached;
     result =
         dispatchMail(setting, server.smtpServer, server.smtpPort, server.userName,
                      server.mailAddress, server.smtpSecurity, user.c_str(), log, configuredLevel);
     bearerToken_ = nullptr;
+    bearerCached_ = false;
     // A cached token the server no longer takes (revoked, or the clock
     // misled us): one refresh, one more attempt.
     if (result != 0 && cached && lastFailureReason_ == kAuthFailed) {
@@ -376,6 +384,7 @@ int MailDispatcher::sendSignedIn(const MailSetting& setting, const Profile& serv
     }
   } catch (...) {
     bearerToken_ = nullptr;
+    bearerCached_ = false;
     CredentialStore::wipe(token);
     log.writeAt(configuredLevel, 1, "send message failed [%d: %s]", kNoCode, kUnexpected);
     lastFailureReason_ = kUnexpected;

@@ -184,6 +184,50 @@ TEST_F(MailDispatcherOAuthTest, CachedTokenRefusedIsRefreshedOnceAndSentAgain) {
   EXPECT_EQ(dispatcher.lastFailureReason(), "");
 }
 
+// The refused cached token is no failed send of its own: the log tells the
+// send's result once, whatever the refresh brought.
+TEST_F(MailDispatcherOAuthTest, CachedTokenRefusedLogsTheSendsResultOnce) {
+  struct Case {
+    const char* name;
+    ScriptedTokenClient::Reply refresh;
+    int result;
+    std::vector<std::string> tail;
+  };
+  const Case cases[] = {
+      {"refreshed and sent",
+       {0, 200, granted("access-new")},
+       0,
+       {"oauth cached token refused", "oauth token refreshed", "send mail success"}},
+      {"sign-in server unreachable",
+       {OAuthTokenSource::Unreachable, 0, ""},
+       1,
+       {"oauth cached token refused",
+        "send message failed [21: サインインサーバーに接続できませんでした]", "send mail failed"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.close();
+    std::remove(kLogPath);
+    log.open(kLogPath);
+    tokens.remember(target, "access-old", 3600);
+    tokenClient.replies.assign(1, c.refresh);
+    ScriptedSmtpPeer first(kRefuses, kFirstPort, kLastPort);
+    std::unique_ptr<ScriptedSmtpPeer> second;
+    clients.ports = {first.getPort()};
+    clients.next = 0;
+    if (c.result == 0) {
+      second.reset(new ScriptedSmtpPeer(kDelivers, first.getPort() + 1, kLastPort));
+      clients.ports.push_back(second->getPort());
+    }
+    EXPECT_EQ(send(), c.result);
+    first.received();
+    if (second) second->received();
+    std::vector<std::string> expected = {kReason, "oauth base https://localhost:8443"};
+    expected.insert(expected.end(), c.tail.begin(), c.tail.end());
+    EXPECT_EQ(logMessages(), expected);
+  }
+}
+
 TEST_F(MailDispatcherOAuthTest, FreshlyRefreshedTokenRefusedIsNotTriedAgain) {
   tokenClient.replies.push_back({0, 200, granted("access-1")});
   tokenClient.replies.push_back({0, 200, granted("access-2")});
