@@ -120,7 +120,7 @@ TEST_F(TokenSourceTest, RotatedRefreshTokenIsStoredBeforeUse) {
   ASSERT_EQ(get(token), 0);
   EXPECT_EQ(token, "access-1");
   EXPECT_EQ(stored(), std::string(6000, 'r'));
-  EXPECT_EQ(store.credentials.count(Target + "#3"), 1u);
+  EXPECT_EQ(store.credentials.size(), 3u);
   EXPECT_EQ(store.credentials[Target].user, "taro@example.com");
 
   // A forced refresh (the server refused the cached token) rotates again.
@@ -128,7 +128,7 @@ TEST_F(TokenSourceTest, RotatedRefreshTokenIsStoredBeforeUse) {
   ASSERT_EQ(source.refresh(endpoints, Target, "taro@example.com", log, 9, token), 0);
   EXPECT_EQ(token, "access-2");
   EXPECT_EQ(stored(), "refresh-2");
-  EXPECT_EQ(store.credentials.count(Target + "#2"), 0u);
+  EXPECT_EQ(store.credentials.size(), 1u);
 }
 
 TEST_F(TokenSourceTest, RotationThatCannotBeStoredIsNotUsed) {
