@@ -319,11 +319,13 @@ int MailDispatcher::dispatchMail(const MailSetting& setting, const char* host, i
 }
 
 int MailDispatcher::failSignIn(int code, ActivityLog& log, int configuredLevel) {
-  lastFailureReason_ = sendReason(code);
+  // Exit, log-off or sleep during the token request: cut short, as a send is.
+  lastFailureReason_ = cutShort() ? CancelFlag::text(cancel_->reason()) : sendReason(code);
   lastUnknown_ = false;
   lastKind_ = FailureClass::classify(code, 0, false, false);
   lastTold_ = lastFailureReason_;
-  log.writeAt(configuredLevel, 1, "send message failed [%d: %s]", code, lastFailureReason_);
+  log.writeAt(configuredLevel, 1, "send message failed [%d: %s]",
+              cutShort() ? int(QorSocket::ERR_CANCELLED) : code, lastFailureReason_);
   log.writeAt(configuredLevel, 2, "send mail failed");
   return 1;
 }
@@ -356,7 +358,7 @@ int MailDispatcher::sendSignedIn(const MailSetting& setting, const Profile& serv
     CredentialStore::wipe(clientSecret);
     const std::string target = SplitCredential::tokenTarget(user.c_str(), host.c_str());
     const bool cached = tokens_->fresh(target);
-    int got = tokens_->accessToken(endpoints, target, user, log, configuredLevel, token);
+    int got = tokens_->accessToken(endpoints, target, user, log, configuredLevel, token, cancel_);
     if (got != 0) {
       CredentialStore::wipe(token);
       return failSignIn(got, log, configuredLevel);
@@ -371,7 +373,7 @@ int MailDispatcher::sendSignedIn(const MailSetting& setting, const Profile& serv
     // A cached token the server no longer takes (revoked, or the clock
     // misled us): one refresh, one more attempt.
     if (result != 0 && cached && lastFailureReason_ == kAuthFailed) {
-      got = tokens_->refresh(endpoints, target, user, log, configuredLevel, token);
+      got = tokens_->refresh(endpoints, target, user, log, configuredLevel, token, cancel_);
       if (got != 0) {
         CredentialStore::wipe(token);
         return failSignIn(got, log, configuredLevel);

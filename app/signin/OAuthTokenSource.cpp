@@ -55,7 +55,7 @@ void OAuthTokenSource::forget() {
 
 int OAuthTokenSource::accessToken(const OAuthEndpoints& endpoints, const std::string& target,
                                   const std::string& user, ActivityLog& log, int configuredLevel,
-                                  std::string& token) {
+                                  std::string& token, const CancelFlag* cancel) {
   // A clock set back makes a token look young: the server's 535 then
   // brings the refresh.
   if (fresh(target)) {
@@ -63,12 +63,12 @@ int OAuthTokenSource::accessToken(const OAuthEndpoints& endpoints, const std::st
     token = token_;
     return 0;
   }
-  return refresh(endpoints, target, user, log, configuredLevel, token);
+  return refresh(endpoints, target, user, log, configuredLevel, token, cancel);
 }
 
 int OAuthTokenSource::refresh(const OAuthEndpoints& endpoints, const std::string& target,
                               const std::string& user, ActivityLog& log, int configuredLevel,
-                              std::string& token) {
+                              std::string& token, const CancelFlag* cancel) {
   forget();
   CredentialStore::wipe(token);
   std::string refreshToken;
@@ -82,7 +82,7 @@ int OAuthTokenSource::refresh(const OAuthEndpoints& endpoints, const std::string
   CredentialStore::wipe(refreshToken);
   int status = 0;
   std::string body;
-  const int sent = client_.post(endpoints.tokenUrl(), form, status, body);
+  const int sent = client_.post(endpoints.tokenUrl(), form, status, body, cancel);
   CredentialStore::wipe(form);
   if (sent != 0) {
     CredentialStore::wipe(body);

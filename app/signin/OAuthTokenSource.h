@@ -4,6 +4,7 @@
 #include <string>
 
 class ActivityLog;
+class CancelFlag;
 class Clock;
 class CredentialStore;
 class OAuthEndpoints;
@@ -36,13 +37,15 @@ class OAuthTokenSource {
   OAuthTokenSource& operator=(const OAuthTokenSource&) = delete;
 
   // The access token for the refresh token under target (held for user):
-  // the cached one while it is fresh, else a refreshed one.
+  // the cached one while it is fresh, else a refreshed one. A raised
+  // `cancel` ends a token request soon (Unreachable).
   int accessToken(const OAuthEndpoints& endpoints, const std::string& target,
                   const std::string& user, ActivityLog& log, int configuredLevel,
-                  std::string& token);
+                  std::string& token, const CancelFlag* cancel = nullptr);
   // Refreshes whatever is cached (the server refused a cached token).
   int refresh(const OAuthEndpoints& endpoints, const std::string& target, const std::string& user,
-              ActivityLog& log, int configuredLevel, std::string& token);
+              ActivityLog& log, int configuredLevel, std::string& token,
+              const CancelFlag* cancel = nullptr);
   // Whether a token for target is cached (fresh or not).
   bool holds(const std::string& target) const;
   // Whether accessToken() would serve the cached token without a request.

@@ -39,7 +39,10 @@ void sendAll(SOCKET socket, const std::string& bytes) {
 }  // namespace
 
 SignInSession::SignInSession(TokenClient& client, RandomSource& random)
-    : client_(client), random_(random), endpoints_(OAuthEndpoints::None, "", "", "", "") {
+    : client_(client),
+      random_(random),
+      endpoints_(OAuthEndpoints::None, "", "", "", ""),
+      cancel_(new CancelFlag) {
   WSADATA data;
   WSAStartup(MAKEWORD(2, 2), &data);
 }
@@ -62,7 +65,7 @@ std::string SignInSession::begin(const OAuthEndpoints& endpoints, HWND notify, U
   forgetTokens();
   failureCode_ = 0;
   error_.clear();
-  InterlockedExchange(&cancelled_, 0);
+  cancel_.reset(new CancelFlag);
   InterlockedExchange(&state_, Idle);
 
   Pkce pkce;
@@ -117,7 +120,7 @@ std::string SignInSession::begin(const OAuthEndpoints& endpoints, HWND notify, U
   return address;
 }
 
-void SignInSession::cancel() { InterlockedExchange(&cancelled_, 1); }
+void SignInSession::cancel() { cancel_->raise(CancelFlag::Exit); }
 
 void SignInSession::finish() {
   if (thread_ == nullptr) return;
@@ -140,7 +143,7 @@ DWORD WINAPI SignInSession::threadMain(void* self) {
 
 void SignInSession::run() {
   for (;;) {
-    if (InterlockedCompareExchange(&cancelled_, 0, 0) != 0) return end(Cancelled);
+    if (cancel_->raised()) return end(Cancelled);
     // Unsigned difference: right across the wrap of the tick count.
     if (static_cast<LONG>(GetTickCount() - deadline_) >= 0) return end(TimedOut);
     fd_set readable;
@@ -174,7 +177,7 @@ bool SignInSession::serve(SOCKET connection, std::string& code) {
   const DWORD started = GetTickCount();
   while (size < sizeof buffer && !RedirectRequest::ends(buffer, size)) {
     const DWORD waited = GetTickCount() - started;
-    if (waited >= RequestTimeout || InterlockedCompareExchange(&cancelled_, 0, 0) != 0) break;
+    if (waited >= RequestTimeout || cancel_->raised()) break;
     if (!waitReadable(connection, std::min<long>(PollMilliseconds, RequestTimeout - waited)))
       continue;
     const int n = recv(connection, buffer + size, static_cast<int>(sizeof buffer - size), 0);
@@ -202,11 +205,12 @@ void SignInSession::redeem(const std::string& code) {
   std::string form = endpoints_.codeForm(code, verifier_, port_);
   int status = 0;
   std::string body;
-  const int sent = client_.post(endpoints_.tokenUrl(), form, status, body);
+  const int sent = client_.post(endpoints_.tokenUrl(), form, status, body, cancel_.get());
   CredentialStore::wipe(form);
   CredentialStore::wipe(verifier_);
   if (sent != 0) {
     CredentialStore::wipe(body);
+    if (cancel_->raised()) return end(Cancelled);
     failureCode_ = sent;
     return end(Failed);
   }

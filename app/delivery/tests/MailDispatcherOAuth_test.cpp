@@ -6,6 +6,7 @@
 #include "delivery/FailureClass.h"
 #include "delivery/NetworkSmtpClientFactory.h"
 #include "platform/ActivityLog.h"
+#include "platform/CancelFlag.h"
 #include "settings/MailSetting.h"
 #include "settings/Profile.h"
 #include "signin/OAuthTokenSource.h"
@@ -310,6 +311,24 @@ TEST_F(MailDispatcherOAuthTest, SignInFailuresEndTheSendBeforeAnyConnection) {
     EXPECT_EQ(SplitCredential::read(credentials, target, kept) == CredentialStore::Success,
               c.tokenKept);
   }
+}
+
+TEST_F(MailDispatcherOAuthTest, ExitDuringTheTokenRequestCutsTheSendShort) {
+  CancelFlag cancel;
+  dispatcher.setCancelFlag(&cancel);
+  tokenClient.exitDuringPost = &cancel;
+  EXPECT_EQ(send(), 1);
+  ASSERT_EQ(tokenClient.posts.size(), 1u);
+  EXPECT_EQ(tokenClient.posts[0].cancel, &cancel);
+  EXPECT_EQ(clients.next, 0u);
+  const std::vector<std::string> lines = logMessages();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2], "send message failed [20: 終了のため送信を中断しました]");
+  EXPECT_EQ(lines.back(), "send mail failed");
+  EXPECT_EQ(dispatcher.lastFailureReason(), "終了のため送信を中断しました");
+  std::string kept;
+  EXPECT_EQ(SplitCredential::read(credentials, target, kept), CredentialStore::Success);
+  dispatcher.setCancelFlag(nullptr);
 }
 
 TEST_F(MailDispatcherOAuthTest, WithoutTokenSourceOrProviderTheSendNeedsASignIn) {
