@@ -163,6 +163,10 @@ const char* MailDispatcher::unknownReason() { return kUnknown; }
 
 bool MailDispatcher::cutShort() const { return cancel_ && cancel_->raised(); }
 
+void MailDispatcher::dropCachedSignIns() {
+  if (tokens_ != nullptr) tokens_->dropCached();
+}
+
 void MailDispatcher::useSignIn(OAuthTokenSource* tokens, const std::string& oauthBase) {
   tokens_ = tokens;
   oauthBase_ = oauthBase;

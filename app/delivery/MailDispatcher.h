@@ -44,6 +44,7 @@ class MailDispatcher : public MailSender {
   bool lastAttemptUnknown() const override { return lastUnknown_; }
   FailureClass::Kind lastFailureKind() const override { return lastKind_; }
   std::string lastToldReason() const override { return lastTold_; }
+  void dropCachedSignIns() override;
   void setBeforeEndOfMessage(void (*callback)(void*), void* context) override {
     beforeEnd_ = callback;
     beforeEndContext_ = context;

@@ -31,8 +31,18 @@ int64_t OAuthTokenSource::now() const {
   return secondsOf(t.year, t.month, t.day, t.hour, t.minute, t.second);
 }
 
+bool OAuthTokenSource::dropPending() const {
+  return __atomic_load_n(&dropped_, __ATOMIC_ACQUIRE) != 0;
+}
+
+void OAuthTokenSource::takeDrop() {
+  if (__atomic_exchange_n(&dropped_, 0, __ATOMIC_ACQ_REL) != 0) forget();
+}
+
+void OAuthTokenSource::dropCached() { __atomic_store_n(&dropped_, 1, __ATOMIC_RELEASE); }
+
 bool OAuthTokenSource::holds(const std::string& target) const {
-  return !token_.empty() && target_ == target;
+  return !dropPending() && !token_.empty() && target_ == target;
 }
 
 bool OAuthTokenSource::fresh(const std::string& target) const {
@@ -56,6 +66,7 @@ void OAuthTokenSource::forget() {
 int OAuthTokenSource::accessToken(const OAuthEndpoints& endpoints, const std::string& target,
                                   const std::string& user, ActivityLog& log, int configuredLevel,
                                   std::string& token, const CancelFlag* cancel) {
+  takeDrop();
   // A clock set back makes a token look young: the server's 535 then
   // brings the refresh.
   if (fresh(target)) {
@@ -69,6 +80,7 @@ int OAuthTokenSource::accessToken(const OAuthEndpoints& endpoints, const std::st
 int OAuthTokenSource::refresh(const OAuthEndpoints& endpoints, const std::string& target,
                               const std::string& user, ActivityLog& log, int configuredLevel,
                               std::string& token, const CancelFlag* cancel) {
+  takeDrop();
   forget();
   CredentialStore::wipe(token);
   std::string refreshToken;

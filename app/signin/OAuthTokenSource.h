@@ -53,12 +53,17 @@ class OAuthTokenSource {
   // Caches an access token got at sign-in.
   void remember(const std::string& target, const std::string& token, long expiresIn);
   void forget();
+  // From any thread (a sign-out took effect): the cached token is no longer
+  // served; the sending thread wipes it at its next request.
+  void dropCached();
 
   // Seconds since 2000-01-01 of a local time, for lifetimes.
   static int64_t secondsOf(int year, int month, int day, int hour, int minute, int second);
 
  private:
   int64_t now() const;
+  bool dropPending() const;
+  void takeDrop();
 
   CredentialStore& credentials_;
   TokenClient& client_;
@@ -66,4 +71,5 @@ class OAuthTokenSource {
   std::string target_;
   std::string token_;
   int64_t expiresAt_ = 0;
+  volatile int32_t dropped_ = 0;
 };

@@ -170,6 +170,15 @@ TEST_F(MailDispatcherOAuthTest, TokenFromTheRefreshTokenGoesOutAsXOAuth2) {
   EXPECT_EQ(send(), 0);
   EXPECT_NE(again.received().find(authLine("access-1")), std::string::npos);
   EXPECT_EQ(tokenClient.posts.size(), 1u);
+
+  // Signed out (or in anew) in the settings: the cached token goes.
+  dispatcher.dropCachedSignIns();
+  tokenClient.replies.push_back({0, 200, granted("access-2")});
+  ScriptedSmtpPeer third(kDelivers, kFirstPort, kLastPort);
+  clients.ports.push_back(third.getPort());
+  EXPECT_EQ(send(), 0);
+  EXPECT_NE(third.received().find(authLine("access-2")), std::string::npos);
+  EXPECT_EQ(tokenClient.posts.size(), 2u);
 }
 
 TEST_F(MailDispatcherOAuthTest, CachedTokenRefusedIsRefreshedOnceAndSentAgain) {

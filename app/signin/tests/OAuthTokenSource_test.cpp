@@ -197,6 +197,23 @@ TEST_F(TokenSourceTest, TokenRememberedAtSignInIsServed) {
   EXPECT_EQ(token, "access-1");
 }
 
+TEST_F(TokenSourceTest, DroppedCacheIsNotServed) {
+  source.remember(Target, "access-s", 3600);
+  // A sign-out took effect (from the window's thread).
+  source.dropCached();
+  EXPECT_FALSE(source.fresh(Target));
+  EXPECT_FALSE(source.holds(Target));
+  client.replies.push_back({0, 200, granted("access-1", "", 3600)});
+  std::string token;
+  ASSERT_EQ(get(token), 0);
+  EXPECT_EQ(token, "access-1");
+  EXPECT_EQ(client.posts.size(), 1u);
+  // Dropped once: the new token is served from then on.
+  ASSERT_EQ(get(token), 0);
+  EXPECT_EQ(token, "access-1");
+  EXPECT_EQ(client.posts.size(), 1u);
+}
+
 TEST(TokenSourceClock, SecondsAcrossMonthsAndYears) {
   EXPECT_EQ(OAuthTokenSource::secondsOf(2000, 1, 1, 0, 0, 0), -60 * 86400);
   EXPECT_EQ(OAuthTokenSource::secondsOf(2000, 3, 1, 0, 0, 1), 1);
