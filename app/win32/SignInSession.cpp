@@ -27,6 +27,14 @@ bool waitReadable(SOCKET socket, long milliseconds) {
   return select(0, &readable, nullptr, nullptr, &wait) == 1;
 }
 
+// No other program may bind the port beside ours and take the redirect
+// (with its code). A system that does not know the option still listens.
+void bindAlone(SOCKET socket) {
+  BOOL exclusive = TRUE;
+  setsockopt(socket, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&exclusive),
+             sizeof exclusive);
+}
+
 void sendAll(SOCKET socket, const std::string& bytes) {
   size_t sent = 0;
   while (sent < bytes.size()) {
@@ -78,6 +86,7 @@ std::string SignInSession::begin(const OAuthEndpoints& endpoints, HWND notify, U
   v4.sin_family = AF_INET;
   v4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   int length = sizeof v4;
+  bindAlone(listeners_[0]);
   if (bind(listeners_[0], reinterpret_cast<sockaddr*>(&v4), sizeof v4) != 0 ||
       listen(listeners_[0], SOMAXCONN) != 0 ||
       getsockname(listeners_[0], reinterpret_cast<sockaddr*>(&v4), &length) != 0) {
@@ -90,6 +99,7 @@ std::string SignInSession::begin(const OAuthEndpoints& endpoints, HWND notify, U
     DWORD only = 1;
     setsockopt(listeners_[1], IPPROTO_IPV6, IPV6_V6ONLY, reinterpret_cast<const char*>(&only),
                sizeof only);
+    bindAlone(listeners_[1]);
     sockaddr_in6 v6 = {};
     v6.sin6_family = AF_INET6;
     v6.sin6_addr = in6addr_loopback;
