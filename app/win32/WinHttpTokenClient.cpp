@@ -15,9 +15,10 @@ namespace {
 
 // How often a waiting post looks at the cancel flag.
 constexpr DWORD PollMilliseconds = 50;
-// How long a cancelled post waits for WinHTTP to give up the closed request;
-// Wine lets a call run on to its own time-out, and then the post goes
-// without it.
+// How long a cancelled post waits for WinHTTP to give up the closed request.
+// Wine lets a call in progress run on (against a silent server, for minutes,
+// past the time-outs): the post then goes without it, and the thread frees
+// what they share when it ends.
 constexpr DWORD GraceMilliseconds = 500;
 
 std::wstring wide(const std::string& text) {
