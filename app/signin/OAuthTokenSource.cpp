@@ -116,6 +116,13 @@ int OAuthTokenSource::refresh(const OAuthEndpoints& endpoints, const std::string
       log.writeAt(configuredLevel, 1, "oauth refresh failed [%s]", response.error().c_str());
       return Unreachable;
   }
+  // Signed out (or in anew) while the request was out: the answer is the
+  // old grant's, and storing its rotation would bring a deleted sign-in back.
+  // Passing: the next try reads what is stored now.
+  if (dropPending()) {
+    log.writeAt(configuredLevel, 1, "oauth refresh failed [signed_out]");
+    return Unreachable;
+  }
   // A rotated refresh token replaces the old one before the access token is
   // used: the provider may already have retired the old one.
   if (!response.refreshToken().empty()) {

@@ -54,7 +54,8 @@ class OAuthTokenSource {
   void remember(const std::string& target, const std::string& token, long expiresIn);
   void forget();
   // From any thread (a sign-out took effect): the cached token is no longer
-  // served; the sending thread wipes it at its next request.
+  // served, nor the answer of a refresh on its way; the sending thread wipes
+  // it at its next request.
   void dropCached();
 
   // Seconds since 2000-01-01 of a local time, for lifetimes.

@@ -4,6 +4,7 @@
 #include "signin/TokenClient.h"
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@ class ScriptedTokenClient : public TokenClient {
   int post(const std::string& url, const std::string& form, int& status, std::string& body,
            const CancelFlag* cancel) override {
     posts.push_back({url, form, cancel});
+    if (duringPost) duringPost();
     if (exitDuringPost != nullptr) {
       exitDuringPost->raise(CancelFlag::Exit);
       return 21;
@@ -40,5 +42,7 @@ class ScriptedTokenClient : public TokenClient {
 
   std::deque<Reply> replies;
   CancelFlag* exitDuringPost = nullptr;
+  // Runs while a post waits (another thread's doing, in the program).
+  std::function<void()> duringPost;
   std::vector<Post> posts;
 };

@@ -214,6 +214,22 @@ TEST_F(TokenSourceTest, DroppedCacheIsNotServed) {
   EXPECT_EQ(client.posts.size(), 1u);
 }
 
+// Signed out (or in anew) at OK while a refresh was on its way: its answer
+// belongs to the grant that is gone, and is neither stored nor used.
+TEST_F(TokenSourceTest, AnswerToARefreshOvertakenByASignOutIsNotUsed) {
+  client.replies.push_back({0, 200, granted("access-1", "refresh-1", 3600)});
+  client.duringPost = [&] {
+    SplitCredential::remove(store, Target);
+    source.dropCached();
+  };
+  std::string token;
+  EXPECT_EQ(get(token), OAuthTokenSource::Unreachable);
+  EXPECT_EQ(token, "");
+  EXPECT_FALSE(source.holds(Target));
+  EXPECT_TRUE(store.credentials.empty());
+  EXPECT_NE(logText().find("oauth refresh failed [signed_out]"), std::string::npos);
+}
+
 TEST(TokenSourceClock, SecondsAcrossMonthsAndYears) {
   EXPECT_EQ(OAuthTokenSource::secondsOf(2000, 1, 1, 0, 0, 0), -60 * 86400);
   EXPECT_EQ(OAuthTokenSource::secondsOf(2000, 3, 1, 0, 0, 1), 1);
