@@ -163,6 +163,10 @@ const char* MailDispatcher::unknownReason() { return kUnknown; }
 
 bool MailDispatcher::cutShort() const { return cancel_ && cancel_->raised(); }
 
+void MailDispatcher::dropCachedSignIns() {
+  if (tokens_ != nullptr) tokens_->dropCached();
+}
+
 void MailDispatcher::useSignIn(OAuthTokenSource* tokens, const std::string& oauthBase) {
   tokens_ = tokens;
   oauthBase_ = oauthBase;
@@ -190,6 +194,7 @@ int MailDispatcher::dispatchMail(const MailSetting& setting, const char* host, i
                                  const char* userName, const char* mailAddress, int security,
                                  const char* authUser, ActivityLog& log, int configuredLevel) {
   bool sent = false;
+  bool cachedRefused = false;
   lastFailureReason_ = kUnexpected;
   lastUnknown_ = false;
   lastKind_ = FailureClass::Lasting;
@@ -281,8 +286,12 @@ int MailDispatcher::dispatchMail(const MailSetting& setting, const char* host, i
                                                           secure && secure->tlsEstablished());
         lastTold_ = FailureClass::toldReason(code, client->lastReplyCode(),
                                              client->endOfMessageSent(), lastFailureReason_);
-        log.writeAt(configuredLevel, 1, "send message failed [%d: %s]",
-                    cutShort() ? int(QorSocket::ERR_CANCELLED) : code, lastFailureReason_);
+        cachedRefused = bearerCached_ && lastFailureReason_ == kAuthFailed;
+        if (cachedRefused)
+          log.writeAt(configuredLevel, 5, "oauth cached token refused");
+        else
+          log.writeAt(configuredLevel, 1, "send message failed [%d: %s]",
+                      cutShort() ? int(QorSocket::ERR_CANCELLED) : code, lastFailureReason_);
       }
       if (secure && secure->revocationUnchecked())
         log.writeAt(configuredLevel, 5, "%s", kRevocationUnchecked);
@@ -308,16 +317,19 @@ int MailDispatcher::dispatchMail(const MailSetting& setting, const char* host, i
   CredentialStore::wipe(password);
   if (sent) lastFailureReason_ = "";
   if (!sent && lastTold_.empty()) lastTold_ = lastFailureReason_;
-  log.writeAt(configuredLevel, 2, sent ? "send mail success" : "send mail failed");
+  if (!cachedRefused)
+    log.writeAt(configuredLevel, 2, sent ? "send mail success" : "send mail failed");
   return sent ? 0 : 1;
 }
 
 int MailDispatcher::failSignIn(int code, ActivityLog& log, int configuredLevel) {
-  lastFailureReason_ = sendReason(code);
+  // Exit, log-off or sleep during the token request: cut short, as a send is.
+  lastFailureReason_ = cutShort() ? CancelFlag::text(cancel_->reason()) : sendReason(code);
   lastUnknown_ = false;
   lastKind_ = FailureClass::classify(code, 0, false, false);
   lastTold_ = lastFailureReason_;
-  log.writeAt(configuredLevel, 1, "send message failed [%d: %s]", code, lastFailureReason_);
+  log.writeAt(configuredLevel, 1, "send message failed [%d: %s]",
+              cutShort() ? int(QorSocket::ERR_CANCELLED) : code, lastFailureReason_);
   log.writeAt(configuredLevel, 2, "send mail failed");
   return 1;
 }
@@ -350,20 +362,22 @@ int MailDispatcher::sendSignedIn(const MailSetting& setting, const Profile& serv
     CredentialStore::wipe(clientSecret);
     const std::string target = SplitCredential::tokenTarget(user.c_str(), host.c_str());
     const bool cached = tokens_->fresh(target);
-    int got = tokens_->accessToken(endpoints, target, user, log, configuredLevel, token);
+    int got = tokens_->accessToken(endpoints, target, user, log, configuredLevel, token, cancel_);
     if (got != 0) {
       CredentialStore::wipe(token);
       return failSignIn(got, log, configuredLevel);
     }
     bearerToken_ = token.c_str();
+    bearerCached_ = cached;
     result =
         dispatchMail(setting, server.smtpServer, server.smtpPort, server.userName,
                      server.mailAddress, server.smtpSecurity, user.c_str(), log, configuredLevel);
     bearerToken_ = nullptr;
+    bearerCached_ = false;
     // A cached token the server no longer takes (revoked, or the clock
     // misled us): one refresh, one more attempt.
     if (result != 0 && cached && lastFailureReason_ == kAuthFailed) {
-      got = tokens_->refresh(endpoints, target, user, log, configuredLevel, token);
+      got = tokens_->refresh(endpoints, target, user, log, configuredLevel, token, cancel_);
       if (got != 0) {
         CredentialStore::wipe(token);
         return failSignIn(got, log, configuredLevel);
@@ -376,6 +390,7 @@ int MailDispatcher::sendSignedIn(const MailSetting& setting, const Profile& serv
     }
   } catch (...) {
     bearerToken_ = nullptr;
+    bearerCached_ = false;
     CredentialStore::wipe(token);
     log.writeAt(configuredLevel, 1, "send message failed [%d: %s]", kNoCode, kUnexpected);
     lastFailureReason_ = kUnexpected;

@@ -44,6 +44,7 @@ class MailDispatcher : public MailSender {
   bool lastAttemptUnknown() const override { return lastUnknown_; }
   FailureClass::Kind lastFailureKind() const override { return lastKind_; }
   std::string lastToldReason() const override { return lastTold_; }
+  void dropCachedSignIns() override;
   void setBeforeEndOfMessage(void (*callback)(void*), void* context) override {
     beforeEnd_ = callback;
     beforeEndContext_ = context;
@@ -107,6 +108,9 @@ class MailDispatcher : public MailSender {
   std::string oauthBase_;
   // While a signed-in send runs: the access token in place of the password.
   const char* bearerToken_ = nullptr;
+  // The bearer token is a cached one: a refused login is logged as such, not
+  // as the send's result, which the attempt after the refresh gives.
+  bool bearerCached_ = false;
 
   int sendSignedIn(const MailSetting& setting, const Profile& server, ActivityLog& log,
                    int configuredLevel);

@@ -47,4 +47,7 @@ class MailSender {
     (void)callback;
     (void)context;
   }
+  // From the window's thread: a sign-out or a new sign-in took effect, so
+  // access tokens cached for sending are no longer used.
+  virtual void dropCachedSignIns() {}
 };

@@ -31,8 +31,18 @@ int64_t OAuthTokenSource::now() const {
   return secondsOf(t.year, t.month, t.day, t.hour, t.minute, t.second);
 }
 
+bool OAuthTokenSource::dropPending() const {
+  return __atomic_load_n(&dropped_, __ATOMIC_ACQUIRE) != 0;
+}
+
+void OAuthTokenSource::takeDrop() {
+  if (__atomic_exchange_n(&dropped_, 0, __ATOMIC_ACQ_REL) != 0) forget();
+}
+
+void OAuthTokenSource::dropCached() { __atomic_store_n(&dropped_, 1, __ATOMIC_RELEASE); }
+
 bool OAuthTokenSource::holds(const std::string& target) const {
-  return !token_.empty() && target_ == target;
+  return !dropPending() && !token_.empty() && target_ == target;
 }
 
 bool OAuthTokenSource::fresh(const std::string& target) const {
@@ -55,7 +65,8 @@ void OAuthTokenSource::forget() {
 
 int OAuthTokenSource::accessToken(const OAuthEndpoints& endpoints, const std::string& target,
                                   const std::string& user, ActivityLog& log, int configuredLevel,
-                                  std::string& token) {
+                                  std::string& token, const CancelFlag* cancel) {
+  takeDrop();
   // A clock set back makes a token look young: the server's 535 then
   // brings the refresh.
   if (fresh(target)) {
@@ -63,12 +74,13 @@ int OAuthTokenSource::accessToken(const OAuthEndpoints& endpoints, const std::st
     token = token_;
     return 0;
   }
-  return refresh(endpoints, target, user, log, configuredLevel, token);
+  return refresh(endpoints, target, user, log, configuredLevel, token, cancel);
 }
 
 int OAuthTokenSource::refresh(const OAuthEndpoints& endpoints, const std::string& target,
                               const std::string& user, ActivityLog& log, int configuredLevel,
-                              std::string& token) {
+                              std::string& token, const CancelFlag* cancel) {
+  takeDrop();
   forget();
   CredentialStore::wipe(token);
   std::string refreshToken;
@@ -82,7 +94,7 @@ int OAuthTokenSource::refresh(const OAuthEndpoints& endpoints, const std::string
   CredentialStore::wipe(refreshToken);
   int status = 0;
   std::string body;
-  const int sent = client_.post(endpoints.tokenUrl(), form, status, body);
+  const int sent = client_.post(endpoints.tokenUrl(), form, status, body, cancel);
   CredentialStore::wipe(form);
   if (sent != 0) {
     CredentialStore::wipe(body);
@@ -99,9 +111,17 @@ int OAuthTokenSource::refresh(const OAuthEndpoints& endpoints, const std::string
     case TokenResponse::Refused:
       log.writeAt(configuredLevel, 1, "oauth refresh failed [%s]", response.error().c_str());
       return SignInAgain;
+    case TokenResponse::Unavailable:
     case TokenResponse::Malformed:
       log.writeAt(configuredLevel, 1, "oauth refresh failed [%s]", response.error().c_str());
       return Unreachable;
+  }
+  // Signed out (or in anew) while the request was out: the answer is the
+  // old grant's, and storing its rotation would bring a deleted sign-in back.
+  // Passing: the next try reads what is stored now.
+  if (dropPending()) {
+    log.writeAt(configuredLevel, 1, "oauth refresh failed [signed_out]");
+    return Unreachable;
   }
   // A rotated refresh token replaces the old one before the access token is
   // used: the provider may already have retired the old one.

@@ -4,6 +4,7 @@
 #include <string>
 
 class ActivityLog;
+class CancelFlag;
 class Clock;
 class CredentialStore;
 class OAuthEndpoints;
@@ -15,8 +16,10 @@ class TokenClient;
 // dispatcher logs with its reason:
 //   SignInAgain   the provider no longer takes the grant (invalid_grant:
 //                 the stored token is deleted) or refuses the client
-//   Unreachable   no answer from the sign-in server, or no JSON answer
-//                 (a proxy's page); the stored token is kept
+//   Unreachable   no answer from the sign-in server, no JSON answer (a
+//                 proxy's page), or the server is down for a moment
+//                 (5xx, server_error, temporarily_unavailable); the stored
+//                 token is kept
 //   Certificate   the sign-in server's certificate was not trusted
 //   StoreFailed   a new refresh token could not be stored; the tokens of
 //                 that answer are not used
@@ -34,13 +37,15 @@ class OAuthTokenSource {
   OAuthTokenSource& operator=(const OAuthTokenSource&) = delete;
 
   // The access token for the refresh token under target (held for user):
-  // the cached one while it is fresh, else a refreshed one.
+  // the cached one while it is fresh, else a refreshed one. A raised
+  // `cancel` ends a token request soon (Unreachable).
   int accessToken(const OAuthEndpoints& endpoints, const std::string& target,
                   const std::string& user, ActivityLog& log, int configuredLevel,
-                  std::string& token);
+                  std::string& token, const CancelFlag* cancel = nullptr);
   // Refreshes whatever is cached (the server refused a cached token).
   int refresh(const OAuthEndpoints& endpoints, const std::string& target, const std::string& user,
-              ActivityLog& log, int configuredLevel, std::string& token);
+              ActivityLog& log, int configuredLevel, std::string& token,
+              const CancelFlag* cancel = nullptr);
   // Whether a token for target is cached (fresh or not).
   bool holds(const std::string& target) const;
   // Whether accessToken() would serve the cached token without a request.
@@ -48,12 +53,18 @@ class OAuthTokenSource {
   // Caches an access token got at sign-in.
   void remember(const std::string& target, const std::string& token, long expiresIn);
   void forget();
+  // From any thread (a sign-out took effect): the cached token is no longer
+  // served, nor the answer of a refresh on its way; the sending thread wipes
+  // it at its next request.
+  void dropCached();
 
   // Seconds since 2000-01-01 of a local time, for lifetimes.
   static int64_t secondsOf(int year, int month, int day, int hour, int minute, int second);
 
  private:
   int64_t now() const;
+  bool dropPending() const;
+  void takeDrop();
 
   CredentialStore& credentials_;
   TokenClient& client_;
@@ -61,4 +72,5 @@ class OAuthTokenSource {
   std::string target_;
   std::string token_;
   int64_t expiresAt_ = 0;
+  volatile int32_t dropped_ = 0;
 };

@@ -3,6 +3,7 @@
 #include "signin/CredentialStore.h"
 
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -43,6 +44,25 @@ std::string page(const char* status, const char* utf8Text) {
          body;
 }
 
+// Decoded in one buffer that never grows: the value may be the code, and
+// its only copy is the one the caller wipes.
+std::string decode(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '+') {
+      out += ' ';
+    } else if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
+               hexValue(text[i + 2]) >= 0) {
+      out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
 std::string bare(const char* status) {
   return std::string("HTTP/1.1 ") + status + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 }
@@ -60,9 +80,11 @@ RedirectRequest::RedirectRequest(const char* data, size_t size, const std::strin
     outcome_ = TooLarge;
     return;
   }
-  const std::string head(data, size);
+  // Views of the caller's buffer, which it wipes: the request holds the
+  // code, and no copy of it is made but the decoded value.
+  const std::string_view head(data, size);
   const size_t lineEnd = head.find("\r\n");
-  const std::string line = head.substr(0, lineEnd);
+  const std::string_view line = head.substr(0, lineEnd);
   // "GET <target> HTTP/1.x"
   const size_t space = line.find(' ');
   const size_t lastSpace = line.rfind(' ');
@@ -71,9 +93,9 @@ RedirectRequest::RedirectRequest(const char* data, size_t size, const std::strin
     outcome_ = BadRequest;
     return;
   }
-  const std::string target = line.substr(space + 1, lastSpace - space - 1);
+  const std::string_view target = line.substr(space + 1, lastSpace - space - 1);
   const size_t question = target.find('?');
-  const std::string path = target.substr(0, question);
+  const std::string_view path = target.substr(0, question);
   if (path != "/") {
     outcome_ = NotFound;
     return;
@@ -81,15 +103,15 @@ RedirectRequest::RedirectRequest(const char* data, size_t size, const std::strin
   std::string state, code, error;
   bool hasState = false, hasCode = false, hasError = false;
   if (question != std::string::npos) {
-    const std::string query = target.substr(question + 1);
+    const std::string_view query = target.substr(question + 1);
     size_t start = 0;
     while (start <= query.size()) {
       size_t end = query.find('&', start);
       if (end == std::string::npos) end = query.size();
-      const std::string pair = query.substr(start, end - start);
+      const std::string_view pair = query.substr(start, end - start);
       const size_t equals = pair.find('=');
-      const std::string name = pair.substr(0, equals);
-      std::string value = equals == std::string::npos ? "" : urlDecode(pair.substr(equals + 1));
+      const std::string_view name = pair.substr(0, equals);
+      std::string value = equals == std::string::npos ? "" : decode(pair.substr(equals + 1));
       // A repeated parameter is someone else's request, not the provider's.
       if (name == "state") {
         state = value;
@@ -97,7 +119,7 @@ RedirectRequest::RedirectRequest(const char* data, size_t size, const std::strin
         hasState = true;
       } else if (name == "code") {
         CredentialStore::wipe(code);
-        code = value;
+        code.swap(value);
         if (hasCode) CredentialStore::wipe(code);
         hasCode = true;
       } else if (name == "error") {
@@ -143,19 +165,4 @@ std::string RedirectRequest::response() const {
   return bare("400 Bad Request");
 }
 
-std::string RedirectRequest::urlDecode(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '+') {
-      out += ' ';
-    } else if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
-               hexValue(text[i + 2]) >= 0) {
-      out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
+std::string RedirectRequest::urlDecode(const std::string& text) { return decode(text); }

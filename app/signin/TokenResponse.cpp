@@ -80,7 +80,12 @@ TokenResponse::TokenResponse(int httpStatus, const std::string& body) {
     return;
   }
   error_ = errorWord(*error);
-  kind_ = error_ == "invalid_grant" ? InvalidGrant : Refused;
+  // The server's own failure is no verdict on the grant: never a reason to
+  // delete it or to ask for a new sign-in.
+  if (httpStatus >= 500 || error_ == "server_error" || error_ == "temporarily_unavailable")
+    kind_ = Unavailable;
+  else
+    kind_ = error_ == "invalid_grant" ? InvalidGrant : Refused;
 }
 
 TokenResponse::~TokenResponse() {

@@ -3,12 +3,12 @@
 #include <string>
 
 // What a token endpoint's answer means: new tokens, a grant that no longer
-// works (the user must sign in again), another refusal, or something that
-// is not an answer at all (a proxy's HTML page). Secrets are wiped when the
-// object goes.
+// works (the user must sign in again), another refusal, a server that is
+// down for a moment (try again later), or something that is not an answer
+// at all (a proxy's HTML page). Secrets are wiped when the object goes.
 class TokenResponse {
  public:
-  enum Kind { Granted, InvalidGrant, Refused, Malformed };
+  enum Kind { Granted, InvalidGrant, Refused, Unavailable, Malformed };
 
   // Lifetime assumed when the answer names none, in seconds.
   static constexpr long DefaultLifetime = 300;

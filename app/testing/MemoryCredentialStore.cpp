@@ -11,7 +11,7 @@ unsigned long MemoryCredentialStore::read(const std::string& target, std::string
 unsigned long MemoryCredentialStore::write(const std::string& target, const std::string& user,
                                            const std::string& secret) {
   ++writes;
-  if (failWrites != 0) return failWrites;
+  if (failWrites != 0 && (failOnlyWrite == 0 || writes == failOnlyWrite)) return failWrites;
   credentials[target] = {user, secret};
   return Success;
 }

@@ -5,8 +5,8 @@
 #include <map>
 #include <string>
 
-// Credentials held in memory, for tests. Can be told to fail every write
-// with a given system error code.
+// Credentials held in memory, for tests. Can be told to fail every write,
+// or only one, with a given system error code.
 class MemoryCredentialStore : public CredentialStore {
  public:
   struct Credential {
@@ -23,6 +23,7 @@ class MemoryCredentialStore : public CredentialStore {
   int reads = 0;
   int writes = 0;                 // writes attempted so far
   unsigned long failWrites = 0;   // 0: writes succeed; else the error they give
+  int failOnlyWrite = 0;          // non-zero: only the write numbered so (in writes) fails
   int removes = 0;                // removals attempted so far
   unsigned long failRemoves = 0;  // 0: removals succeed; else the error they give
 };

@@ -457,6 +457,8 @@ int MainWindow::runServerSettings(HINSTANCE instance) {
 
 void MainWindow::logMessage(int level, const char* text) { log_.write(level, "%s", text); }
 
+void MainWindow::dropCachedSignIns() { services_.sender.dropCachedSignIns(); }
+
 void MainWindow::versionInfo() {
   HINSTANCE module = reinterpret_cast<HINSTANCE>(getWindowLong(GWLP_HINSTANCE));
   services_.aboutBox.show(module, getHwnd(), ZENDRIK_PRODUCT, ZENDRIK_VERSION, kCopyright, icon());

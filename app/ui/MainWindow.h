@@ -87,6 +87,7 @@ class MainWindow : public QorTasktrayOwner, public SettingsDialogHost {
   MessageBoxes& messageBoxes() override { return services_.messageBoxes; }
   HWND dialogOwner() override { return getHwnd(); }
   CredentialStore& credentials() override { return services_.credentials; }
+  void dropCachedSignIns() override;
   MainForm& form() { return form_; }
   const std::string& logFilePath() const { return logFilePath_; }
   const std::string& saveFilePath() const { return store_.saveFilePath(); }

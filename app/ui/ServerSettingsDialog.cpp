@@ -343,6 +343,7 @@ void ServerSettingsDialog::ok(HWND dialog, SettingsDialogHost& host) {
   // that exact credential: nothing else of the store is ours to judge).
   if (stored && !oldTarget.empty() && oldTarget != loginTarget(profile, true))
     host.credentials().remove(oldTarget);
+  if (signIn) signIn->settle();
   host.armTimer();
   EndDialog(dialog, IDOK);
 }

@@ -2,6 +2,7 @@
 
 #include "ui/ServerSignIn.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -273,9 +274,22 @@ void ServerSignIn::signOut(HWND dialog) {
   signedInWith_ = MethodNone;
   const std::string user = itemText(dialog, IDC_SMTP_USER);
   const std::string server = itemText(dialog, IDC_SMTP_SERVER);
-  SplitCredential::remove(host_.credentials(),
-                          SplitCredential::tokenTarget(user.c_str(), server.c_str()));
+  const std::string target = SplitCredential::tokenTarget(user.c_str(), server.c_str());
+  if (std::find(signedOut_.begin(), signedOut_.end(), target) == signedOut_.end())
+    signedOut_.push_back(target);
   showStatus(dialog, "");
+}
+
+void ServerSignIn::settle() {
+  bool changed = !stored_.empty();
+  for (const std::string& target : signedOut_) {
+    if (target == stored_) continue;
+    SplitCredential::remove(host_.credentials(), target);
+    changed = true;
+  }
+  signedOut_.clear();
+  stored_.clear();
+  if (changed) host_.dropCachedSignIns();
 }
 
 void ServerSignIn::read(HWND dialog, Profile& into) {
@@ -301,7 +315,10 @@ bool ServerSignIn::store(HWND dialog, const Profile& entered) {
   const Method chosen = method(dialog);
   const std::string target = SplitCredential::tokenTarget(entered.smtpUser, entered.smtpServer);
   const bool fresh = !refreshToken_.empty() && signedInWith_ == chosen;
-  if (!fresh && !storedTokenExists(credentials, entered.smtpUser, entered.smtpServer)) {
+  const bool signedOut =
+      std::find(signedOut_.begin(), signedOut_.end(), target) != signedOut_.end();
+  if (!fresh &&
+      (signedOut || !storedTokenExists(credentials, entered.smtpUser, entered.smtpServer))) {
     boxes.show(host_.dialogOwner(), SignInFirst, ServerSettingsDialog::MessageCaption, error);
     return false;
   }
@@ -321,6 +338,7 @@ bool ServerSignIn::store(HWND dialog, const Profile& entered) {
     boxes.show(host_.dialogOwner(), text.c_str(), ServerSettingsDialog::MessageCaption, error);
     return false;
   }
+  if (fresh) stored_ = target;
   CredentialStore::wipe(refreshToken_);
   signedInWith_ = MethodNone;
   return true;

@@ -4,12 +4,14 @@
 // while a sign-in waits, the address the browser was sent to with コピー
 // and キャンセル. One object per open dialog, kept in a window property.
 // Tokens got here are held until OK and written then, before the Profile
-// changes, as the password is.
+// changes, as the password is; a サインアウト takes effect at OK too, so
+// キャンセル undoes both.
 
 #include <windows.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class RandomSource;
 class SettingsDialogHost;
@@ -58,8 +60,13 @@ class ServerSignIn {
   // The list's choice and the provider's fields into the entered Profile.
   void read(HWND dialog, Profile& into);
   // At OK with a provider chosen: writes a new refresh token (and Google's
-  // client secret) or finds the stored one; false keeps the dialog open.
+  // client secret) or finds the stored one not signed out; false keeps the
+  // dialog open.
   bool store(HWND dialog, const Profile& entered);
+  // At OK, once it ends the dialog: deletes the tokens signed out (but the
+  // one just stored) and, after any change, drops the host's cached access
+  // tokens.
+  void settle();
 
  private:
   ServerSignIn(SettingsDialogHost& host);
@@ -79,4 +86,8 @@ class ServerSignIn {
   std::string refreshToken_;
   std::string account_;
   Method signedInWith_ = MethodNone;
+  // Targets signed out in this dialog, deleted at OK.
+  std::vector<std::string> signedOut_;
+  // The target whose token store() wrote, or empty.
+  std::string stored_;
 };

@@ -28,6 +28,9 @@ class SettingsDialogHost {
   virtual HWND dialogOwner() = 0;
   // Where the SMTP password is kept.
   virtual CredentialStore& credentials() = 0;
+  // A sign-out or a new sign-in took effect at OK: access tokens cached for
+  // sending are no longer used.
+  virtual void dropCachedSignIns() = 0;
 
   // The sign-in's outside world: the token endpoint, the random source and
   // the shell that opens the browser. Null: the real ones.

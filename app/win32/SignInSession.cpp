@@ -27,6 +27,14 @@ bool waitReadable(SOCKET socket, long milliseconds) {
   return select(0, &readable, nullptr, nullptr, &wait) == 1;
 }
 
+// No other program may bind the port beside ours and take the redirect
+// (with its code). A system that does not know the option still listens.
+void bindAlone(SOCKET socket) {
+  BOOL exclusive = TRUE;
+  setsockopt(socket, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&exclusive),
+             sizeof exclusive);
+}
+
 void sendAll(SOCKET socket, const std::string& bytes) {
   size_t sent = 0;
   while (sent < bytes.size()) {
@@ -39,7 +47,10 @@ void sendAll(SOCKET socket, const std::string& bytes) {
 }  // namespace
 
 SignInSession::SignInSession(TokenClient& client, RandomSource& random)
-    : client_(client), random_(random), endpoints_(OAuthEndpoints::None, "", "", "", "") {
+    : client_(client),
+      random_(random),
+      endpoints_(OAuthEndpoints::None, "", "", "", ""),
+      cancel_(new CancelFlag) {
   WSADATA data;
   WSAStartup(MAKEWORD(2, 2), &data);
 }
@@ -62,7 +73,7 @@ std::string SignInSession::begin(const OAuthEndpoints& endpoints, HWND notify, U
   forgetTokens();
   failureCode_ = 0;
   error_.clear();
-  InterlockedExchange(&cancelled_, 0);
+  cancel_.reset(new CancelFlag);
   InterlockedExchange(&state_, Idle);
 
   Pkce pkce;
@@ -75,6 +86,7 @@ std::string SignInSession::begin(const OAuthEndpoints& endpoints, HWND notify, U
   v4.sin_family = AF_INET;
   v4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   int length = sizeof v4;
+  bindAlone(listeners_[0]);
   if (bind(listeners_[0], reinterpret_cast<sockaddr*>(&v4), sizeof v4) != 0 ||
       listen(listeners_[0], SOMAXCONN) != 0 ||
       getsockname(listeners_[0], reinterpret_cast<sockaddr*>(&v4), &length) != 0) {
@@ -87,6 +99,7 @@ std::string SignInSession::begin(const OAuthEndpoints& endpoints, HWND notify, U
     DWORD only = 1;
     setsockopt(listeners_[1], IPPROTO_IPV6, IPV6_V6ONLY, reinterpret_cast<const char*>(&only),
                sizeof only);
+    bindAlone(listeners_[1]);
     sockaddr_in6 v6 = {};
     v6.sin6_family = AF_INET6;
     v6.sin6_addr = in6addr_loopback;
@@ -117,7 +130,7 @@ std::string SignInSession::begin(const OAuthEndpoints& endpoints, HWND notify, U
   return address;
 }
 
-void SignInSession::cancel() { InterlockedExchange(&cancelled_, 1); }
+void SignInSession::cancel() { cancel_->raise(CancelFlag::Exit); }
 
 void SignInSession::finish() {
   if (thread_ == nullptr) return;
@@ -140,7 +153,7 @@ DWORD WINAPI SignInSession::threadMain(void* self) {
 
 void SignInSession::run() {
   for (;;) {
-    if (InterlockedCompareExchange(&cancelled_, 0, 0) != 0) return end(Cancelled);
+    if (cancel_->raised()) return end(Cancelled);
     // Unsigned difference: right across the wrap of the tick count.
     if (static_cast<LONG>(GetTickCount() - deadline_) >= 0) return end(TimedOut);
     fd_set readable;
@@ -174,7 +187,7 @@ bool SignInSession::serve(SOCKET connection, std::string& code) {
   const DWORD started = GetTickCount();
   while (size < sizeof buffer && !RedirectRequest::ends(buffer, size)) {
     const DWORD waited = GetTickCount() - started;
-    if (waited >= RequestTimeout || InterlockedCompareExchange(&cancelled_, 0, 0) != 0) break;
+    if (waited >= RequestTimeout || cancel_->raised()) break;
     if (!waitReadable(connection, std::min<long>(PollMilliseconds, RequestTimeout - waited)))
       continue;
     const int n = recv(connection, buffer + size, static_cast<int>(sizeof buffer - size), 0);
@@ -202,11 +215,12 @@ void SignInSession::redeem(const std::string& code) {
   std::string form = endpoints_.codeForm(code, verifier_, port_);
   int status = 0;
   std::string body;
-  const int sent = client_.post(endpoints_.tokenUrl(), form, status, body);
+  const int sent = client_.post(endpoints_.tokenUrl(), form, status, body, cancel_.get());
   CredentialStore::wipe(form);
   CredentialStore::wipe(verifier_);
   if (sent != 0) {
     CredentialStore::wipe(body);
+    if (cancel_->raised()) return end(Cancelled);
     failureCode_ = sent;
     return end(Failed);
   }
@@ -214,8 +228,10 @@ void SignInSession::redeem(const std::string& code) {
   CredentialStore::wipe(body);
   if (response.kind() != TokenResponse::Granted || response.refreshToken().empty()) {
     // Without a refresh token the sign-in would last one hour: refused too.
-    failureCode_ = response.kind() == TokenResponse::Malformed ? OAuthTokenSource::Unreachable
-                                                               : OAuthTokenSource::SignInAgain;
+    failureCode_ =
+        response.kind() == TokenResponse::Malformed || response.kind() == TokenResponse::Unavailable
+            ? OAuthTokenSource::Unreachable
+            : OAuthTokenSource::SignInAgain;
     error_ = response.kind() == TokenResponse::Granted ? "no_refresh_token" : response.error();
     return end(Failed);
   }

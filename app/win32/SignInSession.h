@@ -1,10 +1,12 @@
 #pragma once
 
+#include "platform/CancelFlag.h"
 #include "signin/OAuthEndpoints.h"
 
 #include <winsock2.h>
 #include <windows.h>
 
+#include <memory>
 #include <string>
 
 class RandomSource;
@@ -33,7 +35,8 @@ class SignInSession {
   // when no listener or no random secret could be had (nothing started).
   std::string begin(const OAuthEndpoints& endpoints, HWND notify, UINT message,
                     DWORD timeoutMilliseconds = DefaultTimeout);
-  // Ends a waiting sign-in (the message is still posted); nothing otherwise.
+  // Ends a waiting sign-in (the message is still posted), a code's
+  // redemption included; nothing otherwise.
   void cancel();
   // Waits for the thread after its message; the state is final then.
   void finish();
@@ -72,7 +75,8 @@ class SignInSession {
   SOCKET listeners_[2] = {INVALID_SOCKET, INVALID_SOCKET};
   int port_ = 0;
   mutable volatile LONG state_ = Idle;
-  volatile LONG cancelled_ = 0;
+  // One per sign-in: a flag stays raised once raised.
+  std::unique_ptr<CancelFlag> cancel_;
 
   std::string refreshToken_;
   std::string accessToken_;

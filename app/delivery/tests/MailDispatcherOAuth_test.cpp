@@ -3,8 +3,10 @@
 // the server refuses is refreshed once. Scripted SMTP peers on 127.0.0.1.
 #include "delivery/MailDispatcher.h"
 
+#include "delivery/FailureClass.h"
 #include "delivery/NetworkSmtpClientFactory.h"
 #include "platform/ActivityLog.h"
+#include "platform/CancelFlag.h"
 #include "settings/MailSetting.h"
 #include "settings/Profile.h"
 #include "signin/OAuthTokenSource.h"
@@ -168,6 +170,15 @@ TEST_F(MailDispatcherOAuthTest, TokenFromTheRefreshTokenGoesOutAsXOAuth2) {
   EXPECT_EQ(send(), 0);
   EXPECT_NE(again.received().find(authLine("access-1")), std::string::npos);
   EXPECT_EQ(tokenClient.posts.size(), 1u);
+
+  // Signed out (or in anew) in the settings: the cached token goes.
+  dispatcher.dropCachedSignIns();
+  tokenClient.replies.push_back({0, 200, granted("access-2")});
+  ScriptedSmtpPeer third(kDelivers, kFirstPort, kLastPort);
+  clients.ports.push_back(third.getPort());
+  EXPECT_EQ(send(), 0);
+  EXPECT_NE(third.received().find(authLine("access-2")), std::string::npos);
+  EXPECT_EQ(tokenClient.posts.size(), 2u);
 }
 
 TEST_F(MailDispatcherOAuthTest, CachedTokenRefusedIsRefreshedOnceAndSentAgain) {
@@ -181,6 +192,50 @@ TEST_F(MailDispatcherOAuthTest, CachedTokenRefusedIsRefreshedOnceAndSentAgain) {
   EXPECT_NE(second.received().find(authLine("access-new")), std::string::npos);
   EXPECT_EQ(tokenClient.posts.size(), 1u);
   EXPECT_EQ(dispatcher.lastFailureReason(), "");
+}
+
+// The refused cached token is no failed send of its own: the log tells the
+// send's result once, whatever the refresh brought.
+TEST_F(MailDispatcherOAuthTest, CachedTokenRefusedLogsTheSendsResultOnce) {
+  struct Case {
+    const char* name;
+    ScriptedTokenClient::Reply refresh;
+    int result;
+    std::vector<std::string> tail;
+  };
+  const Case cases[] = {
+      {"refreshed and sent",
+       {0, 200, granted("access-new")},
+       0,
+       {"oauth cached token refused", "oauth token refreshed", "send mail success"}},
+      {"sign-in server unreachable",
+       {OAuthTokenSource::Unreachable, 0, ""},
+       1,
+       {"oauth cached token refused",
+        "send message failed [21: サインインサーバーに接続できませんでした]", "send mail failed"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.close();
+    std::remove(kLogPath);
+    log.open(kLogPath);
+    tokens.remember(target, "access-old", 3600);
+    tokenClient.replies.assign(1, c.refresh);
+    ScriptedSmtpPeer first(kRefuses, kFirstPort, kLastPort);
+    std::unique_ptr<ScriptedSmtpPeer> second;
+    clients.ports = {first.getPort()};
+    clients.next = 0;
+    if (c.result == 0) {
+      second.reset(new ScriptedSmtpPeer(kDelivers, first.getPort() + 1, kLastPort));
+      clients.ports.push_back(second->getPort());
+    }
+    EXPECT_EQ(send(), c.result);
+    first.received();
+    if (second) second->received();
+    std::vector<std::string> expected = {kReason, "oauth base https://localhost:8443"};
+    expected.insert(expected.end(), c.tail.begin(), c.tail.end());
+    EXPECT_EQ(logMessages(), expected);
+  }
 }
 
 TEST_F(MailDispatcherOAuthTest, FreshlyRefreshedTokenRefusedIsNotTriedAgain) {
@@ -202,28 +257,45 @@ TEST_F(MailDispatcherOAuthTest, SignInFailuresEndTheSendBeforeAnyConnection) {
     ScriptedTokenClient::Reply reply;
     const char* line;
     bool tokenKept;
+    FailureClass::Kind kind;
   };
   const Case cases[] = {
       {"revoked",
        true,
        {0, 400, "{\"error\":\"invalid_grant\",\"error_description\":\"x\"}"},
        "send message failed [20: 再サインインが必要です]",
-       false},
+       false,
+       FailureClass::Lasting},
       {"never signed in",
        false,
        {0, 200, granted("unused")},
        "send message failed [20: 再サインインが必要です]",
-       false},
+       false,
+       FailureClass::Lasting},
       {"unreachable",
        true,
        {OAuthTokenSource::Unreachable, 0, ""},
        "send message failed [21: サインインサーバーに接続できませんでした]",
-       true},
+       true,
+       FailureClass::Passing},
+      {"server error",
+       true,
+       {0, 500, "{\"error\":\"server_error\"}"},
+       "send message failed [21: サインインサーバーに接続できませんでした]",
+       true,
+       FailureClass::Passing},
+      {"temporarily unavailable",
+       true,
+       {0, 503, "{\"error\":\"temporarily_unavailable\",\"error_description\":\"x\"}"},
+       "send message failed [21: サインインサーバーに接続できませんでした]",
+       true,
+       FailureClass::Passing},
       {"untrusted certificate",
        true,
        {OAuthTokenSource::Certificate, 0, ""},
        "send message failed [17: サーバー証明書を確認できませんでした]",
-       true},
+       true,
+       FailureClass::Lasting},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -240,6 +312,7 @@ TEST_F(MailDispatcherOAuthTest, SignInFailuresEndTheSendBeforeAnyConnection) {
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[lines.size() - 2], c.line);
     EXPECT_EQ(lines.back(), "send mail failed");
+    EXPECT_EQ(dispatcher.lastFailureKind(), c.kind);
     const std::string line = c.line;
     EXPECT_EQ(dispatcher.lastFailureReason(),
               line.substr(line.find(": ") + 2, line.size() - line.find(": ") - 3));
@@ -247,6 +320,24 @@ TEST_F(MailDispatcherOAuthTest, SignInFailuresEndTheSendBeforeAnyConnection) {
     EXPECT_EQ(SplitCredential::read(credentials, target, kept) == CredentialStore::Success,
               c.tokenKept);
   }
+}
+
+TEST_F(MailDispatcherOAuthTest, ExitDuringTheTokenRequestCutsTheSendShort) {
+  CancelFlag cancel;
+  dispatcher.setCancelFlag(&cancel);
+  tokenClient.exitDuringPost = &cancel;
+  EXPECT_EQ(send(), 1);
+  ASSERT_EQ(tokenClient.posts.size(), 1u);
+  EXPECT_EQ(tokenClient.posts[0].cancel, &cancel);
+  EXPECT_EQ(clients.next, 0u);
+  const std::vector<std::string> lines = logMessages();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2], "send message failed [20: 終了のため送信を中断しました]");
+  EXPECT_EQ(lines.back(), "send mail failed");
+  EXPECT_EQ(dispatcher.lastFailureReason(), "終了のため送信を中断しました");
+  std::string kept;
+  EXPECT_EQ(SplitCredential::read(credentials, target, kept), CredentialStore::Success);
+  dispatcher.setCancelFlag(nullptr);
 }
 
 TEST_F(MailDispatcherOAuthTest, WithoutTokenSourceOrProviderTheSendNeedsASignIn) {

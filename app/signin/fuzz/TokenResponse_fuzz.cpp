@@ -24,6 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
     case TokenResponse::InvalidGrant:
     case TokenResponse::Refused:
+    case TokenResponse::Unavailable:
     case TokenResponse::Malformed:
       if (!response.accessToken().empty() || response.error().empty()) std::abort();
       for (char c : response.error())

@@ -120,7 +120,7 @@ TEST_F(TokenSourceTest, RotatedRefreshTokenIsStoredBeforeUse) {
   ASSERT_EQ(get(token), 0);
   EXPECT_EQ(token, "access-1");
   EXPECT_EQ(stored(), std::string(6000, 'r'));
-  EXPECT_EQ(store.credentials.count(Target + "#3"), 1u);
+  EXPECT_EQ(store.credentials.size(), 3u);
   EXPECT_EQ(store.credentials[Target].user, "taro@example.com");
 
   // A forced refresh (the server refused the cached token) rotates again.
@@ -128,7 +128,7 @@ TEST_F(TokenSourceTest, RotatedRefreshTokenIsStoredBeforeUse) {
   ASSERT_EQ(source.refresh(endpoints, Target, "taro@example.com", log, 9, token), 0);
   EXPECT_EQ(token, "access-2");
   EXPECT_EQ(stored(), "refresh-2");
-  EXPECT_EQ(store.credentials.count(Target + "#2"), 0u);
+  EXPECT_EQ(store.credentials.size(), 1u);
 }
 
 TEST_F(TokenSourceTest, RotationThatCannotBeStoredIsNotUsed) {
@@ -166,6 +166,9 @@ TEST_F(TokenSourceTest, FailuresThatKeepTheStoredToken) {
       {{OAuthTokenSource::Unreachable, 0, ""}, OAuthTokenSource::Unreachable},
       {{OAuthTokenSource::Certificate, 0, ""}, OAuthTokenSource::Certificate},
       {{0, 502, "<html>Bad Gateway</html>"}, OAuthTokenSource::Unreachable},
+      {{0, 503, "{\"error\":\"temporarily_unavailable\"}"}, OAuthTokenSource::Unreachable},
+      {{0, 500, "{\"error\":\"server_error\"}"}, OAuthTokenSource::Unreachable},
+      {{0, 400, "{\"error\":\"server_error\"}"}, OAuthTokenSource::Unreachable},
       {{0, 401, "{\"error\":\"invalid_client\"}"}, OAuthTokenSource::SignInAgain},
   };
   for (const Case& c : cases) {
@@ -192,6 +195,39 @@ TEST_F(TokenSourceTest, TokenRememberedAtSignInIsServed) {
   client.replies.push_back({0, 200, granted("access-1", "", 3600)});
   ASSERT_EQ(get(token), 0);
   EXPECT_EQ(token, "access-1");
+}
+
+TEST_F(TokenSourceTest, DroppedCacheIsNotServed) {
+  source.remember(Target, "access-s", 3600);
+  // A sign-out took effect (from the window's thread).
+  source.dropCached();
+  EXPECT_FALSE(source.fresh(Target));
+  EXPECT_FALSE(source.holds(Target));
+  client.replies.push_back({0, 200, granted("access-1", "", 3600)});
+  std::string token;
+  ASSERT_EQ(get(token), 0);
+  EXPECT_EQ(token, "access-1");
+  EXPECT_EQ(client.posts.size(), 1u);
+  // Dropped once: the new token is served from then on.
+  ASSERT_EQ(get(token), 0);
+  EXPECT_EQ(token, "access-1");
+  EXPECT_EQ(client.posts.size(), 1u);
+}
+
+// Signed out (or in anew) at OK while a refresh was on its way: its answer
+// belongs to the grant that is gone, and is neither stored nor used.
+TEST_F(TokenSourceTest, AnswerToARefreshOvertakenByASignOutIsNotUsed) {
+  client.replies.push_back({0, 200, granted("access-1", "refresh-1", 3600)});
+  client.duringPost = [&] {
+    SplitCredential::remove(store, Target);
+    source.dropCached();
+  };
+  std::string token;
+  EXPECT_EQ(get(token), OAuthTokenSource::Unreachable);
+  EXPECT_EQ(token, "");
+  EXPECT_FALSE(source.holds(Target));
+  EXPECT_TRUE(store.credentials.empty());
+  EXPECT_NE(logText().find("oauth refresh failed [signed_out]"), std::string::npos);
 }
 
 TEST(TokenSourceClock, SecondsAcrossMonthsAndYears) {

@@ -870,7 +870,15 @@ class EndToEnd(unittest.TestCase):
 
     def stored_refresh_token(self):
         found = poke("cred-read", OAUTH_TARGET, check=False)
-        return bytes.fromhex(found.stdout.decode().strip()).decode() if found.returncode == 0 else None
+        if found.returncode != 0:
+            return None
+        blob = bytes.fromhex(found.stdout.decode().strip())
+        # The first part's note (set, number of parts); the providers' tokens
+        # here fit in one part. A token planted by hand has none.
+        if blob[:1] == b"\x01":
+            self.assertEqual(blob[2:4], b"01")
+            blob = blob[4:]
+        return blob.decode()
 
     def assert_no_token_in(self, program, provider):
         issued = read_json(provider, "access.json") + read_json(provider, "refresh.json")

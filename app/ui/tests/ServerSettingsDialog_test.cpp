@@ -48,6 +48,7 @@ class TestHost : public SettingsDialogHost {
   MessageBoxes& messageBoxes() override { return boxes; }
   HWND dialogOwner() override { return owner; }
   CredentialStore& credentials() override { return *credentialStore; }
+  void dropCachedSignIns() override {}
 
   // The header as the save file now holds it.
   Profile storedHeader() const {

@@ -73,10 +73,12 @@ class Host : public SettingsDialogHost {
   TokenClient* signInClient() override { return &tokens; }
   RandomSource* signInRandom() override { return &random; }
   ShellLauncher* signInShell() override { return &shell; }
+  void dropCachedSignIns() override { ++drops; }
 
   HWND owner;
   Profile server;
   int saves = 0;
+  int drops = 0;  // of the access tokens cached for sending
   std::vector<std::pair<int, std::string>> logged;
   ScriptedMessageBoxes boxes;
   MemoryCredentialStore store;
@@ -315,6 +317,8 @@ TEST_F(ServerSignInTest, SignInThenOkStoresTheTokenBeforeTheSettings) {
   EXPECT_STREQ(host->server.oauthTenant, "organizations");
   EXPECT_STREQ(host->server.smtpServer, "smtp.office365.com");
   EXPECT_EQ(host->saves, 1);
+  // The new sign-in's account sends from now on, not a token cached before.
+  EXPECT_EQ(host->drops, 1);
   const std::pair<int, std::string> line{2, "oauth sign-in ok (microsoft, hanako@outlook.com)"};
   EXPECT_NE(std::find(host->logged.begin(), host->logged.end(), line), host->logged.end());
   for (const auto& logged : host->logged) EXPECT_EQ(logged.second.find("rrrr"), std::string::npos);
@@ -339,33 +343,58 @@ TEST_F(ServerSignInTest, CancelledSignInStoresNothing) {
   EXPECT_TRUE(host->store.credentials.empty());
   EXPECT_TRUE(host->tokens.posts.empty());
   EXPECT_EQ(host->saves, 0);
+  EXPECT_EQ(host->drops, 0);
 }
 
-TEST_F(ServerSignInTest, SignedInSettingsShowTheAccountAndSignOutDeletesEveryPart) {
-  host->server.smtpAuth = Profile::AuthOAuth;
-  host->server.oauthProvider = Profile::OAuthGoogle;
-  std::strcpy(host->server.smtpServer, "smtp.gmail.com");
-  std::strcpy(host->server.oauthClientId, "gid");
-  const std::string target = SplitCredential::tokenTarget("taro", "smtp.gmail.com");
-  SplitCredential::write(host->store, target, "taro", std::string(6000, 'g'));
-  ASSERT_EQ(host->store.credentials.size(), 3u);
-  const INT_PTR result = runDialog([&](HWND dialog) {
-    EXPECT_EQ(SendDlgItemMessageA(dialog, IDC_SMTP_AUTH, CB_GETCURSEL, 0, 0), 3);
-    EXPECT_EQ(itemText(dialog, IDC_OAUTH_STATUS), "サインイン中: taro");
-    EXPECT_EQ(itemText(dialog, IDC_OAUTH_CLIENT_ID), "gid");
-    EXPECT_EQ(itemText(dialog, IDC_OAUTH_SECRET), "");
-    press(dialog, IDC_OAUTH_SIGN_OUT);
-    EXPECT_TRUE(host->store.credentials.empty());
-    EXPECT_EQ(itemText(dialog, IDC_OAUTH_STATUS), "サインインしていません");
-    press(dialog, IDOK);
-    ASSERT_EQ(host->boxes.shown.size(), 1u);
-    EXPECT_EQ(host->boxes.shown[0].text, "サインインしてください");
-    // Back to the password: nothing of the sign-in is asked for.
-    chooseAuth(dialog, 0);
-    press(dialog, IDOK);
-  });
-  EXPECT_EQ(result, IDOK);
-  EXPECT_EQ(host->server.smtpAuth, Profile::AuthNone);
+// サインアウト takes effect at OK, as a sign-in does: キャンセル keeps the
+// sign-in, OK deletes every part and drops the access token cached for
+// sending.
+TEST_F(ServerSignInTest, SignedInSettingsShowTheAccountAndSignOutTakesEffectAtOk) {
+  struct Case {
+    const char* name;
+    int method;  // chosen after the sign-out; -1: left as it was
+    int ending;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"back to no login, OK", 0, IDOK, false},
+      {"signed out, キャンセル", -1, IDCANCEL, true},
+      {"back to no login, キャンセル", 0, IDCANCEL, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host->server.smtpAuth = Profile::AuthOAuth;
+    host->server.oauthProvider = Profile::OAuthGoogle;
+    std::strcpy(host->server.smtpServer, "smtp.gmail.com");
+    std::strcpy(host->server.oauthClientId, "gid");
+    host->store.credentials.clear();
+    host->boxes.shown.clear();
+    host->drops = 0;
+    const std::string target = SplitCredential::tokenTarget("taro", "smtp.gmail.com");
+    SplitCredential::write(host->store, target, "taro", std::string(6000, 'g'));
+    ASSERT_EQ(host->store.credentials.size(), 3u);
+    const INT_PTR result = runDialog([&](HWND dialog) {
+      EXPECT_EQ(SendDlgItemMessageA(dialog, IDC_SMTP_AUTH, CB_GETCURSEL, 0, 0), 3);
+      EXPECT_EQ(itemText(dialog, IDC_OAUTH_STATUS), "サインイン中: taro");
+      EXPECT_EQ(itemText(dialog, IDC_OAUTH_CLIENT_ID), "gid");
+      EXPECT_EQ(itemText(dialog, IDC_OAUTH_SECRET), "");
+      press(dialog, IDC_OAUTH_SIGN_OUT);
+      EXPECT_EQ(itemText(dialog, IDC_OAUTH_STATUS), "サインインしていません");
+      EXPECT_EQ(host->store.credentials.size(), 3u) << "deleted before OK";
+      // Signed out, the provider still chosen: OK asks for a sign-in.
+      press(dialog, IDOK);
+      ASSERT_EQ(host->boxes.shown.size(), 1u);
+      EXPECT_EQ(host->boxes.shown[0].text, "サインインしてください");
+      if (c.method >= 0) chooseAuth(dialog, c.method);
+      press(dialog, c.ending);
+    });
+    EXPECT_EQ(result, c.ending);
+    std::string stored;
+    EXPECT_EQ(SplitCredential::read(host->store, target, stored) == 0, c.kept);
+    EXPECT_EQ(host->store.credentials.size(), c.kept ? 3u : 0u);
+    EXPECT_EQ(host->drops, c.kept ? 0 : 1);
+    EXPECT_EQ(host->server.smtpAuth, c.ending == IDOK ? Profile::AuthNone : Profile::AuthOAuth);
+  }
 }
 
 TEST_F(ServerSignInTest, GoogleSecretGoesToTheTokenRequestAndToCredentialManagerAtOk) {

@@ -9,6 +9,8 @@
 #include "signin/Pkce.h"
 #include "signin/RandomSource.h"
 #include "testing/ScriptedTokenClient.h"
+#include "win32/WinHttpTokenClient.h"
+#include "SilentListener.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -187,6 +189,14 @@ TEST_F(SignInSessionTest, EndingsOtherThanACode) {
        SignInSession::Failed,
        OAuthTokenSource::Unreachable,
        ""},
+      {"token endpoint down for a moment",
+       "/?code=c&state=STATE",
+       10000,
+       false,
+       {0, 503, "{\"error\":\"temporarily_unavailable\"}"},
+       SignInSession::Failed,
+       OAuthTokenSource::Unreachable,
+       "temporarily_unavailable"},
       {"code refused",
        "/?code=c&state=STATE",
        10000,
@@ -223,6 +233,27 @@ TEST_F(SignInSessionTest, EndingsOtherThanACode) {
     EXPECT_EQ(session.error(), c.error);
     EXPECT_EQ(session.refreshToken(), "");
   }
+}
+
+// Closing the dialog while the code is redeemed at a silent token endpoint:
+// the window's thread waits for the session, so the post must end with it.
+TEST_F(SignInSessionTest, CancelDuringTheCodesRedemptionEndsItSoon) {
+  SilentListener silent;
+  ASSERT_NE(silent.port(), 0);
+  WinHttpTokenClient patient;  // 30 s for each phase, as in the program
+  const OAuthEndpoints atSilent(OAuthEndpoints::Microsoft, "", "client-1", "", silent.base());
+  SignInSession session(patient, random);
+  const std::string url = session.begin(atSilent, window, kDone);
+  ASSERT_NE(url, "");
+  browse(AF_INET, session.port(), get("/?code=c&state=" + queryValue(url, "state")));
+  Sleep(300);  // the post has begun
+  const DWORD start = GetTickCount();
+  session.cancel();
+  ASSERT_TRUE(waitForMessage(40000));
+  session.finish();
+  EXPECT_LT(GetTickCount() - start, 10000u);
+  EXPECT_EQ(session.state(), SignInSession::Cancelled);
+  EXPECT_EQ(session.refreshToken(), "");
 }
 
 // Browsers may resolve localhost to ::1 first.

@@ -1,10 +1,13 @@
 // The token client against a local HTTPS endpoint: a trusted certificate
 // gets the form as sent, an untrusted one ends the post before any request
-// reaches the server, and an http address or nobody listening is
-// "unreachable".
+// reaches the server, an http address or nobody listening is
+// "unreachable", and a raised cancel flag ends a post to a silent endpoint.
 #include "win32/WinHttpTokenClient.h"
 
+#include "platform/CancelFlag.h"
 #include "signin/OAuthTokenSource.h"
+#include "testing/TestThread.h"
+#include "SilentListener.h"
 #include "TestFiles.h"
 
 #include <windows.h>
@@ -69,7 +72,7 @@ TEST_F(WinHttpTokenClientTest, TrustedEndpointGetsTheFormAndAnswers) {
   int status = 0;
   std::string body;
   ASSERT_EQ(client.post(address("https", "ZENDRIK_TOKEN_PORT_TRUSTED", "/token"),
-                        "grant_type=refresh_token&refresh_token=r%2F1", status, body),
+                        "grant_type=refresh_token&refresh_token=r%2F1", status, body, nullptr),
             0);
   EXPECT_EQ(status, 200);
   EXPECT_NE(body.find("\"echo\": \"grant_type=refresh_token&refresh_token=r%2F1\""),
@@ -78,9 +81,9 @@ TEST_F(WinHttpTokenClientTest, TrustedEndpointGetsTheFormAndAnswers) {
   EXPECT_NE(body.find("\"type\": \"application/x-www-form-urlencoded\""), std::string::npos)
       << body;
 
-  ASSERT_EQ(
-      client.post(address("https", "ZENDRIK_TOKEN_PORT_TRUSTED", "/refused"), "a=b", status, body),
-      0);
+  ASSERT_EQ(client.post(address("https", "ZENDRIK_TOKEN_PORT_TRUSTED", "/refused"), "a=b", status,
+                        body, nullptr),
+            0);
   EXPECT_EQ(status, 400);
   EXPECT_NE(body.find("invalid_grant"), std::string::npos);
   EXPECT_EQ(requestsOf("trusted"), "POST /token\nPOST /refused\n");
@@ -90,7 +93,7 @@ TEST_F(WinHttpTokenClientTest, UntrustedCertificateStopsThePostBeforeTheRequest)
   int status = -1;
   std::string body = "old";
   EXPECT_EQ(client.post(address("https", "ZENDRIK_TOKEN_PORT_SELFSIGNED", "/token"),
-                        "refresh_token=secret", status, body),
+                        "refresh_token=secret", status, body, nullptr),
             OAuthTokenSource::Certificate);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(body, "");
@@ -100,10 +103,46 @@ TEST_F(WinHttpTokenClientTest, UntrustedCertificateStopsThePostBeforeTheRequest)
 TEST_F(WinHttpTokenClientTest, PlainHttpAndNobodyListeningAreUnreachable) {
   int status = 0;
   std::string body;
-  EXPECT_EQ(
-      client.post(address("http", "ZENDRIK_TOKEN_PORT_TRUSTED", "/token"), "a=b", status, body),
-      OAuthTokenSource::Unreachable);
-  EXPECT_EQ(client.post("https://localhost:25299/token", "a=b", status, body),
+  EXPECT_EQ(client.post(address("http", "ZENDRIK_TOKEN_PORT_TRUSTED", "/token"), "a=b", status,
+                        body, nullptr),
             OAuthTokenSource::Unreachable);
-  EXPECT_EQ(client.post("not an address", "a=b", status, body), OAuthTokenSource::Unreachable);
+  EXPECT_EQ(client.post("https://localhost:25299/token", "a=b", status, body, nullptr),
+            OAuthTokenSource::Unreachable);
+  EXPECT_EQ(client.post("not an address", "a=b", status, body, nullptr),
+            OAuthTokenSource::Unreachable);
+}
+
+TEST_F(WinHttpTokenClientTest, RaisedCancelFlagEndsAPostToASilentEndpoint) {
+  SilentListener silent;
+  ASSERT_NE(silent.port(), 0);
+  // WinHTTP's own time-out as in the program: 30 s for each phase.
+  WinHttpTokenClient patient;
+  struct Case {
+    const char* name;
+    DWORD raiseAfter;  // ms into the post; 0: raised before it
+  };
+  const Case cases[] = {{"exit during the post", 300}, {"exit before the post", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CancelFlag cancel;
+    if (c.raiseAfter == 0) cancel.raise(CancelFlag::Exit);
+    const DWORD start = GetTickCount();
+    int result = -1;
+    {
+      TestThread exiting([&] {
+        if (c.raiseAfter == 0) return;
+        Sleep(c.raiseAfter);
+        cancel.raise(CancelFlag::Exit);
+      });
+      int status = -1;
+      std::string body = "old";
+      result = patient.post(silent.base() + "/token", "refresh_token=r", status, body, &cancel);
+      EXPECT_EQ(status, 0);
+      EXPECT_EQ(body, "");
+    }
+    const DWORD elapsed = GetTickCount() - start;
+    EXPECT_EQ(result, OAuthTokenSource::Unreachable);
+    // Bounded by the flag, not by the 30 s of a phase.
+    EXPECT_LT(elapsed, 10000u);
+  }
 }
