@@ -240,7 +240,7 @@ int MailDispatcher::dispatchMail(const MailSetting& setting, const char* host, i
       client->open();
     } catch (int code) {
       lastFailureReason_ = cutShort() ? CancelFlag::text(cancel_->reason()) : connectReason(code);
-      lastKind_ = FailureClass::classify(code, 0, false, false);
+      lastKind_ = FailureClass::classify(code, 0, false, false, QorSocket::WIRE_INTACT);
       log.writeAt(configuredLevel, 1, "socket open failed [%d: %s]",
                   cutShort() ? int(QorSocket::ERR_CANCELLED) : code, lastFailureReason_);
       client.reset();
@@ -272,15 +272,21 @@ int MailDispatcher::dispatchMail(const MailSetting& setting, const char* host, i
         // The final dot went out and no reply came: the server may well have
         // the mail, whatever cut the connection. Never to be sent again.
         lastUnknown_ = client->endOfMessageSent() && client->lastReplyCode() == 0;
+        // A step the connection went under was not refused: its code's
+        // reason would blame the address or the server. TLS names itself,
+        // and a cut-short attempt is told by the flag's reason.
+        const int wire = cutShort() ? int(QorSocket::WIRE_INTACT) : client->wireFailure();
+        const bool lost = wire == QorSocket::WIRE_LOST && code != QorSocket::ERR_TLS;
         lastFailureReason_ = lastUnknown_ ? kUnknown
                              : cutShort() ? CancelFlag::text(cancel_->reason())
+                             : lost       ? FailureClass::ConnectionLost
                                           : sendReason(code);
         lastKind_ = lastUnknown_ ? FailureClass::Unknown
                                  : FailureClass::classify(code, client->lastReplyCode(),
                                                           client->endOfMessageSent(),
-                                                          secure && secure->tlsEstablished());
+                                                          secure && secure->tlsEstablished(), wire);
         lastTold_ = FailureClass::toldReason(code, client->lastReplyCode(),
-                                             client->endOfMessageSent(), lastFailureReason_);
+                                             client->endOfMessageSent(), wire, lastFailureReason_);
         log.writeAt(configuredLevel, 1, "send message failed [%d: %s]",
                     cutShort() ? int(QorSocket::ERR_CANCELLED) : code, lastFailureReason_);
       }
@@ -315,7 +321,7 @@ int MailDispatcher::dispatchMail(const MailSetting& setting, const char* host, i
 int MailDispatcher::failSignIn(int code, ActivityLog& log, int configuredLevel) {
   lastFailureReason_ = sendReason(code);
   lastUnknown_ = false;
-  lastKind_ = FailureClass::classify(code, 0, false, false);
+  lastKind_ = FailureClass::classify(code, 0, false, false, QorSocket::WIRE_INTACT);
   lastTold_ = lastFailureReason_;
   log.writeAt(configuredLevel, 1, "send message failed [%d: %s]", code, lastFailureReason_);
   log.writeAt(configuredLevel, 2, "send mail failed");
