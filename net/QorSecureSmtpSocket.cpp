@@ -82,7 +82,13 @@ class QorSecureSmtpSocket::Session {
     mayTalk = false;
 #if defined(_WIN32)
     socket.restart();
-    tls.handshake(host);
+    try {
+      tls.handshake(host);
+    } catch (int) {
+      // A handshake the network cut short was not refused.
+      dialogue.noteWire(tls);
+      throw;
+    }
     dialogue.useChannel(tls);
     secure = true;
     mayTalk = true;
@@ -171,7 +177,7 @@ void QorSecureSmtpSocket::sendMail(const char* fromName, const char* fromAddress
   session = nullptr;
   session = new Session(*this, socketHandle, getTimeout());
   SmtpDialogue& dialogue = session->dialogue;
-  dialogue.track(&lastReply, &endSent, beforeEnd, beforeEndContext);
+  dialogue.track(&lastReply, &endSent, &wire, beforeEnd, beforeEndContext);
 
   if (security != SECURITY_NONE && !tlsAvailable()) {
     session->mayTalk = false;
@@ -215,6 +221,8 @@ void QorSecureSmtpSocket::quit() {
     return;
   }
   if (!session->mayTalk) return;
+  // What QUIT meets is not the mail's.
+  session->dialogue.track(nullptr, nullptr, nullptr, nullptr, nullptr);
   session->socket.setTimeout(getTimeout());
   try {
     session->dialogue.sendLine("QUIT\r\n", 0);

@@ -29,6 +29,7 @@ QorSmtpSocket::QorSmtpSocket(const char* host, int port)
     : QorSocket(host, port),
       lastReply(0),
       endSent(false),
+      wire(WIRE_INTACT),
       beforeEnd(nullptr),
       beforeEndContext(nullptr),
       timeout(0),
@@ -70,7 +71,7 @@ void QorSmtpSocket::sendMail(const char* fromName, const char* fromAddress, cons
                              const char* /*reserved*/) {
   SmtpSocketChannel socket(*this, socketHandle, timeout);
   SmtpDialogue dialogue(socket);
-  dialogue.track(&lastReply, &endSent, beforeEnd, beforeEndContext);
+  dialogue.track(&lastReply, &endSent, &wire, beforeEnd, beforeEndContext);
   dialogue.expect(220, ERR_GREETING);
   std::vector<std::string> extensions;
   dialogue.ehlo(fromAddress, extensions);
@@ -91,6 +92,8 @@ void QorSmtpSocket::quit() {
 void QorSmtpSocket::open() { openWithin(timeout); }
 
 int QorSmtpSocket::lastReplyCode() const { return lastReply; }
+
+int QorSmtpSocket::wireFailure() const { return wire; }
 
 bool QorSmtpSocket::endOfMessageSent() const { return endSent; }
 

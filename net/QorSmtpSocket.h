@@ -31,8 +31,13 @@ class BRANNET_API QorSmtpSocket : public QorSocket {
   // DEFAULT_CONNECT_TIMEOUT); throws as QorSocket::open.
   void open();
 
-  // The code of the latest reply the latest sendMail read (0: none came).
+  // The code of the latest reply the latest sendMail read (0: none came,
+  // or its failing step got none).
   int lastReplyCode() const;
+  // How the failing step of the latest sendMail failed on the wire, a
+  // QorSocket::WIRE_ value: WIRE_INTACT when it did not (a refusal, an
+  // address refused before sending).
+  int wireFailure() const;
   // Whether the latest sendMail sent its final dot: a failure after it may
   // still have delivered the mail.
   bool endOfMessageSent() const;
@@ -43,6 +48,7 @@ class BRANNET_API QorSmtpSocket : public QorSocket {
  protected:
   int32_t lastReply;
   bool endSent;
+  int32_t wire;
   void (*beforeEnd)(void* context);
   void* beforeEndContext;
 

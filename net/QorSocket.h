@@ -27,6 +27,15 @@ class BRANNET_API QorSocket {
     ERR_CANCELLED = 20     // cut short through the cancel flag (any step, open included)
   };
 
+  // How a failed step of the dialogue failed on the wire, beside its code
+  // (QorSmtpSocket::wireFailure): a step whose reply never came was not
+  // refused, whatever its code says.
+  enum {
+    WIRE_INTACT = 0,  // not on the wire: a reply came, or the step never began
+    WIRE_SILENT = 1,  // no reply within the time-out
+    WIRE_LOST = 2     // the peer closed or reset the connection, or a send failed or stalled
+  };
+
 #if defined(_WIN32)
   typedef uint32_t Handle;
 #else

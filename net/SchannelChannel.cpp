@@ -111,6 +111,7 @@ SchannelChannel::SchannelChannel(SmtpSocketChannel& socket)
       haveContext(false),
       ready(false),
       broken(false),
+      refused(false),
       revocationUnknown(false),
       plainOffset(0) {
   std::memset(&credentials, 0, sizeof credentials);
@@ -128,6 +129,8 @@ bool SchannelChannel::established() const { return ready && !broken; }
 bool SchannelChannel::revocationUnchecked() const { return revocationUnknown; }
 
 int SchannelChannel::failureCode() const { return broken ? int(QorSocket::ERR_TLS) : 0; }
+
+int SchannelChannel::wireFault() const { return refused ? 0 : socket.wireFault(); }
 
 void SchannelChannel::fail() {
   broken = true;
@@ -232,17 +235,17 @@ void SchannelChannel::handshake(const char* hostName) {
     int extra =
         inBuffers[1].BufferType == SECBUFFER_EXTRA ? static_cast<int>(inBuffers[1].cbBuffer) : 0;
     incoming.consume(whole - std::min(extra, whole));
+    if (status != SEC_E_OK && status != SEC_I_CONTINUE_NEEDED) {
+      refused = true;
+      fail();
+      throw int(QorSocket::ERR_TLS);
+    }
     if (!sent) {
       fail();
       throw int(QorSocket::ERR_TLS);
     }
     if (status == SEC_E_OK) break;
-    if (status == SEC_I_CONTINUE_NEEDED) {
-      needMore = incoming.size() == 0;
-      continue;
-    }
-    fail();
-    throw int(QorSocket::ERR_TLS);
+    needMore = incoming.size() == 0;
   }
 
   if (QueryContextAttributesA(&context, SECPKG_ATTR_STREAM_SIZES, &sizes) != SEC_E_OK) {
@@ -445,9 +448,13 @@ bool SchannelChannel::send(const unsigned char* data, int length) {
       fail();
       return false;
     }
-    // The trailer may come out shorter than the stream sizes said.
-    if (!sendRaw(record, buffers[0].cbBuffer + buffers[1].cbBuffer + buffers[2].cbBuffer))
+    // The trailer may come out shorter than the stream sizes said. A
+    // record that did not get out whole leaves the peer in the middle of
+    // it: TLS is broken.
+    if (!sendRaw(record, buffers[0].cbBuffer + buffers[1].cbBuffer + buffers[2].cbBuffer)) {
+      fail();
       return false;
+    }
     done += piece;
   }
   return true;

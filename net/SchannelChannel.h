@@ -33,6 +33,9 @@ class SchannelChannel : public SmtpChannel {
   int receive(unsigned char* buffer, int size) override;
   bool send(const unsigned char* data, int length) override;
   int failureCode() const override;
+  // The socket's, unless the handshake was refused: an alert of ours that
+  // no longer got out does not make a refusal a lost connection.
+  int wireFault() const override;
 
   // Sends close_notify; the connection stays open for the caller to close.
   void shutdown();
@@ -54,6 +57,7 @@ class SchannelChannel : public SmtpChannel {
   bool haveContext;
   bool ready;
   bool broken;
+  bool refused;
   bool revocationUnknown;
   SecPkgContext_StreamSizes sizes;
   TlsRecordBuffer incoming;

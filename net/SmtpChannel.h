@@ -11,4 +11,7 @@ class BRANNET_API SmtpChannel : public SmtpByteSource {
   // Non-zero when the channel itself broke (a secure layer's failure): a
   // failing step then throws this code instead of its own.
   virtual int failureCode() const { return 0; }
+  // A QorSocket::WIRE_ value: how the latest send or receive that failed
+  // failed on the wire (0: none did, or a cancel ended it).
+  virtual int wireFault() const { return 0; }
 };

@@ -31,16 +31,27 @@ SmtpDialogue::SmtpDialogue(SmtpSocketChannel& socket) : socket(socket), channel(
 
 void SmtpDialogue::useChannel(SmtpChannel& next) { channel = &next; }
 
-void SmtpDialogue::track(int32_t* reply, bool* sent, void (*callback)(void*), void* context) {
+void SmtpDialogue::track(int32_t* reply, bool* sent, int32_t* fault, void (*callback)(void*),
+                         void* context) {
   lastReply = reply;
   endSent = sent;
+  wire = fault;
   beforeEnd = callback;
   beforeEndContext = context;
   if (lastReply) *lastReply = 0;
   if (endSent) *endSent = false;
+  if (wire) *wire = QorSocket::WIRE_INTACT;
+}
+
+void SmtpDialogue::noteWire(const SmtpChannel& failed) const {
+  const int fault = failed.wireFault();
+  if (fault == QorSocket::WIRE_INTACT) return;
+  if (lastReply) *lastReply = 0;
+  if (wire) *wire = fault;
 }
 
 void SmtpDialogue::fail(int code) const {
+  noteWire(*channel);
   // A cut-short wait below a secure layer still reads as cut short.
   int broken = socket.failureCode();
   if (broken == 0) broken = channel->failureCode();

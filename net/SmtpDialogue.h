@@ -13,10 +13,11 @@ class SmtpDialogue {
  public:
   explicit SmtpDialogue(SmtpSocketChannel& socket);
 
-  // Where the dialogue records the code of every reply it reads and whether
-  // the final dot went out (both reset here), and what it calls just
-  // before that dot (null: nothing).
-  void track(int32_t* lastReply, bool* endSent, void (*beforeEnd)(void*), void* context);
+  // Where the dialogue records the code of every reply it reads, whether
+  // the final dot went out and how a failed step failed on the wire (all
+  // reset here), and what it calls just before that dot (null: nothing).
+  void track(int32_t* lastReply, bool* endSent, int32_t* wire, void (*beforeEnd)(void*),
+             void* context);
 
   // Where later steps send and receive; the socket itself at first.
   void useChannel(SmtpChannel& channel);
@@ -34,8 +35,12 @@ class SmtpDialogue {
   void sendLine(const std::string& line, int code);
   // The code of one reply read now, 0 when none came.
   int readReply();
-  // Throws code, or the channel's failure code when it broke.
+  // Throws code, or the channel's failure code when it broke; notes the
+  // channel's wire fault first.
   [[noreturn]] void fail(int code) const;
+  // Records how `failed` failed on the wire, if it did: this step then got
+  // no reply, so the reply of the step before no longer counts.
+  void noteWire(const SmtpChannel& failed) const;
 
   // EHLO with the domain of the sender address; its reply lines go to
   // lines. A sender address holding CR or LF fails as MAIL FROM would,
@@ -51,6 +56,7 @@ class SmtpDialogue {
   SmtpChannel* channel;
   int32_t* lastReply = nullptr;
   bool* endSent = nullptr;
+  int32_t* wire = nullptr;
   void (*beforeEnd)(void*) = nullptr;
   void* beforeEndContext = nullptr;
 };

@@ -15,7 +15,8 @@ SmtpSocketChannel::SmtpSocketChannel(const QorSocket& connection, QorSocket::Han
       handle(handle),
       timeout(timeoutMilliseconds),
       deadline(0),
-      wasCancelled(false) {
+      wasCancelled(false),
+      fault(QorSocket::WIRE_INTACT) {
   restart();
 }
 
@@ -37,18 +38,30 @@ void SmtpSocketChannel::setTimeout(int milliseconds) {
 }
 
 int SmtpSocketChannel::receive(unsigned char* buffer, int size) {
-  if (!await(READ)) return -1;
-  return connection.recvMsg(buffer, size, 0);
+  if (!await(READ)) {
+    if (!wasCancelled) fault = QorSocket::WIRE_SILENT;
+    return -1;
+  }
+  int count = connection.recvMsg(buffer, size, 0);
+  if (count <= 0) fault = QorSocket::WIRE_LOST;
+  return count;
 }
 
 bool SmtpSocketChannel::send(const unsigned char* data, int length) {
-  if (!await(WRITE)) return false;
-  return connection.sendMsg(data, length, 0) == length;
+  // A peer that stops reading fills the buffers: the send stalls, and the
+  // connection is as good as lost.
+  if (!await(WRITE) || connection.sendMsg(data, length, 0) != length) {
+    if (!wasCancelled) fault = QorSocket::WIRE_LOST;
+    return false;
+  }
+  return true;
 }
 
 int SmtpSocketChannel::failureCode() const {
   return wasCancelled ? int(QorSocket::ERR_CANCELLED) : 0;
 }
+
+int SmtpSocketChannel::wireFault() const { return fault; }
 
 bool SmtpSocketChannel::await(Direction direction) {
   // No deadline: the socket's own options rule.

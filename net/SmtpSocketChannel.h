@@ -24,6 +24,9 @@ class BRANNET_API SmtpSocketChannel : public SmtpChannel {
   bool send(const unsigned char* data, int length) override;
   // ERR_CANCELLED once a wait ended because the socket's cancel flag was set.
   int failureCode() const override;
+  // A receive that ran out of time is WIRE_SILENT; one the peer ended, and
+  // any send that failed or found no room before the deadline, WIRE_LOST.
+  int wireFault() const override;
 
   // Monotonic milliseconds, for deadlines.
   static int64_t now();
@@ -39,4 +42,5 @@ class BRANNET_API SmtpSocketChannel : public SmtpChannel {
   int timeout;
   int64_t deadline;
   bool wasCancelled;
+  int fault;
 };

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "QorSocket.h"
+
 namespace {
 
 // Codes of the socket library and of the sign-in.
@@ -18,25 +20,33 @@ bool waitsForReply(int code) { return code == 5 || (code >= 11 && code <= 15) ||
 
 }  // namespace
 
-FailureClass::Kind FailureClass::classify(int code, int lastReply, bool endSent, bool tlsUp) {
+FailureClass::Kind FailureClass::classify(int code, int lastReply, bool endSent, bool tlsUp,
+                                          int wire) {
+  const bool noReply = wire != QorSocket::WIRE_INTACT;
   if (code >= kOpenFirst && code <= kOpenLast) return Passing;
   if (code == kSignInUnreachable) return Passing;
-  if (code == kCertificate || code == kNoStartTls) return Lasting;
-  if (code == kTls) return tlsUp ? Passing : Lasting;
+  if (code == kCertificate) return Lasting;
+  // Only a handshake the server itself refused is lasting.
+  if (code == kTls) return tlsUp || noReply ? Passing : Lasting;
+  // The reply first: even STARTTLS may be refused only for now.
   if (lastReply >= 500 && lastReply <= 599) return Lasting;
   if (lastReply >= 400 && lastReply <= 499) return Passing;
   if (lastReply == 0 && endSent) return Unknown;
+  if (noReply) return Passing;
+  if (code == kNoStartTls) return Lasting;
   if (lastReply == 0 && waitsForReply(code)) return Passing;
   return Lasting;
 }
 
-std::string FailureClass::toldReason(int code, int lastReply, bool endSent, const char* logged) {
-  if (code != kCertificate && code != kNoStartTls && code != kTls && lastReply >= 400 &&
-      lastReply <= 499) {
+std::string FailureClass::toldReason(int code, int lastReply, bool endSent, int wire,
+                                     const char* logged) {
+  if (code != kCertificate && code != kTls && lastReply >= 400 && lastReply <= 499) {
     char text[96];
     std::snprintf(text, sizeof text, "サーバーが一時的に受け付けませんでした（%d）", lastReply);
     return text;
   }
-  if (lastReply == 0 && !endSent && waitsForReply(code)) return "サーバーが応答しませんでした";
+  if (!endSent && wire == QorSocket::WIRE_LOST) return ConnectionLost;
+  if (lastReply == 0 && !endSent && (waitsForReply(code) || wire == QorSocket::WIRE_SILENT))
+    return "サーバーが応答しませんでした";
   return logged ? logged : "";
 }

@@ -245,7 +245,7 @@ int MailDispatcher::dispatchMail(const MailSetting& setting, const char* host, i
       client->open();
     } catch (int code) {
       lastFailureReason_ = cutShort() ? CancelFlag::text(cancel_->reason()) : connectReason(code);
-      lastKind_ = FailureClass::classify(code, 0, false, false);
+      lastKind_ = FailureClass::classify(code, 0, false, false, QorSocket::WIRE_INTACT);
       log.writeAt(configuredLevel, 1, "socket open failed [%d: %s]",
                   cutShort() ? int(QorSocket::ERR_CANCELLED) : code, lastFailureReason_);
       client.reset();
@@ -277,15 +277,21 @@ int MailDispatcher::dispatchMail(const MailSetting& setting, const char* host, i
         // The final dot went out and no reply came: the server may well have
         // the mail, whatever cut the connection. Never to be sent again.
         lastUnknown_ = client->endOfMessageSent() && client->lastReplyCode() == 0;
+        // A step the connection went under was not refused: its code's
+        // reason would blame the address or the server. TLS names itself,
+        // and a cut-short attempt is told by the flag's reason.
+        const int wire = cutShort() ? int(QorSocket::WIRE_INTACT) : client->wireFailure();
+        const bool lost = wire == QorSocket::WIRE_LOST && code != QorSocket::ERR_TLS;
         lastFailureReason_ = lastUnknown_ ? kUnknown
                              : cutShort() ? CancelFlag::text(cancel_->reason())
+                             : lost       ? FailureClass::ConnectionLost
                                           : sendReason(code);
         lastKind_ = lastUnknown_ ? FailureClass::Unknown
                                  : FailureClass::classify(code, client->lastReplyCode(),
                                                           client->endOfMessageSent(),
-                                                          secure && secure->tlsEstablished());
+                                                          secure && secure->tlsEstablished(), wire);
         lastTold_ = FailureClass::toldReason(code, client->lastReplyCode(),
-                                             client->endOfMessageSent(), lastFailureReason_);
+                                             client->endOfMessageSent(), wire, lastFailureReason_);
         cachedRefused = bearerCached_ && lastFailureReason_ == kAuthFailed;
         if (cachedRefused)
           log.writeAt(configuredLevel, 5, "oauth cached token refused");
@@ -326,7 +332,7 @@ int MailDispatcher::failSignIn(int code, ActivityLog& log, int configuredLevel) 
   // Exit, log-off or sleep during the token request: cut short, as a send is.
   lastFailureReason_ = cutShort() ? CancelFlag::text(cancel_->reason()) : sendReason(code);
   lastUnknown_ = false;
-  lastKind_ = FailureClass::classify(code, 0, false, false);
+  lastKind_ = FailureClass::classify(code, 0, false, false, QorSocket::WIRE_INTACT);
   lastTold_ = lastFailureReason_;
   log.writeAt(configuredLevel, 1, "send message failed [%d: %s]",
               cutShort() ? int(QorSocket::ERR_CANCELLED) : code, lastFailureReason_);

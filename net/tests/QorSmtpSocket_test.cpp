@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <regex>
 #include <string>
 #include <vector>
@@ -507,11 +508,49 @@ struct EndWatch {
   }
 };
 
+// Holds the send that begins with `heldBack` until the connection reads as
+// ready, that is until the peer's reset has arrived: the reset then meets
+// that send, not the receive of its reply.
+class HeldBackSocket : public QorSmtpSocket {
+ public:
+  HeldBackSocket(const char* host, int port, const char* heldBack)
+      : QorSmtpSocket(host, port), heldBack(heldBack) {}
+
+  int sendMsg(const unsigned char* data, int length, int flags) const override {
+    const size_t size = heldBack != nullptr ? std::strlen(heldBack) : 0;
+    if (size > 0 && static_cast<size_t>(length) >= size && std::memcmp(data, heldBack, size) == 0) {
+      fd_set set;
+      FD_ZERO(&set);
+#if defined(_WIN32)
+      FD_SET(static_cast<SOCKET>(socketHandle), &set);
+#else
+      FD_SET(socketHandle, &set);
+#endif
+      timeval wait = {2, 0};
+      ::select(static_cast<int>(socketHandle) + 1, &set, nullptr, nullptr, &wait);
+    }
+    return QorSmtpSocket::sendMsg(data, length, flags);
+  }
+
+ private:
+  const char* heldBack;
+};
+
+// Far more than the buffers of both ends hold.
+const std::string LARGE_BODY = [] {
+  std::string body;
+  while (body.size() < 8u * 1024 * 1024) body += std::string(76, 'x') + "\r\n";
+  return body;
+}();
+
 }  // namespace
 
-// What a caller needs to tell a refusal from a mail that may have arrived:
-// the last reply and whether the final dot went out. The thrown codes stay.
+// What a caller needs to tell a refusal from a mail that may have arrived
+// or a connection that went: the last reply, whether the final dot went
+// out and how the failing step failed on the wire. The thrown codes stay.
 TEST(QorSmtpSocketTest, LastReplyAndEndOfMessage) {
+  const int INTACT = QorSocket::WIRE_INTACT, SILENT = QorSocket::WIRE_SILENT,
+            LOST = QorSocket::WIRE_LOST;
   const struct {
     const char* name;
     std::vector<Reply> replies;
@@ -519,55 +558,126 @@ TEST(QorSmtpSocketTest, LastReplyAndEndOfMessage) {
     int code;
     int lastReply;
     bool endSent;
+    int wire;
+    const char* heldBack = nullptr;  // see HeldBackSocket
+    const char* body = nullptr;      // null: FULL_MAIL's
   } cases[] = {
       {"delivered",
        {GREETING, EHLO_OK, OK, OK, OK, GO_ON, OK, BYE},
        ScriptedSmtpPeer::PLAY,
        0,
        250,
-       true},
+       true,
+       INTACT},
       {"554 to the dot",
        {GREETING, EHLO_OK, OK, OK, OK, GO_ON, {"554 Rejected\r\n"}, BYE},
        ScriptedSmtpPeer::PLAY,
        15,
        554,
-       true},
+       true,
+       INTACT},
       {"451 to the dot",
        {GREETING, EHLO_OK, OK, OK, OK, GO_ON, {"451 Later\r\n"}, BYE},
        ScriptedSmtpPeer::PLAY,
        15,
        451,
-       true},
+       true,
+       INTACT},
       {"dropped after the dot",
        {GREETING, EHLO_OK, OK, OK, OK, GO_ON, {}},
        ScriptedSmtpPeer::CLOSE_AFTER,
        15,
        0,
-       true},
+       true,
+       LOST},
       {"silent after the dot",
        {GREETING, EHLO_OK, OK, OK, OK, GO_ON},
        ScriptedSmtpPeer::PLAY,
        15,
        0,
-       true},
+       true,
+       SILENT},
       {"451 to RCPT",
        {GREETING, EHLO_OK, OK, {"451 Later\r\n"}, BYE},
        ScriptedSmtpPeer::PLAY,
        13,
        451,
-       false},
+       false,
+       INTACT},
       {"dropped after DATA",
        {GREETING, EHLO_OK, OK, OK, OK, {}},
        ScriptedSmtpPeer::CLOSE_AFTER,
        14,
        0,
-       false},
-      {"421 greeting", {{"421 Busy\r\n"}, BYE}, ScriptedSmtpPeer::PLAY, 5, 421, false},
+       false,
+       LOST},
+      {"421 greeting", {{"421 Busy\r\n"}, BYE}, ScriptedSmtpPeer::PLAY, 5, 421, false, INTACT},
+      // Resets at every step: no reply to the step, whichever reply came before.
+      {"reset before the greeting", {}, ScriptedSmtpPeer::RESET_AFTER, 5, 0, false, LOST},
+      {"reset at EHLO", {GREETING, {}}, ScriptedSmtpPeer::RESET_AFTER, 11, 0, false, LOST},
+      {"reset after EHLO",
+       {GREETING, EHLO_OK},
+       ScriptedSmtpPeer::RESET_AFTER,
+       12,
+       0,
+       false,
+       LOST,
+       "MAIL"},
+      {"reset after MAIL",
+       {GREETING, EHLO_OK, OK},
+       ScriptedSmtpPeer::RESET_AFTER,
+       13,
+       0,
+       false,
+       LOST,
+       "RCPT"},
+      {"reset between the recipients",
+       {GREETING, EHLO_OK, OK, OK},
+       ScriptedSmtpPeer::RESET_AFTER,
+       13,
+       0,
+       false,
+       LOST,
+       "RCPT TO:<boss"},
+      {"reset after RCPT",
+       {GREETING, EHLO_OK, OK, OK, OK},
+       ScriptedSmtpPeer::RESET_AFTER,
+       14,
+       0,
+       false,
+       LOST,
+       "DATA"},
+      {"reset after 354",
+       {GREETING, EHLO_OK, OK, OK, OK, GO_ON},
+       ScriptedSmtpPeer::RESET_AFTER,
+       15,
+       0,
+       false,
+       LOST,
+       "From: "},
+      {"reset at the dot",
+       {GREETING, EHLO_OK, OK, OK, OK, GO_ON, {}},
+       ScriptedSmtpPeer::RESET_AFTER,
+       15,
+       0,
+       true,
+       LOST},
+      // A peer that stops reading: the message's sends stall past the time-out.
+      {"stall after 354",
+       {GREETING, EHLO_OK, OK, OK, OK, GO_ON},
+       ScriptedSmtpPeer::STALL,
+       15,
+       0,
+       false,
+       LOST,
+       nullptr,
+       LARGE_BODY.c_str()},
+      {"silent after EHLO", {GREETING, EHLO_OK}, ScriptedSmtpPeer::PLAY, 12, 0, false, SILENT},
   };
   for (const auto& c : cases) {
     ScriptedSmtpPeer peer(c.replies, FIRST_PORT, LAST_PORT, c.behaviour);
     ASSERT_NE(peer.getPort(), 0) << c.name;
-    QorSmtpSocket client("127.0.0.1", peer.getPort());
+    HeldBackSocket client("127.0.0.1", peer.getPort(), c.heldBack);
     EndWatch watch;
     watch.client = &client;
     client.setBeforeEndOfMessage(&EndWatch::before, &watch);
@@ -576,13 +686,14 @@ TEST(QorSmtpSocketTest, LastReplyAndEndOfMessage) {
     int thrown = 0;
     try {
       client.sendMail(FULL_MAIL.fromName, FULL_MAIL.fromAddress, FULL_MAIL.to, FULL_MAIL.subject,
-                      FULL_MAIL.body, FULL_MAIL.cc, "");
+                      c.body != nullptr ? c.body : FULL_MAIL.body, FULL_MAIL.cc, "");
     } catch (int code) {
       thrown = code;
     }
     EXPECT_EQ(thrown, c.code) << c.name;
     EXPECT_EQ(client.lastReplyCode(), c.lastReply) << c.name;
     EXPECT_EQ(client.endOfMessageSent(), c.endSent) << c.name;
+    EXPECT_EQ(client.wireFailure(), c.wire) << c.name;
     EXPECT_EQ(watch.calls, c.endSent ? 1 : 0) << c.name;
     EXPECT_FALSE(watch.sentBeforeCall) << c.name;
     client.setTimeout(500);

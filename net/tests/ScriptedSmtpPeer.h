@@ -31,6 +31,9 @@ class ScriptedSmtpPeer {
                     // closes when the command it would answer arrives
     FLOOD,          // play the replies, then send the flood text again
                     // and again until the client goes (or FLOOD_LIMIT_MS)
+    RESET_AFTER,    // as CLOSE_AFTER, but the connection is reset (RST)
+    STALL,          // play the replies, then read nothing for STALL_MS,
+                    // then as PLAY
   };
 
   // A hostile peer's endless tail: `text` repeated; with a pause, one byte
@@ -135,6 +138,7 @@ class ScriptedSmtpPeer {
 
  private:
   static const int PATIENCE_MS = 10000;
+  static const int STALL_MS = 4000;
   static const int FLOOD_LIMIT_MS = 60000;
 
   // A client that has gone must show as a failed send, not as SIGPIPE.
@@ -182,6 +186,16 @@ class ScriptedSmtpPeer {
       }
       inData = !replies[i].empty() && replies[i][0].compare(0, 3, "354") == 0;
     }
+    if (behaviour == RESET_AFTER) {
+      // Not at once: the reset would fail the client's connect instead.
+      if (replies.empty()) pause(200);
+      linger abort = {1, 0};
+      setsockopt(client, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abort),
+                 sizeof abort);
+      closeSocket(client);
+      return;
+    }
+    if (behaviour == STALL) pause(STALL_MS);
     if (behaviour == FLOOD) sendFlood(client);
     if (behaviour != CLOSE_AFTER) {
       while (receiveSome(client)) {

@@ -271,4 +271,63 @@ TEST_F(SecureDeliveryTest, RevokedCertificateFails17AndAnUnreachableCrlIsASoftFa
   }
 }
 
+// Connections lost under TLS at every step (tls_fault_peers.py): the step
+// got no reply, whatever came before it. A record of ours that no longer
+// gets out whole breaks TLS (16); a handshake the network cut short is no
+// refusal. Before TLS, a 454 to STARTTLS is a reply like any other.
+TEST_F(SecureDeliveryTest, ConnectionLostAtEveryStep) {
+  const int base = envPort("ZENDRIK_TLS_FAULTS_PORT");
+  ASSERT_NE(base, 0) << "run through ctest";
+  const int TLS = QorSecureSmtpSocket::SECURITY_TLS;
+  const int STARTTLS = QorSecureSmtpSocket::SECURITY_STARTTLS;
+  const int INTACT = QorSocket::WIRE_INTACT, LOST = QorSocket::WIRE_LOST;
+  // Far more than the buffers of both ends hold.
+  std::string large;
+  while (large.size() < 8u * 1024 * 1024) large += std::string(76, 'x') + "\r\n";
+  const struct {
+    const char* name;
+    int port;  // past the base
+    int security;
+    bool largeBody;
+    int code;
+    int lastReply;
+    bool endSent;
+    int wire;
+    bool tlsUp;
+  } cases[] = {
+      {"reset in the handshake", 0, TLS, false, 16, 0, false, LOST, false},
+      {"reset at EHLO", 1, TLS, false, 11, 0, false, LOST, true},
+      {"reset at MAIL", 2, TLS, false, 12, 0, false, LOST, true},
+      {"reset at RCPT", 3, TLS, false, 13, 0, false, LOST, true},
+      {"reset at DATA", 4, TLS, false, 14, 0, false, LOST, true},
+      {"reset behind 354 while the message goes out", 5, TLS, true, 16, 0, false, LOST, true},
+      {"stall behind 354", 6, TLS, true, 16, 0, false, LOST, true},
+      {"reset at the final dot", 7, TLS, false, 15, 0, true, LOST, true},
+      {"454 to STARTTLS", 8, STARTTLS, false, 18, 454, false, INTACT, false},
+      {"reset at STARTTLS", 9, STARTTLS, false, 18, 0, false, LOST, false},
+  };
+  const int timeout = 3000;
+  for (const auto& c : cases) {
+    QorSecureSmtpSocket client("localhost", base + c.port);
+    client.setSecurity(c.security);
+    client.setTimeout(timeout);
+    client.open();
+    client.setTimeout(timeout);
+    int code = 0;
+    try {
+      client.sendMail("", "sender@example.com", "receiver@example.org", "x",
+                      c.largeBody ? large.c_str() : "x", "", "");
+    } catch (int thrown) {
+      code = thrown;
+    }
+    EXPECT_EQ(code, c.code) << c.name;
+    EXPECT_EQ(client.lastReplyCode(), c.lastReply) << c.name;
+    EXPECT_EQ(client.endOfMessageSent(), c.endSent) << c.name;
+    EXPECT_EQ(client.wireFailure(), c.wire) << c.name;
+    EXPECT_EQ(client.tlsEstablished(), c.tlsUp) << c.name;
+    client.setTimeout(500);
+    client.quit();
+  }
+}
+
 }  // namespace

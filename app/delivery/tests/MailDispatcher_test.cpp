@@ -47,6 +47,16 @@ const int kDropAfterDot = 25206;  // takes the message, then closes without a re
 const int kBusyGreeting = 25207;  // 421 greeting
 const int kAuthLater = 25208;     // 454 to AUTH
 const int kAuthRefused = 25209;   // 535 to AUTH
+// Connections that go under a step: reset (RST) before the greeting, when
+// EHLO arrives, or right behind the reply to EHLO, MAIL, RCPT or DATA; or
+// no more reading after DATA's 354.
+const int kResetAtOnce = 25210;
+const int kResetAtEhlo = 25211;
+const int kResetAfterEhlo = 25212;
+const int kResetAfterMail = 25213;
+const int kResetAfterRcpt = 25214;
+const int kResetAfterData = 25215;
+const int kStallAfterData = 25216;
 const int kNobodyListens = 25299;
 
 const char kReasonLine[] = "send mail timer: 2005/06/01 09:30: i=3,j=0";
@@ -173,6 +183,11 @@ const FailureCase kFailures[] = {
     // The greeting never comes: the receive times out and the greeting step fails.
     {"silent server", "127.0.0.1", kSilentPort, "sender@example.com", "ok@example.com",
      "send message failed [5: サーバーに接続を拒否されました]"},
+    // The step's code stays, but nothing was refused.
+    {"reset before the greeting", "127.0.0.1", kResetAtOnce, "sender@example.com", "ok@example.com",
+     "send message failed [5: サーバーとの接続が切れました]"},
+    {"reset after EHLO", "127.0.0.1", kResetAfterEhlo, "sender@example.com", "ok@example.com",
+     "send message failed [12: サーバーとの接続が切れました]"},
 };
 
 // Configured level, or -2 for "log handle invalid".
@@ -483,8 +498,13 @@ TEST_F(MailDispatcherTest, FailuresAreClassedForRetryAndToldInTheirOwnWords) {
     bool login;
     FailureClass::Kind kind;
     const char* told;
+    const char* body = nullptr;  // null: the fixture's
   };
   const FailureClass::Kind passing = FailureClass::Passing, lasting = FailureClass::Lasting;
+  const char kLost[] = "サーバーとの接続が切れました";
+  // Far more than the buffers of both ends hold: the sends stall.
+  std::string large;
+  while (large.size() < 8u * 1024 * 1024) large += std::string(76, 'x') + "\r\n";
   const Case cases[] = {
       {"421 greeting", kBusyGreeting, "ok@example.com", false, passing,
        "サーバーが一時的に受け付けませんでした（421）"},
@@ -506,6 +526,14 @@ TEST_F(MailDispatcherTest, FailuresAreClassedForRetryAndToldInTheirOwnWords) {
       {"454 to AUTH", kAuthLater, "ok@example.com", true, passing,
        "サーバーが一時的に受け付けませんでした（454）"},
       {"535 to AUTH", kAuthRefused, "ok@example.com", true, lasting, "SMTP認証に失敗しました"},
+      // No reply to the step, whichever came before: the connection went.
+      {"reset before the greeting", kResetAtOnce, "ok@example.com", false, passing, kLost},
+      {"reset at EHLO", kResetAtEhlo, "ok@example.com", false, passing, kLost},
+      {"reset after EHLO", kResetAfterEhlo, "ok@example.com", false, passing, kLost},
+      {"reset after MAIL", kResetAfterMail, "ok@example.com", false, passing, kLost},
+      {"reset after RCPT", kResetAfterRcpt, "ok@example.com", false, passing, kLost},
+      {"reset after 354", kResetAfterData, "ok@example.com", false, passing, kLost},
+      {"stall after 354", kStallAfterData, "ok@example.com", false, passing, kLost, large.c_str()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -515,11 +543,15 @@ TEST_F(MailDispatcherTest, FailuresAreClassedForRetryAndToldInTheirOwnWords) {
     stored.credentials[kTarget] = {"zendrik", "p4ss-w0rd"};
     MailDispatcher classed(clients, stored);
     classed.setTimeouts(400, 200);
+    // Time for a reset behind the 354 to arrive before the dot goes out,
+    // should every line of the message have gone out before it.
+    classed.setBeforeEndOfMessage([](void*) { sleepMilliseconds(300); }, nullptr);
     std::strcpy(store.profile().smtpServer, "127.0.0.1");
     store.profile().smtpPort = c.port;
     store.profile().smtpAuth = c.login ? 1 : 0;
     std::strcpy(store.profile().smtpUser, "zendrik");
     setting.to = std::string(c.to);
+    setting.body = std::string(c.body ? c.body : "Hello.\r\n");
     EXPECT_EQ(1, classed.sendSetting(setting, store.profile(), log, 9, kReasonLine));
     EXPECT_EQ(c.kind, classed.lastFailureKind());
     EXPECT_EQ(c.told, classed.lastToldReason());
@@ -535,28 +567,44 @@ TEST_F(MailDispatcherTest, FailuresAreClassedForRetryAndToldInTheirOwnWords) {
   EXPECT_EQ(FailureClass::Lasting, noPassword.lastFailureKind());
 }
 
-// The decisions only Windows' TLS reaches, on the codes themselves.
+// The decisions only Windows' TLS reaches, on the codes themselves, and
+// what the user is told of them (null: as logged).
 TEST(FailureClassTable, TlsCertificateAndSignIn) {
+  const int lost = QorSocket::WIRE_LOST, silent = QorSocket::WIRE_SILENT;
   struct Case {
     int code, lastReply;
     bool endSent, tlsUp;
     FailureClass::Kind kind;
+    int wire = 0;
+    const char* told = nullptr;
   } cases[] = {
       {16, 220, false, false, FailureClass::Lasting},  // handshake refused
       {16, 250, false, true, FailureClass::Passing},   // broken after it was set up
       {16, 0, true, true, FailureClass::Passing},      // broken around the dot: not a reply
       {17, 0, false, false, FailureClass::Lasting},
-      {18, 250, false, false, FailureClass::Lasting},
-      {18, 454, false, false, FailureClass::Lasting},  // STARTTLS refused, even for now
-      {19, 250, false, true, FailureClass::Lasting},   // no mechanism we have
-      {20, 0, false, false, FailureClass::Lasting},    // sign in again
-      {21, 0, false, false, FailureClass::Passing},    // sign-in server unreachable
+      {18, 250, false, false, FailureClass::Lasting},  // STARTTLS not offered
+      // STARTTLS refused for now.
+      {18, 454, false, false, FailureClass::Passing, 0,
+       "サーバーが一時的に受け付けませんでした（454）"},
+      {18, 554, false, false, FailureClass::Lasting},
+      {19, 250, false, true, FailureClass::Lasting},  // no mechanism we have
+      {20, 0, false, false, FailureClass::Lasting},   // sign in again
+      {21, 0, false, false, FailureClass::Passing},   // sign-in server unreachable
       {-1, 0, false, false, FailureClass::Lasting},
       {15, 0, true, false, FailureClass::Unknown},
+      // The network under the handshake, or under STARTTLS's reply.
+      {16, 0, false, false, FailureClass::Passing, lost, "サーバーとの接続が切れました"},
+      {16, 0, false, false, FailureClass::Passing, silent, "サーバーが応答しませんでした"},
+      {18, 0, false, false, FailureClass::Passing, lost, "サーバーとの接続が切れました"},
+      // A record of ours that did not get out whole: TLS broken.
+      {16, 0, false, true, FailureClass::Passing, lost, "サーバーとの接続が切れました"},
+      {16, 0, true, true, FailureClass::Passing, lost},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.code << " " << c.lastReply);
-    EXPECT_EQ(c.kind, FailureClass::classify(c.code, c.lastReply, c.endSent, c.tlsUp));
+    SCOPED_TRACE(testing::Message() << c.code << " " << c.lastReply << " " << c.wire);
+    EXPECT_EQ(c.kind, FailureClass::classify(c.code, c.lastReply, c.endSent, c.tlsUp, c.wire));
+    EXPECT_EQ(c.told ? c.told : "logged",
+              FailureClass::toldReason(c.code, c.lastReply, c.endSent, c.wire, "logged"));
   }
 }
 

@@ -17,6 +17,13 @@
   base+7  greets with 421
   base+8  offers AUTH and answers it with 454
   base+9  offers AUTH and answers it with 535
+  base+10 accepts, and resets the connection before greeting
+  base+11 greets, resets the connection when EHLO arrives
+  base+12 greets, resets the connection right after its 250 to EHLO
+  base+13 the same right after its 250 to MAIL
+  base+14 the same right after its 250 to RCPT
+  base+15 the same right after its 354 to DATA
+  base+16 greets, answers 354 to DATA and then reads nothing for a while
 
 A delivered message for <rcpt> is written to <dir>/<rcpt>.eml as received and
 to <dir>/<rcpt>.decoded as decoded by the email package: From display name,
@@ -29,6 +36,7 @@ import email.policy
 import os
 import socket
 import socketserver
+import struct
 import sys
 import threading
 import time
@@ -120,6 +128,45 @@ class DropAfterDot(socketserver.StreamRequestHandler):
             self.wfile.write(b"250 OK\r\n")
 
 
+def reset(handler):
+    """Ends the connection with RST rather than FIN."""
+    handler.request.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+    handler.rfile.close()
+    handler.wfile.close()
+    handler.request.close()
+
+
+def faulty(fault, at):
+    """A peer that accepts every command until `at` (a verb, or "" for the
+    greeting), then resets the connection ("reset at": instead of the reply,
+    "reset after": right behind it) or stops reading ("stall after")."""
+    class Peer(socketserver.StreamRequestHandler):
+        def handle(self):
+            if fault == "reset at" and at == "":
+                time.sleep(0.2)  # at once, it would fail the client's connect instead
+                return reset(self)
+            self.wfile.write(b"220 scripted\r\n")
+            for line in self.rfile:
+                verb = line.split(b":")[0].split(b" ")[0].strip().upper().decode()
+                if verb == "QUIT":
+                    self.wfile.write(b"221 bye\r\n")
+                    return
+                if verb == at and fault == "reset at":
+                    return reset(self)
+                self.wfile.write(b"354 go on\r\n" if verb == "DATA" else b"250 OK\r\n")
+                if verb == at and fault == "reset after":
+                    return reset(self)
+                if verb == at and fault == "stall after":
+                    time.sleep(5)
+                    return
+                if verb == "DATA":
+                    for body in self.rfile:
+                        if body == b".\r\n":
+                            break
+                    self.wfile.write(b"250 OK\r\n")
+    return Peer
+
+
 class Server(socketserver.ThreadingTCPServer):
     allow_reuse_address = True
     daemon_threads = True
@@ -151,6 +198,13 @@ def main():
         7: scripted("421 busy, try again later", {}),
         8: scripted("220 scripted", {"EHLO": offering_auth, "AUTH": "454 4.7.0 try again later"}),
         9: scripted("220 scripted", {"EHLO": offering_auth, "AUTH": "535 5.7.8 bad credentials"}),
+        10: faulty("reset at", ""),
+        11: faulty("reset at", "EHLO"),
+        12: faulty("reset after", "EHLO"),
+        13: faulty("reset after", "MAIL"),
+        14: faulty("reset after", "RCPT"),
+        15: faulty("reset after", "DATA"),
+        16: faulty("stall after", "DATA"),
     }
     peers_after_auth = {6: DropAfterDot}
     for offset, peer in (list(enumerate(peers, start=1)) + list(peers_after_auth.items())
