@@ -10,10 +10,11 @@ the servers running (DIR/crl_server.pid); stop ends them."""
 import functools
 import http.server
 import os
-import signal
 import socket
 import sys
 import threading
+
+import peer_daemon
 
 
 def serve(directory, crl_port, silent_port, ready):
@@ -37,30 +38,7 @@ def serve(directory, crl_port, silent_port, ready):
 
 
 def main(argv):
-    pid_file = os.path.join(argv[2], "crl_server.pid")
-    if argv[1] == "stop":
-        try:
-            with open(pid_file) as f:
-                os.kill(int(f.read()), signal.SIGTERM)
-            os.remove(pid_file)
-        except (OSError, ValueError):
-            pass
-        return 0
-    read_end, write_end = os.pipe()
-    child = os.fork()
-    if child == 0:
-        os.setsid()
-        os.close(read_end)
-        devnull = os.open(os.devnull, os.O_RDWR)
-        for fd in (0, 1, 2):
-            os.dup2(devnull, fd)
-        serve(argv[2], int(argv[3]), int(argv[4]), write_end)
-        os._exit(0)
-    os.close(write_end)
-    with open(pid_file, "w") as f:
-        f.write(str(child))
-    ready = os.read(read_end, 1)
-    return 0 if ready == b"x" else 1
+    return peer_daemon.run(argv, "crl_server", lambda ready: serve(argv[2], int(argv[3]), int(argv[4]), ready))
 
 
 if __name__ == "__main__":

@@ -21,13 +21,14 @@ In clear, offering STARTTLS:
 start returns once all listen and leaves them running
 (CERTS/tls_fault_peers.pid); stop ends them."""
 import os
-import signal
 import socket
 import ssl
 import struct
 import sys
 import threading
 import time
+
+import peer_daemon
 
 FAULTS = [("handshake", None), ("reset at", "EHLO"), ("reset at", "MAIL"), ("reset at", "RCPT"),
           ("reset at", "DATA"), ("reset after", "DATA"), ("stall after", "DATA"),
@@ -108,30 +109,7 @@ def serve(certs, base, ready):
 
 
 def main(argv):
-    pid_file = os.path.join(argv[2], "tls_fault_peers.pid")
-    if argv[1] == "stop":
-        try:
-            with open(pid_file) as f:
-                os.kill(int(f.read()), signal.SIGTERM)
-            os.remove(pid_file)
-        except (OSError, ValueError):
-            pass
-        return 0
-    read_end, write_end = os.pipe()
-    child = os.fork()
-    if child == 0:
-        os.setsid()
-        os.close(read_end)
-        devnull = os.open(os.devnull, os.O_RDWR)
-        for fd in (0, 1, 2):
-            os.dup2(devnull, fd)
-        serve(argv[2], int(argv[3]), write_end)
-        os._exit(0)
-    os.close(write_end)
-    with open(pid_file, "w") as f:
-        f.write(str(child))
-    ready = os.read(read_end, 1)
-    return 0 if ready == b"x" else 1
+    return peer_daemon.run(argv, "tls_fault_peers", lambda ready: serve(argv[2], int(argv[3]), ready))
 
 
 if __name__ == "__main__":

@@ -1,6 +1,8 @@
 // The main window's commands under Wine, driven through real messages with
 // scripted message boxes.
 
+#include <functional>
+
 #include "delivery/Journal.h"
 #include "res/resource.h"
 #include "win32/SystemErrorText.h"
@@ -643,43 +645,62 @@ TEST_F(MainWindowTest, UnreadableSaveFileStopsStartUp) {
   EXPECT_EQ(boxes.shown[0].type, Boxes::IconError);
 }
 
-// A save file held by another program at start is no first start: a box
-// says it cannot be read, with the system's reason, and offers to try again
-// or to end; the file is never written over.
-TEST_F(MainWindowTest, SaveFileThatCannotBeOpenedIsNoFirstStart) {
-  const std::string held =
-      "保存ファイルを読み込めません。\n" + savePath + "\n\n" + systemErrorText(32);
-  const struct {
-    const char* name;
-    std::vector<int> answers;
-    int releasedAtBox;  // the box (from 1) during which the file is let go; 0: never
-    int result;
-  } cases[] = {
-      {"end at once", {Boxes::IdCancel}, 0, -1},
-      {"still held at the retry", {Boxes::IdRetry, Boxes::IdCancel}, 0, -1},
-      {"let go, then retry", {Boxes::IdRetry}, 1, 0},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    TearDown();
-    SetUp();
-    boxes.shown.clear();
-    boxes.answers.clear();
-    seedSaveFile();
-    const std::vector<uint8_t> before = files.files[savePath];
-    files.failOpenForRead = true;
+// A file held by another program at start: ended at once, still held at
+// the retry, or let go while the first box is up and tried again.
+struct HeldAtStart {
+  const char* name;
+  std::vector<int> answers;
+  int releasedAtBox;  // the box (from 1) during which the file is let go; 0: never
+  int result;
+};
+const HeldAtStart kHeldAtStart[] = {
+    {"end at once", {Boxes::IdCancel}, 0, -1},
+    {"still held at the retry", {Boxes::IdRetry, Boxes::IdCancel}, 0, -1},
+    {"let go, then retry", {Boxes::IdRetry}, 1, 0},
+};
+
+class MainWindowHeldTest : public MainWindowTest {
+ protected:
+  // Starts up afresh with the boxes answered as the case says; `release`
+  // lets the file go. Every box shown must say `text`, to try again or end.
+  void startUpHeld(const HeldAtStart& c, const std::string& text,
+                   const std::function<void()>& release) {
     for (int answer : c.answers) boxes.answer(answer);
     boxes.whileShown = [&](const ScriptedMessageBoxes::Shown&) {
-      if (static_cast<int>(boxes.shown.size()) == c.releasedAtBox) files.failOpenForRead = false;
+      if (static_cast<int>(boxes.shown.size()) == c.releasedAtBox) release();
     };
     build();
     EXPECT_EQ(window->startUp(GetModuleHandleA(nullptr)), c.result);
     boxes.whileShown = nullptr;
     ASSERT_EQ(boxes.shown.size(), c.answers.size());
     for (const auto& box : boxes.shown) {
-      EXPECT_EQ(box.text, held);
+      EXPECT_EQ(box.text, text);
       EXPECT_EQ(box.type, Boxes::RetryCancel | Boxes::IconError);
     }
+  }
+
+  void startAfresh() {
+    TearDown();
+    SetUp();
+    boxes.shown.clear();
+    boxes.answers.clear();
+    sender.calls.clear();
+  }
+};
+
+// A save file held by another program at start is no first start: a box
+// says it cannot be read, with the system's reason, and offers to try again
+// or to end; the file is never written over.
+TEST_F(MainWindowHeldTest, SaveFileThatCannotBeOpenedIsNoFirstStart) {
+  const std::string held =
+      "保存ファイルを読み込めません。\n" + savePath + "\n\n" + systemErrorText(32);
+  for (const HeldAtStart& c : kHeldAtStart) {
+    SCOPED_TRACE(c.name);
+    startAfresh();
+    seedSaveFile();
+    const std::vector<uint8_t> before = files.files[savePath];
+    files.failOpenForRead = true;
+    startUpHeld(c, held, [&] { files.failOpenForRead = false; });
     EXPECT_TRUE(dialogs.runs.empty()) << "no first start";
     EXPECT_EQ(files.files[savePath], before);
     if (c.result == 0) {
@@ -692,27 +713,13 @@ TEST_F(MainWindowTest, SaveFileThatCannotBeOpenedIsNoFirstStart) {
 // exit cut short: a box says it cannot be read, with the system's reason,
 // and offers to try again or to end; it is never written over, and once it
 // can be read its mails go.
-TEST_F(MainWindowTest, JournalThatCannotBeOpenedIsNeitherSkippedNorWrittenOver) {
+TEST_F(MainWindowHeldTest, JournalThatCannotBeOpenedIsNeitherSkippedNorWrittenOver) {
   const std::string journalPath = Journal::pathBeside(savePath);
   const std::string held =
       "送信記録ファイルを読み込めません。\n" + journalPath + "\n\n" + systemErrorText(32);
-  const struct {
-    const char* name;
-    std::vector<int> answers;
-    int releasedAtBox;  // the box (from 1) during which the file is let go; 0: never
-    int result;
-  } cases[] = {
-      {"end at once", {Boxes::IdCancel}, 0, -1},
-      {"still held at the retry", {Boxes::IdRetry, Boxes::IdCancel}, 0, -1},
-      {"let go, then retry", {Boxes::IdRetry}, 1, 0},
-  };
-  for (const auto& c : cases) {
+  for (const HeldAtStart& c : kHeldAtStart) {
     SCOPED_TRACE(c.name);
-    TearDown();
-    SetUp();
-    boxes.shown.clear();
-    boxes.answers.clear();
-    sender.calls.clear();
+    startAfresh();
     seedSaveFile();
     // The last exit cut slot 0's mail of 2000/01/01 short.
     Journal cut;
@@ -724,18 +731,7 @@ TEST_F(MainWindowTest, JournalThatCannotBeOpenedIsNeitherSkippedNorWrittenOver) 
     files.files[journalPath] = cut.encode();
     const std::vector<uint8_t> before = files.files[journalPath];
     files.held.insert(journalPath);
-    for (int answer : c.answers) boxes.answer(answer);
-    boxes.whileShown = [&](const ScriptedMessageBoxes::Shown&) {
-      if (static_cast<int>(boxes.shown.size()) == c.releasedAtBox) files.held.clear();
-    };
-    build();
-    EXPECT_EQ(window->startUp(GetModuleHandleA(nullptr)), c.result);
-    boxes.whileShown = nullptr;
-    ASSERT_EQ(boxes.shown.size(), c.answers.size());
-    for (const auto& box : boxes.shown) {
-      EXPECT_EQ(box.text, held);
-      EXPECT_EQ(box.type, Boxes::RetryCancel | Boxes::IconError);
-    }
+    startUpHeld(c, held, [&] { files.held.clear(); });
     if (c.result == 0) {
       ASSERT_FALSE(sender.calls.empty());
       EXPECT_EQ(sender.calls[0].reason, "send mail timer: 2000/01/01 00:00: i=1,j=0");
