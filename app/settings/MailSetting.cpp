@@ -22,11 +22,13 @@ uint32_t get32(const uint8_t* in) {
          static_cast<uint32_t>(in[2]) << 16 | static_cast<uint32_t>(in[3]) << 24;
 }
 
-// Offsets inside the 240-byte fixed part of a stored record.
+// Offsets inside the 240-byte fixed part of a stored record. Bytes from
+// ReservedAt on are zero (before inversion), as in every file so far.
 constexpr size_t FlagsAt = 0, OperationAt = 4, StartDateAt = 8, EndDateAt = 12, TimeMaskAt = 16,
                  SendTimesAt = 20, MonthMaskAt = 68, WeekMaskAt = 72, DayMaskAt = 76, NameAt = 80,
-                 ReservedAt = 112;
-static_assert(ReservedAt + 128 == MailSetting::FixedSize, "fixed part layout");
+                 HolidayRuleAt = 112, EveryWeeksAt = 116, LateLimitAt = 120, ReservedAt = 124;
+static_assert(NameAt + MailSetting::NameSize == HolidayRuleAt, "fixed part layout");
+static_assert(ReservedAt + 116 == MailSetting::FixedSize, "fixed part layout");
 
 void invert(uint8_t* bytes, size_t count) {
   for (size_t i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>(~bytes[i]);
@@ -86,6 +88,9 @@ MailSetting::MailSetting(const MailSetting& other)
       monthMask(other.monthMask),
       weekMask(other.weekMask),
       dayMask(other.dayMask),
+      holidayRule(other.holidayRule),
+      everyWeeks(other.everyWeeks),
+      lateLimitMinutes(other.lateLimitMinutes),
       body(other.body),
       to(other.to),
       cc(other.cc),
@@ -115,6 +120,10 @@ bool MailSetting::equals(const MailSetting* other) const {
       dayMask != that.dayMask) {
     return false;
   }
+  if (holidayRule != that.holidayRule || everyWeeks != that.everyWeeks ||
+      lateLimitMinutes != that.lateLimitMinutes) {
+    return false;
+  }
   if (std::strcmp(toText(), that.toText()) != 0) return false;
   if (std::strcmp(ccText(), that.ccText()) != 0) return false;
   if (std::strcmp(extraTextText(), that.extraTextText()) != 0) return false;
@@ -134,6 +143,9 @@ int MailSetting::write(OpenedFile& file) const {
   put32(&fixed[MonthMaskAt], monthMask);
   put32(&fixed[WeekMaskAt], weekMask);
   put32(&fixed[DayMaskAt], dayMask);
+  put32(&fixed[HolidayRuleAt], static_cast<uint32_t>(holidayRule));
+  put32(&fixed[EveryWeeksAt], static_cast<uint32_t>(everyWeeks));
+  put32(&fixed[LateLimitAt], static_cast<uint32_t>(lateLimitMinutes));
   std::memcpy(&fixed[NameAt], name, NameSize);
   if (!writeInverted(file, fixed)) return -1;
 
@@ -164,6 +176,9 @@ std::unique_ptr<MailSetting> MailSetting::read(OpenedFile& file) {
   setting->monthMask = get32(&fixed[MonthMaskAt]);
   setting->weekMask = get32(&fixed[WeekMaskAt]);
   setting->dayMask = get32(&fixed[DayMaskAt]);
+  setting->holidayRule = static_cast<int32_t>(get32(&fixed[HolidayRuleAt]));
+  setting->everyWeeks = static_cast<int32_t>(get32(&fixed[EveryWeeksAt]));
+  setting->lateLimitMinutes = static_cast<int32_t>(get32(&fixed[LateLimitAt]));
   std::memcpy(setting->name, &fixed[NameAt], NameSize);
 
   uint8_t subjectBytes[SubjectSize];

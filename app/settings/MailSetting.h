@@ -25,6 +25,16 @@ class MailSetting {
   static constexpr uint32_t AddressLimit = 256;  // to, cc and extraText
 
   enum Operation : int32_t { Or = 0, And = 1, Xor = 2 };
+  // What a send time falling on a non-business day does.
+  enum HolidayRule : int32_t {
+    HolidaySend = 0,      // sends as on any day (files before the rule hold 0)
+    HolidaySkip = 1,      // does not send
+    HolidayPrevious = 2,  // sends on the business day before
+    HolidayNext = 3,      // sends on the business day after
+  };
+  static constexpr int32_t MaxEveryWeeks = 8;
+  // dayMask: the last day of the month (末日), whatever its number.
+  static constexpr uint32_t LastDayOfMonth = 1u << 31;
 
   MailSetting();
   MailSetting(const MailSetting& other);
@@ -62,7 +72,13 @@ class MailSetting {
   int32_t sendTimes[12] = {};    // hour*100 + minute
   uint32_t monthMask = 0;        // bit m-1: month m
   uint32_t weekMask = 0;         // bit d: weekday d, 0 = Sunday
-  uint32_t dayMask = 0;          // bit d-1: day d of the month
+  uint32_t dayMask = 0;          // bit d-1: day d of the month; bit 31: 末日
+  // The three below live in bytes that files of earlier versions hold as 0,
+  // so 0 is the behaviour those files had. A value out of range read from a
+  // file is kept as stored: the scheduler clamps it.
+  int32_t holidayRule = HolidaySend;
+  int32_t everyWeeks = 0;        // 0 or 1: every week; n: every nth week, n <= MaxEveryWeeks
+  int32_t lateLimitMinutes = 0;  // how late a send may still go out; 0: no limit
   char name[NameSize] = {};
   char subject[SubjectSize] = {};
   std::optional<std::string> body{std::string()};

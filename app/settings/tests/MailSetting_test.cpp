@@ -103,6 +103,9 @@ TEST(MailSetting, EqualsIgnoresOperatorAndSendUnsentOnly) {
       {"monthMask", [](MailSetting& s) { s.monthMask = 1; }, false},
       {"weekMask", [](MailSetting& s) { s.weekMask = 2; }, false},
       {"dayMask", [](MailSetting& s) { s.dayMask = 4; }, false},
+      {"holidayRule", [](MailSetting& s) { s.holidayRule = MailSetting::HolidayNext; }, false},
+      {"everyWeeks", [](MailSetting& s) { s.everyWeeks = 2; }, false},
+      {"lateLimitMinutes", [](MailSetting& s) { s.lateLimitMinutes = 30; }, false},
       {"to", [](MailSetting& s) { s.to = "x"; }, false},
       {"cc", [](MailSetting& s) { s.cc = "x"; }, false},
       {"extraText",
@@ -145,6 +148,60 @@ TEST(MailSetting, WriteThenReadRoundTrips) {
   EXPECT_FALSE(back->cc.has_value());
   ASSERT_TRUE(back->extraText.has_value());
   EXPECT_EQ(*back->extraText, "");
+}
+
+// The holiday rule, the week interval and the late limit sit at 112, 116
+// and 120 of the fixed part, inverted like the rest; whatever a file holds
+// there comes back as stored, out of range or not.
+TEST(MailSetting, BusinessDayFieldsAtTheirOffsetsRoundTrip) {
+  const struct {
+    int32_t holidayRule, everyWeeks, lateLimitMinutes;
+  } cases[] = {
+      {MailSetting::HolidaySkip, 1, 0},
+      {MailSetting::HolidayPrevious, 2, 90},
+      {MailSetting::HolidayNext, MailSetting::MaxEveryWeeks, 24 * 60},
+      {4, 9, -1},
+      {-1, -3, 0x7FFFFFFF},
+  };
+  for (const auto& c : cases) {
+    MailSetting s = filled();
+    s.holidayRule = c.holidayRule;
+    s.everyWeeks = c.everyWeeks;
+    s.lateLimitMinutes = c.lateLimitMinutes;
+    const std::vector<uint8_t> bytes = stored(s);
+    const int32_t values[] = {c.holidayRule, c.everyWeeks, c.lateLimitMinutes};
+    for (int field = 0; field < 3; ++field) {
+      const uint32_t value = static_cast<uint32_t>(values[field]);
+      for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(bytes[112 + 4 * field + k], static_cast<uint8_t>(~(value >> (8 * k))))
+            << c.holidayRule << " field " << field;
+      }
+    }
+    for (size_t i = 124; i < 240; ++i) ASSERT_EQ(bytes[i], 0xFF) << i;
+    auto back = readBack(bytes);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->holidayRule, c.holidayRule);
+    EXPECT_EQ(back->everyWeeks, c.everyWeeks);
+    EXPECT_EQ(back->lateLimitMinutes, c.lateLimitMinutes);
+    EXPECT_TRUE(back->equals(&s));
+    EXPECT_TRUE(s.clone()->equals(&s));
+    EXPECT_EQ(s.clone()->lateLimitMinutes, c.lateLimitMinutes);
+  }
+}
+
+// Every record written so far holds zeros from 112 on: it reads as sending
+// on any day, every week, without a limit, and goes back out unchanged.
+TEST(MailSetting, RecordOfAnEarlierVersionReadsAsBeforeAndWritesTheSame) {
+  for (const MailSetting& s : {MailSetting(), filled()}) {
+    const std::vector<uint8_t> old = stored(s);
+    for (size_t i = 112; i < 240; ++i) ASSERT_EQ(old[i], 0xFF) << i;
+    auto back = readBack(old);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->holidayRule, MailSetting::HolidaySend);
+    EXPECT_EQ(back->everyWeeks, 0);
+    EXPECT_EQ(back->lateLimitMinutes, 0);
+    EXPECT_EQ(stored(*back), old);
+  }
 }
 
 TEST(MailSetting, ReaderClearsOwnershipBitsAndTerminatesFields) {

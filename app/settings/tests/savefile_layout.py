@@ -63,7 +63,8 @@ def invert(data):
 def encode_record(r):
     fixed = struct.pack("<IiiiI12iIII", r["flags"], r["operation"], r["startDate"], r["endDate"],
                         r["timeMask"], *r["sendTimes"], r["monthMask"], r["weekMask"], r["dayMask"])
-    fixed += r["name"].ljust(32, b"\0") + bytes(128)
+    fixed += r["name"].ljust(32, b"\0")
+    fixed += struct.pack("<iii", r["holidayRule"], r["everyWeeks"], r["lateLimitMinutes"]) + bytes(116)
     assert len(fixed) == 240
     out = fixed + r["subject"].ljust(50, b"\0")
     for key in STRINGS:
@@ -91,7 +92,8 @@ def decode_record(data, pos):
          "timeMask": values[4], "sendTimes": list(values[5:17]), "monthMask": values[17],
          "weekMask": values[18], "dayMask": values[19],
          "name": fixed[80:112].split(b"\0")[0]}
-    assert fixed[112:240] == bytes(128), "reserved bytes of a record are zero"
+    r["holidayRule"], r["everyWeeks"], r["lateLimitMinutes"] = struct.unpack_from("<iii", fixed, 112)
+    assert fixed[124:240] == bytes(116), "reserved bytes of a record are zero"
     r["subject"] = take(50).split(b"\0")[0]
     for key in STRINGS:
         (length,) = struct.unpack("<I", take(4))
@@ -108,7 +110,8 @@ def decode_record(data, pos):
 def default_record():
     return {"flags": 0, "operation": 0, "startDate": 20000101, "endDate": 30000101, "timeMask": 1,
             "sendTimes": [0] * 12, "monthMask": 0, "weekMask": 0, "dayMask": 0, "name": b"",
-            "subject": b"", "body": b"", "to": b"", "cc": b"", "extraText": b""}
+            "subject": b"", "body": b"", "to": b"", "cc": b"", "extraText": b"", "holidayRule": 0,
+            "everyWeeks": 0, "lateLimitMinutes": 0}
 
 
 def run(*args):
@@ -129,6 +132,7 @@ def hexed(text):
 def dump_line(index, r):
     fields = [index, r["flags"], r["operation"], r["startDate"], r["endDate"], r["timeMask"]]
     fields += r["sendTimes"] + [r["monthMask"], r["weekMask"], r["dayMask"]]
+    fields += [r["holidayRule"], r["everyWeeks"], r["lateLimitMinutes"]]
     fields += [hexed(r["name"]), hexed(r["subject"])] + [hexed(r[k]) for k in STRINGS]
     return "slot " + " ".join(str(f) for f in fields)
 
@@ -146,8 +150,11 @@ def main():
     first = dict(default_record(), flags=0x000F0003, operation=2, startDate=20050601, endDate=20051231,
                  timeMask=0x801, sendTimes=[930, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 2359], monthMask=0xFFF,
                  weekMask=0x41, dayMask=0x80000001, name=sjis("会議室の予約"), subject=b"S" * 50,
-                 body=sjis("本文\r\n二行目"), to=b"a@example.com", cc=None, extraText=b"")
-    second = dict(default_record(), flags=1, name=b"n" * 31, subject=b"s" * 49,
+                 body=sjis("本文\r\n二行目"), to=b"a@example.com", cc=None, extraText=b"",
+                 holidayRule=2, everyWeeks=3, lateLimitMinutes=90)
+    # Out-of-range values stay as stored.
+    second = dict(default_record(), flags=1, name=b"n" * 31, subject=b"s" * 49, holidayRule=-1,
+                  everyWeeks=9, lateLimitMinutes=-5,
                   body=b"b" * 3071, to=b"t" * 255, cc=b"c" * 255, extraText=b"e" * 255)
     third = dict(default_record(), body=None, to=None, cc=b"", extraText=None)
     records = [first, second, third]

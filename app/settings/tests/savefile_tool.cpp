@@ -54,10 +54,10 @@ void dump(const SettingsStore& store) {
     std::printf("slot %d %u %d %d %d %u", i, s.flags, s.operation, s.startDate, s.endDate,
                 s.timeMask);
     for (int32_t time : s.sendTimes) std::printf(" %d", time);
-    std::printf(" %u %u %u %s %s %s %s %s %s\n", s.monthMask, s.weekMask, s.dayMask,
-                hexText(s.name).c_str(), hexText(s.subject).c_str(), hexOptional(s.body).c_str(),
-                hexOptional(s.to).c_str(), hexOptional(s.cc).c_str(),
-                hexOptional(s.extraText).c_str());
+    std::printf(" %u %u %u %d %d %d %s %s %s %s %s %s\n", s.monthMask, s.weekMask, s.dayMask,
+                s.holidayRule, s.everyWeeks, s.lateLimitMinutes, hexText(s.name).c_str(),
+                hexText(s.subject).c_str(), hexOptional(s.body).c_str(), hexOptional(s.to).c_str(),
+                hexOptional(s.cc).c_str(), hexOptional(s.extraText).c_str());
   }
 }
 
