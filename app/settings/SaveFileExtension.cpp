@@ -1,0 +1,159 @@
+#include "settings/SaveFileExtension.h"
+
+#include "platform/Sha256.h"
+
+#include <cstring>
+#include <utility>
+
+namespace {
+
+const uint8_t Magic[4] = {'Z', 'E', 'X', 'T'};
+constexpr size_t HeaderSize = 4 + 2 + 4;
+constexpr size_t EntryHeaderSize = 2 + 2 + 4;
+constexpr size_t SealSize = 32;
+static_assert(sizeof(Sha256::Digest) == SealSize, "seal is a SHA-256");
+
+constexpr uint32_t Saturday = 1u << 0, Sunday = 1u << 1, NationalHolidays = 1u << 2,
+                   YearEnd = 1u << 3;
+
+void put16(std::vector<uint8_t>& out, uint32_t value) {
+  out.push_back(static_cast<uint8_t>(value));
+  out.push_back(static_cast<uint8_t>(value >> 8));
+}
+
+void put32(std::vector<uint8_t>& out, uint32_t value) {
+  put16(out, value & 0xFFFFu);
+  put16(out, value >> 16);
+}
+
+uint16_t get16(const uint8_t* in) { return static_cast<uint16_t>(in[0] | in[1] << 8); }
+
+uint32_t get32(const uint8_t* in) {
+  return static_cast<uint32_t>(get16(in)) | static_cast<uint32_t>(get16(in + 2)) << 16;
+}
+
+void putEntry(std::vector<uint8_t>& out, uint16_t tag, const std::vector<uint8_t>& bytes) {
+  put16(out, tag);
+  put16(out, SaveFileExtension::ProgramWide);
+  put32(out, static_cast<uint32_t>(bytes.size()));
+  out.insert(out.end(), bytes.begin(), bytes.end());
+}
+
+uint32_t daysOffBits(const BusinessDays& days) {
+  return (days.saturday ? Saturday : 0) | (days.sunday ? Sunday : 0) |
+         (days.nationalHolidays ? NationalHolidays : 0) | (days.yearEnd ? YearEnd : 0);
+}
+
+std::vector<uint8_t> dateList(const std::vector<int32_t>& dates) {
+  std::vector<uint8_t> bytes;
+  for (int32_t date : dates) put32(bytes, static_cast<uint32_t>(date));
+  return bytes;
+}
+
+bool readDates(const uint8_t* body, uint32_t length, std::vector<int32_t>& dates) {
+  if (length % 4 != 0) return false;
+  for (uint32_t at = 0; at < length; at += 4)
+    dates.push_back(static_cast<int32_t>(get32(body + at)));
+  return true;
+}
+
+}  // namespace
+
+std::vector<uint8_t> SaveFileExtension::encode() const {
+  const BusinessDays defaults;
+  std::vector<uint8_t> entries;
+  const uint32_t bits = daysOffBits(businessDays);
+  if (bits != daysOffBits(defaults)) {
+    std::vector<uint8_t> bytes;
+    put32(bytes, bits);
+    putEntry(entries, DaysOffTag, bytes);
+  }
+  if (!businessDays.extraHolidays.empty())
+    putEntry(entries, ExtraHolidaysTag, dateList(businessDays.extraHolidays));
+  if (!businessDays.notHolidays.empty())
+    putEntry(entries, NotHolidaysTag, dateList(businessDays.notHolidays));
+  if (!businessDays.companyHolidays.empty()) {
+    std::vector<uint8_t> bytes;
+    for (const BusinessDays::Range& range : businessDays.companyHolidays) {
+      put32(bytes, static_cast<uint32_t>(range.first));
+      put32(bytes, static_cast<uint32_t>(range.last));
+    }
+    putEntry(entries, CompanyHolidaysTag, bytes);
+  }
+  entries.insert(entries.end(), otherEntries.begin(), otherEntries.end());
+  if (entries.empty()) return {};
+
+  std::vector<uint8_t> out(Magic, Magic + sizeof Magic);
+  put16(out, Version);
+  put32(out, static_cast<uint32_t>(entries.size()));
+  out.insert(out.end(), entries.begin(), entries.end());
+  const Sha256::Digest seal = Sha256::digest(out.data(), out.size());
+  out.insert(out.end(), seal.begin(), seal.end());
+  return out;
+}
+
+const char* SaveFileExtension::decode(const uint8_t* data, size_t size, SaveFileExtension& out) {
+  if (size < sizeof Magic || std::memcmp(data, Magic, sizeof Magic) != 0) return "bad magic";
+  if (size < HeaderSize + SealSize || size > MaxSize) return "bad length";
+  // Checked before the seal: another version may seal otherwise.
+  if (get16(data + 4) != Version) return "other version";
+  const uint32_t length = get32(data + 6);
+  if (length != size - HeaderSize - SealSize) return "bad length";
+  const Sha256::Digest seal = Sha256::digest(data, HeaderSize + length);
+  if (std::memcmp(seal.data(), data + HeaderSize + length, SealSize) != 0) return "bad checksum";
+
+  SaveFileExtension read;
+  uint32_t seen = 0;  // bit t: tag t already read
+  const uint8_t* p = data + HeaderSize;
+  const uint8_t* const end = p + length;
+  while (p != end) {
+    if (static_cast<size_t>(end - p) < EntryHeaderSize) return "bad length";
+    const uint16_t tag = get16(p);
+    const uint16_t scope = get16(p + 2);
+    const uint32_t entryLength = get32(p + 4);
+    if (entryLength > static_cast<size_t>(end - p) - EntryHeaderSize) return "bad length";
+    if (scope != ProgramWide && scope >= ScopeCount) return "bad scope";
+    const uint8_t* body = p + EntryHeaderSize;
+    const bool known = tag >= DaysOffTag && tag <= CompanyHolidaysTag;
+    if (known) {
+      // A calendar entry is program-wide and comes once.
+      if (scope != ProgramWide || (seen & 1u << tag) != 0) return "bad entry";
+      seen |= 1u << tag;
+    }
+    BusinessDays& days = read.businessDays;
+    switch (tag) {
+      case DaysOffTag: {
+        if (entryLength != 4) return "bad entry";
+        const uint32_t bits = get32(body);
+        days.saturday = (bits & Saturday) != 0;
+        days.sunday = (bits & Sunday) != 0;
+        days.nationalHolidays = (bits & NationalHolidays) != 0;
+        days.yearEnd = (bits & YearEnd) != 0;
+        break;
+      }
+      case ExtraHolidaysTag:
+        if (!readDates(body, entryLength, days.extraHolidays)) return "bad entry";
+        break;
+      case NotHolidaysTag:
+        if (!readDates(body, entryLength, days.notHolidays)) return "bad entry";
+        break;
+      case CompanyHolidaysTag:
+        if (entryLength % 8 != 0) return "bad entry";
+        for (uint32_t at = 0; at < entryLength; at += 8) {
+          days.companyHolidays.push_back({static_cast<int32_t>(get32(body + at)),
+                                          static_cast<int32_t>(get32(body + at + 4))});
+        }
+        break;
+      default:
+        read.otherEntries.insert(read.otherEntries.end(), p, body + entryLength);
+        break;
+    }
+    p = body + entryLength;
+  }
+  out = std::move(read);
+  return nullptr;
+}
+
+bool SaveFileExtension::operator==(const SaveFileExtension& other) const {
+  return businessDays == other.businessDays && otherEntries == other.otherEntries;
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "settings/BusinessDays.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// What the save file holds after its twentieth record: settings later than
+// the record layout. Readers of earlier versions stop after the records, so
+// such a file still loads there; a file without it stands for the defaults,
+// and nothing is written while everything is default, so such a file keeps
+// its bytes.
+//
+// The section, numbers little-endian and not inverted:
+//   0   4  "ZEXT"
+//   4   2  version, 1
+//   6   4  n, the length of the entries
+//   10  n  entries, each: tag (2), scope (2), length (4), that many bytes
+//   10+n 32 SHA-256 of bytes 0 to 10+n
+// and then the end of the file. A scope is a setting's index 0..19, or
+// ProgramWide. Entries of tags unknown here are kept as they are and written
+// back, so a later addition survives this program; a new version number is
+// only for a change that a reader of this one must not take for its own.
+//
+// The tags, all program-wide; one left out stands for its default:
+//   1 DaysOff: 4 bytes, bit 0 Saturdays, 1 Sundays, 2 the law's holidays,
+//     3 12/29-1/3; the other bits are 0 (a later choice takes a tag of its
+//     own, since this reader drops them)
+//   2 ExtraHolidays, 3 NotHolidays: a date (4) per day
+//   4 CompanyHolidays: first and last date (4 + 4) per range
+// Dates are kept as stored, sensible or not.
+class SaveFileExtension {
+ public:
+  static constexpr uint16_t Version = 1;
+  static constexpr uint16_t ProgramWide = 0xFFFF;
+  static constexpr uint16_t ScopeCount = 20;  // the save file's slots
+  // Longest section read: far beyond any calendar a user keeps, short enough
+  // that a damaged file costs nothing to read.
+  static constexpr size_t MaxSize = 1u << 20;
+  enum Tag : uint16_t {
+    DaysOffTag = 1,
+    ExtraHolidaysTag = 2,
+    NotHolidaysTag = 3,
+    CompanyHolidaysTag = 4,
+  };
+
+  BusinessDays businessDays;
+  // Whole entries (tag, scope, length, bytes) of tags unknown here, in the
+  // order read.
+  std::vector<uint8_t> otherEntries;
+
+  // The section, or nothing when it would hold no entry.
+  std::vector<uint8_t> encode() const;
+  // Null with `out` filled, or why the bytes are no section this reader
+  // takes (`out` untouched).
+  static const char* decode(const uint8_t* data, size_t size, SaveFileExtension& out);
+  bool operator==(const SaveFileExtension& other) const;
+};

@@ -1,0 +1,223 @@
+#include "settings/SaveFileExtension.h"
+
+#include "platform/Sha256.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void put16(Bytes& out, uint32_t value) {
+  out.push_back(static_cast<uint8_t>(value));
+  out.push_back(static_cast<uint8_t>(value >> 8));
+}
+
+void put32(Bytes& out, uint32_t value) {
+  put16(out, value & 0xFFFF);
+  put16(out, value >> 16);
+}
+
+Bytes entry(uint16_t tag, uint16_t scope, const Bytes& body) {
+  Bytes out;
+  put16(out, tag);
+  put16(out, scope);
+  put32(out, static_cast<uint32_t>(body.size()));
+  out.insert(out.end(), body.begin(), body.end());
+  return out;
+}
+
+Bytes words(std::initializer_list<uint32_t> values) {
+  Bytes out;
+  for (uint32_t v : values) put32(out, v);
+  return out;
+}
+
+// A section built from the layout by hand, sealed over what precedes the seal.
+Bytes section(const Bytes& entries, uint16_t version = 1) {
+  Bytes out = {'Z', 'E', 'X', 'T'};
+  put16(out, version);
+  put32(out, static_cast<uint32_t>(entries.size()));
+  out.insert(out.end(), entries.begin(), entries.end());
+  const Sha256::Digest seal = Sha256::digest(out.data(), out.size());
+  out.insert(out.end(), seal.begin(), seal.end());
+  return out;
+}
+
+Bytes operator+(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+const uint16_t Wide = SaveFileExtension::ProgramWide;
+
+BusinessDays everything() {
+  BusinessDays days;
+  days.saturday = false;
+  days.yearEnd = true;
+  days.extraHolidays = {20270503, 20271231};
+  days.notHolidays = {20300101};
+  days.companyHolidays = {{20270810, 20270816}, {20271120, 20271120}};
+  return days;
+}
+
+SaveFileExtension decoded(const Bytes& bytes) {
+  SaveFileExtension out;
+  const char* failure = SaveFileExtension::decode(bytes.data(), bytes.size(), out);
+  EXPECT_EQ(failure, nullptr) << failure;
+  return out;
+}
+
+}  // namespace
+
+// A program that never touches the calendar writes no section at all.
+TEST(SaveFileExtension, DefaultCalendarWritesNothing) {
+  const BusinessDays days;
+  EXPECT_TRUE(days.saturday && days.sunday && days.nationalHolidays);
+  EXPECT_FALSE(days.yearEnd);
+  EXPECT_TRUE(days.extraHolidays.empty() && days.notHolidays.empty() &&
+              days.companyHolidays.empty());
+  EXPECT_TRUE(SaveFileExtension().encode().empty());
+}
+
+// The bytes of each part of the calendar, against the layout written out.
+TEST(SaveFileExtension, EncodesEachDepartureFromTheDefaults) {
+  using Change = std::function<void(BusinessDays&)>;
+  const struct {
+    const char* what;
+    Change change;
+    Bytes entries;
+  } cases[] = {
+      {"Saturdays worked", [](BusinessDays& d) { d.saturday = false; },
+       entry(1, Wide, words({0x6}))},
+      {"Sundays worked", [](BusinessDays& d) { d.sunday = false; }, entry(1, Wide, words({0x5}))},
+      {"the law's holidays worked", [](BusinessDays& d) { d.nationalHolidays = false; },
+       entry(1, Wide, words({0x3}))},
+      {"year end off", [](BusinessDays& d) { d.yearEnd = true; }, entry(1, Wide, words({0xF}))},
+      {"extra holidays", [](BusinessDays& d) { d.extraHolidays = {20270503, 20261231}; },
+       entry(2, Wide, words({20270503, 20261231}))},
+      {"not holidays", [](BusinessDays& d) { d.notHolidays = {20300211}; },
+       entry(3, Wide, words({20300211}))},
+      {"company holidays",
+       [](BusinessDays& d) { d.companyHolidays = {{20270810, 20270816}, {20271120, 20271120}}; },
+       entry(4, Wide, words({20270810, 20270816, 20271120, 20271120}))},
+      {"everything", [](BusinessDays& d) { d = everything(); },
+       entry(1, Wide, words({0xE})) + entry(2, Wide, words({20270503, 20271231})) +
+           entry(3, Wide, words({20300101})) +
+           entry(4, Wide, words({20270810, 20270816, 20271120, 20271120}))},
+  };
+  for (const auto& c : cases) {
+    SaveFileExtension extension;
+    c.change(extension.businessDays);
+    EXPECT_FALSE(extension.businessDays.isDefault()) << c.what;
+    const Bytes bytes = extension.encode();
+    EXPECT_EQ(bytes, section(c.entries)) << c.what;
+    EXPECT_TRUE(decoded(bytes) == extension) << c.what;
+  }
+}
+
+// Dates that name no day and ranges the wrong way round stay as entered.
+TEST(SaveFileExtension, OddDatesAndLongListsComeBackAsStored) {
+  SaveFileExtension extension;
+  extension.businessDays.extraHolidays = {0, -1, 20270230, 99999999};
+  extension.businessDays.companyHolidays = {{20271231, 20270101}, {0, 0}};
+  for (int32_t d = 0; d < 5000; ++d) extension.businessDays.notHolidays.push_back(20000101 + d);
+  const SaveFileExtension back = decoded(extension.encode());
+  EXPECT_TRUE(back == extension);
+  EXPECT_EQ(back.businessDays.companyHolidays[0].first, 20271231);
+}
+
+// A tag of a later program, program-wide or a setting's, goes back out
+// byte for byte beside the calendar, whatever this program changed.
+TEST(SaveFileExtension, KeepsEntriesOfUnknownTags) {
+  const Bytes later = entry(9, 19, {1, 2, 3}) + entry(0, Wide, {}) + entry(0x8001, 0, {7});
+  const Bytes bytes = section(entry(2, Wide, words({20270503})) + later);
+  SaveFileExtension read = decoded(bytes);
+  EXPECT_EQ(read.otherEntries, later);
+  EXPECT_EQ(read.businessDays.extraHolidays, std::vector<int32_t>{20270503});
+  EXPECT_EQ(read.encode(), bytes);
+
+  read.businessDays = BusinessDays();
+  EXPECT_EQ(read.encode(), section(later));
+  read.businessDays.sunday = false;
+  EXPECT_EQ(read.encode(), section(entry(1, Wide, words({0x5})) + later));
+}
+
+// Unknown bits of the days-off word are dropped; the four known ones read.
+TEST(SaveFileExtension, DaysOffWordReadsItsFourBits) {
+  for (uint32_t bits : {0x0u, 0xFu, 0x9u, 0xFFFFFFF0u}) {
+    const SaveFileExtension read = decoded(section(entry(1, Wide, words({bits}))));
+    const BusinessDays& d = read.businessDays;
+    EXPECT_EQ(d.saturday, (bits & 1) != 0) << bits;
+    EXPECT_EQ(d.sunday, (bits & 2) != 0) << bits;
+    EXPECT_EQ(d.nationalHolidays, (bits & 4) != 0) << bits;
+    EXPECT_EQ(d.yearEnd, (bits & 8) != 0) << bits;
+    EXPECT_TRUE(read.otherEntries.empty());
+  }
+}
+
+TEST(SaveFileExtension, RejectsWhatIsNoSectionOfThisReader) {
+  SaveFileExtension full;
+  full.businessDays = everything();
+  full.otherEntries = entry(9, 3, {1, 2, 3});
+  const Bytes good = full.encode();
+  auto changed = [&good](size_t at, uint8_t value) {
+    Bytes b = good;
+    b[at] = value;
+    return b;
+  };
+  Bytes longer = good;
+  longer.push_back(0);
+  Bytes lengthWord = good;
+  lengthWord[6] = static_cast<uint8_t>(lengthWord[6] + 1);
+  Bytes huge = section(entry(9, Wide, Bytes(SaveFileExtension::MaxSize, 0)));
+
+  const struct {
+    const char* what;
+    Bytes bytes;
+    const char* reason;
+  } cases[] = {
+      {"empty", {}, "bad magic"},
+      {"magic", changed(1, 'X'), "bad magic"},
+      {"records' bytes", Bytes(300, 0xFF), "bad magic"},
+      {"header only", Bytes(good.begin(), good.begin() + 10), "bad length"},
+      {"version 2", section(entry(1, Wide, words({0})), 2), "other version"},
+      {"version 0", section({}, 0), "other version"},
+      {"a byte more", longer, "bad length"},
+      {"a byte less", Bytes(good.begin(), good.end() - 1), "bad length"},
+      {"length word", lengthWord, "bad length"},
+      {"over the size limit", huge, "bad length"},
+      {"entry byte", changed(20, good[20] ^ 0x01), "bad checksum"},
+      {"seal byte", changed(good.size() - 1, good.back() ^ 0x80), "bad checksum"},
+      {"entry header cut", section(entry(9, Wide, {}) + Bytes{1, 0, 0xFF}), "bad length"},
+      {"entry longer than the section", section(Bytes{9, 0, 0xFF, 0xFF, 5, 0, 0, 0, 1, 2, 3, 4}),
+       "bad length"},
+      {"entry length 4 GiB", section(Bytes{9, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}),
+       "bad length"},
+      {"scope 20", section(entry(9, 20, {})), "bad scope"},
+      {"calendar in a setting's scope", section(entry(2, 0, words({20270503}))), "bad entry"},
+      {"days off twice", section(entry(1, Wide, words({0})) + entry(1, Wide, words({0}))),
+       "bad entry"},
+      {"days off of 3 bytes", section(entry(1, Wide, {0, 0, 0})), "bad entry"},
+      {"days off of 8 bytes", section(entry(1, Wide, words({0, 0}))), "bad entry"},
+      {"extra holidays of 5 bytes", section(entry(2, Wide, Bytes(5, 0))), "bad entry"},
+      {"not holidays of 3 bytes", section(entry(3, Wide, Bytes(3, 0))), "bad entry"},
+      {"a half range", section(entry(4, Wide, words({20270810}))), "bad entry"},
+  };
+  for (const auto& c : cases) {
+    SaveFileExtension out;
+    out.businessDays.yearEnd = true;
+    out.otherEntries = {42};
+    const SaveFileExtension before = out;
+    const char* reason = SaveFileExtension::decode(c.bytes.data(), c.bytes.size(), out);
+    ASSERT_NE(reason, nullptr) << c.what;
+    EXPECT_STREQ(reason, c.reason) << c.what;
+    EXPECT_TRUE(out == before) << c.what;
+  }
+  EXPECT_TRUE(decoded(good) == full);
+}
