@@ -12,9 +12,7 @@ class BusinessDays {
     int32_t first = 0;
     int32_t last = 0;  // inclusive; a single day has last == first
 
-    bool operator==(const Range& other) const {
-      return first == other.first && last == other.last;
-    }
+    bool operator==(const Range& other) const { return first == other.first && last == other.last; }
   };
 
   bool saturday = true;          // Saturdays are off

@@ -140,13 +140,11 @@ const char* SaveFileExtension::decode(const uint8_t* data, size_t size, SaveFile
       case CompanyHolidaysTag:
         if (entryLength % 8 != 0) return "bad entry";
         for (uint32_t at = 0; at < entryLength; at += 8) {
-          days.companyHolidays.push_back({static_cast<int32_t>(get32(body + at)),
-                                          static_cast<int32_t>(get32(body + at + 4))});
+          days.companyHolidays.push_back(
+              {static_cast<int32_t>(get32(body + at)), static_cast<int32_t>(get32(body + at + 4))});
         }
         break;
-      default:
-        read.otherEntries.insert(read.otherEntries.end(), p, body + entryLength);
-        break;
+      default: read.otherEntries.insert(read.otherEntries.end(), p, body + entryLength); break;
     }
     p = body + entryLength;
   }

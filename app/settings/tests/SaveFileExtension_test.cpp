@@ -99,12 +99,17 @@ TEST(SaveFileExtension, EncodesEachDepartureFromTheDefaults) {
       {"the law's holidays worked", [](BusinessDays& d) { d.nationalHolidays = false; },
        entry(1, Wide, words({0x3}))},
       {"year end off", [](BusinessDays& d) { d.yearEnd = true; }, entry(1, Wide, words({0xF}))},
-      {"extra holidays", [](BusinessDays& d) { d.extraHolidays = {20270503, 20261231}; },
+      {"extra holidays",
+       [](BusinessDays& d) {
+         d.extraHolidays = {20270503, 20261231};
+       },
        entry(2, Wide, words({20270503, 20261231}))},
       {"not holidays", [](BusinessDays& d) { d.notHolidays = {20300211}; },
        entry(3, Wide, words({20300211}))},
       {"company holidays",
-       [](BusinessDays& d) { d.companyHolidays = {{20270810, 20270816}, {20271120, 20271120}}; },
+       [](BusinessDays& d) {
+         d.companyHolidays = {{20270810, 20270816}, {20271120, 20271120}};
+       },
        entry(4, Wide, words({20270810, 20270816, 20271120, 20271120}))},
       {"everything", [](BusinessDays& d) { d = everything(); },
        entry(1, Wide, words({0xE})) + entry(2, Wide, words({20270503, 20271231})) +
