@@ -6,11 +6,16 @@
 #include "platform/OpenedFile.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
 const char* const OpenFailed = "ファイルオープン中にエラーが発生しました";
 const char* const WriteFailed = "ファイル書き込み中にエラーが発生しました";
+const char* const ExtensionUnreadable =
+    "保存ファイルの営業日などの設定を読み込めませんでした。\n"
+    "既定の設定で続けます。次に保存するとき、読めなかった設定は書き込まれません。";
 
 }  // namespace
 
@@ -89,18 +94,51 @@ int SettingsStore::loadSaveFile(OpenedFile& file) {
   }
   for (int i = count; i < SlotCount; ++i) loaded[i] = std::make_unique<MailSetting>();
 
+  // Only a file of twenty records carries the extension: this program always
+  // writes twenty, and behind more the bytes are further records.
+  SaveFileExtension extension;
+  const char* extensionFailure =
+      profile_.settingCount == SlotCount ? readExtension(file, extension) : nullptr;
+
   for (int i = 0; i < SlotCount; ++i) {
     snapshot_[i] = loaded[i]->clone();
     slots_[i] = std::move(loaded[i]);
   }
+  extension_ = std::move(extension);
   modified_ = false;
+  // The header and the records are good: the program runs on with the
+  // defaults, and the user learns once why the calendar is gone.
+  if (extensionFailure) {
+    log_.write(1, "read extension failed [%s]", extensionFailure);
+    boxes_.show(owner_, ExtensionUnreadable, Caption,
+                MessageBoxes::Ok | MessageBoxes::IconExclamation);
+  }
   return 0;
+}
+
+const char* SettingsStore::readExtension(OpenedFile& file, SaveFileExtension& extension) {
+  std::vector<uint8_t> bytes;
+  std::vector<uint8_t> chunk(64 * 1024);
+  for (;;) {
+    const int32_t got = file.read(chunk.data(), static_cast<uint32_t>(chunk.size()));
+    if (got < 0) return "read error";
+    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + got);
+    if (bytes.size() > SaveFileExtension::MaxSize) return "bad length";
+    if (static_cast<size_t>(got) < chunk.size()) break;
+  }
+  if (bytes.empty()) return nullptr;
+  return SaveFileExtension::decode(bytes.data(), bytes.size(), extension);
 }
 
 std::unique_ptr<OpenedFile> SettingsStore::openReplacement(const std::string& newPath) {
   std::unique_ptr<OpenedFile> out = files_.openForWrite(newPath);
   if (!out) showError(OpenFailed);
   return out;
+}
+
+bool SettingsStore::writeExtension(OpenedFile& out) {
+  const std::vector<uint8_t> bytes = extension_.encode();
+  return bytes.empty() || out.write(bytes.data(), static_cast<uint32_t>(bytes.size()));
 }
 
 bool SettingsStore::writeProfileHeader(OpenedFile& out) {
@@ -156,6 +194,7 @@ int SettingsStore::writeAll() {
     const int result = setting ? setting->write(*out) : MailSetting().write(*out);
     if (result != 0) return abandonReplacement(*out, newPath, nullptr);
   }
+  if (!writeExtension(*out)) return abandonReplacement(*out, newPath, nullptr);
   return putReplacementInPlace(*out, newPath);
 }
 
@@ -196,5 +235,6 @@ int SettingsStore::saveProfile() {
     const int result = setting ? setting->write(*out) : MailSetting().write(*out);
     if (result != 0) return abandonReplacement(*out, newPath, WriteFailed);
   }
+  if (!writeExtension(*out)) return abandonReplacement(*out, newPath, WriteFailed);
   return putReplacementInPlace(*out, newPath);
 }

@@ -3,6 +3,7 @@
 #include "platform/ActivityLog.h"
 #include "settings/MailSetting.h"
 #include "settings/Profile.h"
+#include "settings/SaveFileExtension.h"
 #include "ZendrikVersion.h"
 
 #include <array>
@@ -14,8 +15,8 @@ class FileSystem;
 class MessageBoxes;
 class OpenedFile;
 
-// The server settings and the twenty mail settings as the main window holds
-// them, and their save file.
+// The server settings, the twenty mail settings and the business-day
+// calendar as the main window holds them, and their save file.
 class SettingsStore {
  public:
   static constexpr int SlotCount = 20;
@@ -27,7 +28,10 @@ class SettingsStore {
   SettingsStore(const SettingsStore&) = delete;
   SettingsStore& operator=(const SettingsStore&) = delete;
 
-  // Reads the save file: 0, -1 (read error) or -2 (not a save file).
+  // Reads the save file: 0, -1 (read error) or -2 (not a save file). A
+  // damaged or foreign extension after the records is logged, told in one
+  // box and left out: the load still answers 0, with the defaults in its
+  // place, and the next save does not write it back.
   int loadSaveFile(OpenedFile& file);
   // Header and all twenty slots; refreshes the snapshot and clears
   // `modified`. 0, or -1 with `modified` set.
@@ -37,8 +41,8 @@ class SettingsStore {
   // box, that file as it was).
   void expectNewFile() { createOnly_ = true; }
   // Rewrites the header; the records behind it are those of `snapshot`, the
-  // ones last saved or loaded. Refuses (-1, previous file untouched) when
-  // the current file exists but cannot be read. 0 or -1.
+  // ones last saved or loaded, and then the calendar as it is now. Refuses (-1, previous file
+  // untouched) when the current file exists but cannot be read. 0 or -1.
   int saveProfile();
   // saveProfile without a box: the text the box would have shown goes to
   // *errorText instead (null after success). For the timer's path.
@@ -60,6 +64,11 @@ class SettingsStore {
   // held an equal record; answers `modified`.
   bool commitSlot(int index, std::unique_ptr<MailSetting> setting);
 
+  // Program-wide, like the profile: the next saveAll or saveProfile writes
+  // it; nothing marks the list `modified`.
+  const BusinessDays& businessDays() const { return extension_.businessDays; }
+  void setBusinessDays(const BusinessDays& days) { extension_.businessDays = days; }
+
   Profile& profile() { return profile_; }
   const Profile& profile() const { return profile_; }
   ActivityLog& log() const { return log_; }
@@ -78,6 +87,12 @@ class SettingsStore {
   // Null (after the error box) when the replacement cannot be created.
   std::unique_ptr<OpenedFile> openReplacement(const std::string& newPath);
   bool writeProfileHeader(OpenedFile& out);
+  // What follows the records: the extension, or nothing while all of it is
+  // default and no entry of a later program was read.
+  bool writeExtension(OpenedFile& out);
+  // Reads the rest of the file as the extension: null (`extension` as read,
+  // or untouched when the file ends there) or why it is none.
+  const char* readExtension(OpenedFile& file, SaveFileExtension& extension);
   // False when a save file is there but cannot be opened or is shorter than
   // a header.
   bool currentFileIsReadable();
@@ -94,6 +109,7 @@ class SettingsStore {
   Profile profile_;
   std::array<std::unique_ptr<MailSetting>, SlotCount> slots_;
   std::array<std::unique_ptr<MailSetting>, SlotCount> snapshot_;
+  SaveFileExtension extension_;
   bool modified_ = false;
   std::string saveFilePath_;
   void* owner_ = nullptr;

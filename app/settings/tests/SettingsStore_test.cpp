@@ -4,6 +4,7 @@
 #include "platform/MessageBoxes.h"
 #include "platform/OpenedFile.h"
 #include "platform/RealFileSystem.h"
+#include "settings/SaveFileExtension.h"
 #include "testing/ManualClock.h"
 #include "testing/MemoryFileSystem.h"
 #include "testing/ScriptedMessageBoxes.h"
@@ -16,6 +17,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -45,11 +48,12 @@ MailSetting named(const char* name) {
 }
 
 // A save file with the given header and one record per name.
-std::vector<uint8_t> saveFile(int32_t settingCount, int records) {
+std::vector<uint8_t> saveFile(int32_t settingCount, int records, int32_t logLevel = 0) {
   Profile profile;
   profile.applyDefaults();
   profile.settingCount = settingCount;
   profile.checkInterval = 120;
+  profile.logLevel = logLevel;
   std::vector<uint8_t> bytes = scrambled(profile);
   for (int i = 0; i < records; ++i) {
     const std::vector<uint8_t> r = recordBytes(named(("s" + std::to_string(i)).c_str()));
@@ -114,6 +118,8 @@ TEST_F(SettingsStoreTest, LoadKeepsTwentyRecordsAndIgnoresTheRest) {
   EXPECT_STREQ(store.slot(19)->name, "s19");
   // The surplus records need not even be there.
   ASSERT_EQ(load(saveFile(25, 20)), 0);
+  // Behind other than twenty records no extension is looked for.
+  EXPECT_TRUE(boxes.shown.empty());
 }
 
 TEST_F(SettingsStoreTest, LoadFailures) {
@@ -601,4 +607,202 @@ TEST_F(SettingsStoreTest, CommitMarksModifiedOnlyForADifferentRecord) {
   EXPECT_TRUE(store.commitSlot(5, named("x").clone()));
   store.fillDefaultSlots();
   EXPECT_FALSE(store.modified());
+}
+
+namespace {
+
+BusinessDays someCalendar() {
+  BusinessDays days;
+  days.saturday = false;
+  days.yearEnd = true;
+  days.extraHolidays = {20270503};
+  days.notHolidays = {20300101, 20300102};
+  days.companyHolidays = {{20270810, 20270816}, {20271120, 20271120}};
+  return days;
+}
+
+std::vector<uint8_t> operator+(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// The section of the file behind its twenty records, read back.
+SaveFileExtension extensionOf(const std::vector<uint8_t>& file, size_t recordsEnd) {
+  SaveFileExtension read;
+  const char* failure =
+      SaveFileExtension::decode(file.data() + recordsEnd, file.size() - recordsEnd, read);
+  EXPECT_EQ(failure, nullptr) << failure;
+  return read;
+}
+
+using Save = int (SettingsStore::*)();
+const struct {
+  const char* name;
+  Save save;
+} Saves[] = {{"saveAll", &SettingsStore::saveAll}, {"saveProfile", &SettingsStore::saveProfile}};
+
+}  // namespace
+
+// A user who never touches the calendar keeps a file an older version reads
+// byte for byte the same, whichever save wrote it.
+TEST_F(SettingsStoreTest, FileWithoutExtensionLoadsTheDefaultsAndSavesTheSame) {
+  const std::vector<uint8_t> old = saveFile(20, 20);
+  for (const auto& s : Saves) {
+    store.setBusinessDays(someCalendar());
+    ASSERT_EQ(load(old), 0) << s.name;
+    EXPECT_TRUE(store.businessDays().isDefault()) << s.name;
+    ASSERT_EQ((store.*s.save)(), 0) << s.name;
+    EXPECT_EQ(files.files[SavePath], old) << s.name;
+
+    // A calendar changed and then put back stores nothing either.
+    store.setBusinessDays(someCalendar());
+    store.setBusinessDays(BusinessDays());
+    ASSERT_EQ((store.*s.save)(), 0) << s.name;
+    EXPECT_EQ(files.files[SavePath], old) << s.name;
+  }
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
+// The calendar goes behind the records, which stay as an older version
+// reads them, and comes back with the next load.
+TEST_F(SettingsStoreTest, CalendarRoundTripsThroughBothSaves) {
+  const std::vector<uint8_t> old = saveFile(20, 20);
+  for (const auto& s : Saves) {
+    ASSERT_EQ(load(old), 0);
+    store.setBusinessDays(someCalendar());
+    EXPECT_FALSE(store.modified());
+    ASSERT_EQ((store.*s.save)(), 0) << s.name;
+    const std::vector<uint8_t>& saved = files.files[SavePath];
+    ASSERT_GT(saved.size(), old.size()) << s.name;
+    EXPECT_TRUE(std::equal(old.begin(), old.end(), saved.begin())) << s.name;
+    EXPECT_TRUE(extensionOf(saved, old.size()).businessDays == someCalendar()) << s.name;
+
+    SettingsStore reloaded(files, boxes, log);
+    reloaded.setSaveFilePath(SavePath);
+    auto in = reloaded.openSaveFileForRead();
+    ASSERT_EQ(reloaded.loadSaveFile(*in), 0) << s.name;
+    EXPECT_TRUE(reloaded.businessDays() == someCalendar()) << s.name;
+    EXPECT_STREQ(reloaded.slot(19)->name, "s19");
+    EXPECT_EQ(reloaded.profile().checkInterval, 120);
+  }
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
+// Whatever is wrong with the section, the header and the twenty records
+// load, the user is told once, the log says why, and the next save writes
+// the file as if there had been no section.
+TEST_F(SettingsStoreTest, DamagedExtensionKeepsHeaderAndRecordsAndIsToldOnce) {
+  const char* const logPath = "settingsstore_extension.log";
+  std::remove(logPath);
+  ASSERT_TRUE(log.open(logPath));
+  const std::vector<uint8_t> old = saveFile(20, 20, 1);
+  SaveFileExtension written;
+  written.businessDays = someCalendar();
+  const std::vector<uint8_t> good = written.encode();
+  std::vector<uint8_t> flipped = good;
+  flipped[12] ^= 0x04;
+  std::vector<uint8_t> newer = good;
+  newer[4] = 2;
+
+  const struct {
+    const char* what;
+    std::vector<uint8_t> tail;
+    const char* reason;
+  } cases[] = {
+      {"bytes of no section", std::vector<uint8_t>(33, 0x42), "bad magic"},
+      {"a changed byte", flipped, "bad checksum"},
+      {"cut short", std::vector<uint8_t>(good.begin(), good.end() - 5), "bad length"},
+      {"a later version", newer, "other version"},
+      {"longer than any section",
+       std::vector<uint8_t>{'Z', 'E', 'X', 'T'} +
+           std::vector<uint8_t>(SaveFileExtension::MaxSize, 0),
+       "bad length"},
+  };
+  for (const auto& c : cases) {
+    for (const auto& s : Saves) {
+      boxes.shown.clear();
+      store.setBusinessDays(someCalendar());
+      ASSERT_EQ(load(old + c.tail), 0) << c.what;
+      EXPECT_EQ(store.profile().checkInterval, 120) << c.what;
+      for (int i = 0; i < SettingsStore::SlotCount; ++i) {
+        EXPECT_EQ(std::string(store.slot(i)->name), "s" + std::to_string(i)) << c.what;
+      }
+      EXPECT_TRUE(store.businessDays().isDefault()) << c.what;
+      EXPECT_FALSE(store.modified());
+      ASSERT_EQ(boxes.shown.size(), 1u) << c.what;
+      EXPECT_EQ(boxes.shown[0].text,
+                "保存ファイルの営業日などの設定を読み込めませんでした。\n"
+                "既定の設定で続けます。次に保存するとき、読めなかった設定は書き込まれません。");
+      EXPECT_EQ(boxes.shown[0].type, MessageBoxes::Ok | MessageBoxes::IconExclamation);
+      EXPECT_EQ(boxes.shown[0].owner, reinterpret_cast<void*>(0x1234));
+
+      ASSERT_EQ((store.*s.save)(), 0) << c.what << " " << s.name;
+      EXPECT_EQ(files.files[SavePath], old) << c.what << " " << s.name;
+      EXPECT_EQ(boxes.shown.size(), 1u) << c.what;
+    }
+  }
+  log.close();
+  std::ifstream in(logPath, std::ios::binary);
+  const std::string lines((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const auto& c : cases) {
+    const std::string line = std::string(" read extension failed [") + c.reason + "]\r\n";
+    EXPECT_NE(lines.find(line), std::string::npos) << c.what;
+  }
+  in.close();
+  std::remove(logPath);
+}
+
+// Entries of a later program, the program's or a setting's, go back out as
+// they came, also when this program changed the calendar beside them.
+TEST_F(SettingsStoreTest, UnknownEntriesSurviveBothSaves) {
+  const std::vector<uint8_t> old = saveFile(20, 20);
+  SaveFileExtension later;
+  later.businessDays.extraHolidays = {20270503};
+  later.otherEntries = {9,  0, 4,    0,    3, 0, 0, 0, 'a', 'b', 'c',  // tag 9, setting 4
+                        10, 0, 0xFF, 0xFF, 0, 0, 0, 0};                // tag 10, program-wide
+  const std::vector<uint8_t> file = old + later.encode();
+  for (const auto& s : Saves) {
+    ASSERT_EQ(load(file), 0);
+    EXPECT_EQ(store.businessDays().extraHolidays, std::vector<int32_t>{20270503});
+    ASSERT_EQ((store.*s.save)(), 0) << s.name;
+    EXPECT_EQ(files.files[SavePath], file) << s.name;
+
+    store.setBusinessDays(BusinessDays());
+    ASSERT_EQ((store.*s.save)(), 0) << s.name;
+    const SaveFileExtension saved = extensionOf(files.files[SavePath], old.size());
+    EXPECT_EQ(saved.otherEntries, later.otherEntries) << s.name;
+    EXPECT_TRUE(saved.businessDays.isDefault()) << s.name;
+  }
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
+// Only a file of twenty records has a section: an older file's tail behind
+// fewer records is nobody's concern, as before.
+TEST_F(SettingsStoreTest, TailBehindAShortListIsNoExtension) {
+  std::vector<uint8_t> bytes = saveFile(3, 3) + std::vector<uint8_t>(50, 0xAA);
+  ASSERT_EQ(load(bytes), 0);
+  EXPECT_STREQ(store.slot(2)->name, "s2");
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
+// Writes with a calendar: the header, six pieces for each of the twenty
+// records, then the section in one.
+TEST_F(SettingsStoreTest, FailedExtensionWriteLeavesThePreviousFileAsItWas) {
+  saveNamedSlots();
+  const std::vector<uint8_t> before = files.files[SavePath];
+  store.setBusinessDays(someCalendar());
+  for (const auto& s : Saves) {
+    boxes.shown.clear();
+    files.writeCount = 0;
+    files.failWriteAt = 122;
+    EXPECT_EQ((store.*s.save)(), -1) << s.name;
+    EXPECT_EQ(files.files[SavePath], before) << s.name;
+    EXPECT_FALSE(files.exists(std::string(SavePath) + ".new"));
+    // Each save tells a failed write as it tells one of the records.
+    EXPECT_EQ(boxes.shown.size(), s.save == &SettingsStore::saveProfile ? 1u : 0u) << s.name;
+  }
+  files.failWriteAt = 0;
+  files.writeCount = 0;
+  ASSERT_EQ(store.saveAll(), 0);
+  EXPECT_EQ(files.writeCount, 122);
 }
