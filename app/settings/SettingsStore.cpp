@@ -118,7 +118,7 @@ int SettingsStore::loadSaveFile(OpenedFile& file) {
 
 const char* SettingsStore::readExtension(OpenedFile& file, SaveFileExtension& extension) {
   std::vector<uint8_t> bytes;
-  std::vector<uint8_t> chunk(64 * 1024);
+  std::vector<uint8_t> chunk(4096);
   for (;;) {
     const int32_t got = file.read(chunk.data(), static_cast<uint32_t>(chunk.size()));
     if (got < 0) return "read error";
