@@ -4,6 +4,7 @@ documented byte layout, independent of the program's code.
 Usage: savefile_layout.py [emulator...] <savefile_tool>
 Runs in the folder where it may create its scratch files.
 """
+import hashlib
 import os
 import struct
 import subprocess
@@ -25,6 +26,17 @@ HEADER = [
     ("oauthTenant", 884, "64s"),
 ]
 # Bytes 948 to 1127 stay zero.
+
+# The extension behind the twentieth record (only a header announcing
+# twenty records has one): "ZEXT", version (2), the entries' length n (4),
+# the entries, the SHA-256 of all before it. An entry: tag (2), scope (2:
+# a setting's index, or 0xFFFF program-wide), length (4), bytes.
+EXT_MAGIC = b"ZEXT"
+PROGRAM_WIDE = 0xFFFF
+# The calendar's tags: days off (bit 0 Saturday, 1 Sunday, 2 the law's
+# holidays, 3 12/29-1/3), extra holidays, days that are not, company ranges.
+DAYS_OFF, EXTRA, NOT_HOLIDAYS, COMPANY = 1, 2, 3, 4
+DEFAULT_DAYS_OFF = 0x7
 LIMITS = {"body": 3072, "to": 256, "cc": 256, "extraText": 256}
 STRINGS = ["body", "to", "cc", "extraText"]
 
@@ -107,6 +119,45 @@ def decode_record(data, pos):
     return r, pos
 
 
+def ext_entry(tag, scope, body):
+    return struct.pack("<HHI", tag, scope, len(body)) + body
+
+
+def ext_section(entries, version=1):
+    head = EXT_MAGIC + struct.pack("<HI", version, len(entries)) + entries
+    return head + hashlib.sha256(head).digest()
+
+
+def encode_calendar(days_off, extra, not_holidays, company):
+    """The calendar's entries as written: each left out while default."""
+    out = b""
+    if days_off != DEFAULT_DAYS_OFF:
+        out += ext_entry(DAYS_OFF, PROGRAM_WIDE, struct.pack("<I", days_off))
+    if extra:
+        out += ext_entry(EXTRA, PROGRAM_WIDE, struct.pack("<%di" % len(extra), *extra))
+    if not_holidays:
+        out += ext_entry(NOT_HOLIDAYS, PROGRAM_WIDE, struct.pack("<%di" % len(not_holidays), *not_holidays))
+    if company:
+        flat = [d for r in company for d in r]
+        out += ext_entry(COMPANY, PROGRAM_WIDE, struct.pack("<%di" % len(flat), *flat))
+    return out
+
+
+def decode_section(data):
+    """Entries of a section as (tag, scope, body), checking its frame."""
+    assert data[:4] == EXT_MAGIC
+    version, length = struct.unpack_from("<HI", data, 4)
+    assert version == 1 and len(data) == 10 + length + 32, (version, length, len(data))
+    assert hashlib.sha256(data[:10 + length]).digest() == data[10 + length:], "seal"
+    entries, pos = [], 10
+    while pos < 10 + length:
+        tag, scope, size = struct.unpack_from("<HHI", data, pos)
+        entries.append((tag, scope, data[pos + 8:pos + 8 + size]))
+        pos += 8 + size
+    assert pos == 10 + length
+    return entries
+
+
 def default_record():
     return {"flags": 0, "operation": 0, "startDate": 20000101, "endDate": 30000101, "timeMask": 1,
             "sendTimes": [0] * 12, "monthMask": 0, "weekMask": 0, "dayMask": 0, "name": b"",
@@ -135,6 +186,45 @@ def dump_line(index, r):
     fields += [r["holidayRule"], r["everyWeeks"], r["lateLimitMinutes"]]
     fields += [hexed(r["name"]), hexed(r["subject"])] + [hexed(r[k]) for k in STRINGS]
     return "slot " + " ".join(str(f) for f in fields)
+
+
+def check_extension(header):
+    twenty = dict(header, settingCount=20, popServer=b"p" * 127, smtpUser=b"u" * 127,
+                  oauthClientId=b"c" * 127, oauthTenant=b"t" * 63)
+    records = scramble(plain_header(twenty)) + b"".join(encode_record(default_record()) for _ in range(20))
+    later = ext_entry(9, 4, b"abc") + ext_entry(10, PROGRAM_WIDE, b"")
+    calendar = encode_calendar(0xE, [20270503, 20271231], [20300101], [(20270810, 20270816),
+                                                                        (20271120, 20271120)])
+    with open("layout_in.dat", "wb") as f:
+        f.write(records + ext_section(calendar + later))
+    lines = run("dump", "layout_in.dat")
+    assert lines[0] == "load 0", lines[0]
+    assert lines[24] == ("calendar 0 1 1 1 extra 20270503 20271231 not 20300101 "
+                         "company 20270810-20270816 20271120-20271120"), lines[24]
+    assert not [line for line in lines if line.startswith("box")], lines
+
+    # Saved again: the records as they were, then the same section, the
+    # entries of tags it does not know included.
+    for command in [("resave", "layout_in.dat", "layout_out.dat"), ("saveprofile", "layout_out.dat", "300")]:
+        run(*command)
+        with open("layout_out.dat", "rb") as f:
+            written = f.read()
+        assert written[HEADER_SIZE:HEADER_SIZE + 20 * 310] == records[HEADER_SIZE:], command
+        section = written[HEADER_SIZE + 20 * 310:]
+        assert section == ext_section(calendar + later), command
+        assert decode_section(section)[-2:] == [(9, 4, b"abc"), (10, PROGRAM_WIDE, b"")]
+
+    # A damaged section: the records load, one box says so, and the file
+    # saved next ends after the twentieth record.
+    good = ext_section(calendar)
+    for tail in [good[:-1], good[:20] + bytes([good[20] ^ 1]) + good[21:], b"\xAA" * 50,
+                 ext_section(calendar, version=2)]:
+        with open("layout_in.dat", "wb") as f:
+            f.write(records + tail)
+        lines = run("resave", "layout_in.dat", "layout_out.dat")
+        assert lines[0] == "load 0" and len([line for line in lines if line.startswith("box")]) == 1, lines
+        with open("layout_out.dat", "rb") as f:
+            assert f.read() == records
 
 
 def main():
@@ -183,6 +273,10 @@ def main():
     assert lines[3] == "lastCheck " + " ".join(str(v) for v in header["lastCheck"]), lines[3]
     for i, r in enumerate(loaded):
         assert lines[4 + i] == dump_line(i, r), "slot %d:\n%s\n%s" % (i, lines[4 + i], dump_line(i, r))
+    # Bytes behind fewer than twenty records are no extension: the defaults,
+    # and nothing told.
+    assert lines[24] == "calendar 1 1 1 0 extra not company", lines[24]
+    assert not [line for line in lines if line.startswith("box")], lines
 
     # Writing: the header as loaded (its count now twenty, as many as
     # follow), then twenty records, nothing else.
@@ -233,6 +327,8 @@ def main():
                                           smtpSecurity=expect_security, smtpAuth=expect_auth,
                                           oauthProvider=expect_provider)), \
             "header of %r written" % ((security, auth),)
+
+    check_extension(header)
 
     for name in ["layout_in.dat", "layout_out.dat"]:
         os.remove(name)

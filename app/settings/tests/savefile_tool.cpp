@@ -3,6 +3,8 @@
 //   savefile_tool dump <file>            print what loading gives
 //   savefile_tool resave <in> <out>      load <in>, saveAll into <out>
 //   savefile_tool saveprofile <file> <n> load <file>, set checkInterval n, saveProfile
+// After the twenty slots, dump prints the calendar: "calendar" and the
+// days-off flags, then the dates after "extra", "not" and "company".
 #include "platform/ActivityLog.h"
 #include "platform/RealFileSystem.h"
 #include "platform/SystemClock.h"
@@ -59,6 +61,15 @@ void dump(const SettingsStore& store) {
                 hexText(s.subject).c_str(), hexOptional(s.body).c_str(), hexOptional(s.to).c_str(),
                 hexOptional(s.cc).c_str(), hexOptional(s.extraText).c_str());
   }
+  const BusinessDays& d = store.businessDays();
+  std::printf("calendar %d %d %d %d extra", d.saturday, d.sunday, d.nationalHolidays, d.yearEnd);
+  for (int32_t date : d.extraHolidays) std::printf(" %d", date);
+  std::printf(" not");
+  for (int32_t date : d.notHolidays) std::printf(" %d", date);
+  std::printf(" company");
+  for (const BusinessDays::Range& range : d.companyHolidays)
+    std::printf(" %d-%d", range.first, range.last);
+  std::printf("\n");
 }
 
 int load(SettingsStore& store, const char* path) {
