@@ -20,8 +20,10 @@
 //   10+n 32 SHA-256 of bytes 0 to 10+n
 // and then the end of the file. A scope is a setting's index 0..19, or
 // ProgramWide. Entries of tags unknown here are kept as they are and written
-// back, so a later addition survives this program; a new version number is
-// only for a change that a reader of this one must not take for its own.
+// back, so a later addition survives this program (a setting's entry stays
+// with its index, whatever this program does to that setting); a new
+// version number is only for a change that a reader of this one must not
+// take for its own.
 //
 // The tags, all program-wide; one left out stands for its default:
 //   1 DaysOff: 4 bytes, bit 0 Saturdays, 1 Sundays, 2 the law's holidays,
