@@ -113,6 +113,7 @@ const char* NextSend::reasonText(Reason reason) {
     case NoDayCombination: return "曜日と日の組み合わせに当てはまる日がありません";
     case ValidityOver: return "有効期間が終わっています";
     case NoDateInValidity: return "有効期間内に当てはまる日がありません";
+    case NoBusinessDay: return "当てはまる日がすべて休日です";
     default: return "";
   }
 }

@@ -18,6 +18,7 @@ class NextSend {
     NoDayCombination,
     ValidityOver,
     NoDateInValidity,
+    NoBusinessDay,  // every day it is due is a non-business day it skips
   };
 
   // How far ahead the search looks when the validity does not end sooner.
@@ -40,4 +41,8 @@ class NextSend {
   // Date with its weekday, hour and minute of the occurrence; seconds zero.
   LocalTime when{};
   int timeSlot = -1;  // index into sendTimes
+  // The occurrence was due on a non-business day and moved to `when` by
+  // the setting's holiday rule: the day it was due.
+  bool moved = false;
+  LocalTime movedFrom{};
 };
