@@ -1,10 +1,15 @@
 #include "schedule/DueScan.h"
 
+#include <algorithm>
 #include <cstdio>
 
+#include "schedule/BusinessCalendar.h"
+#include "schedule/RetryPlan.h"
+#include "schedule/SendDays.h"
 #include "schedule/ScheduleCalendar.h"
 #include "settings/MailSetting.h"
 #include "settings/SettingsStore.h"
+#include "pimbrel.h"
 
 namespace {
 
@@ -51,6 +56,25 @@ void formatReason(char (&out)[128], const LocalTime& date, int32_t sendTime, int
   std::snprintf(out, sizeof out, "%s%s: i=%d,j=%d", kReasonPrefix, when, i, j);
 }
 
+// Every n weeks: weeks run Sunday to Saturday, as the weekday selection,
+// and count from the week of the start date.
+bool inItsWeek(const LocalTime& date, const MailSetting& setting) {
+  const int32_t every = std::min<int32_t>(setting.everyWeeks, 8);
+  if (every <= 1) return true;
+  const int32_t start = setting.startDate;
+  LocalTime first{};
+  first.year = static_cast<uint16_t>(start / 10000);
+  first.month = static_cast<uint16_t>(start / 100 % 100);
+  first.day = static_cast<uint16_t>(start % 100);
+  if (first.year < 1970 || first.month < 1 || first.month > 12 || first.day < 1 || first.day > 31)
+    return true;
+  const int64_t firstDay = RetryPlan::minutesOf(first) / 1440;
+  const int64_t day = RetryPlan::minutesOf(date) / 1440;
+  // Day numbers count from a Thursday: +4 makes Sunday the first of a week.
+  const int64_t weeks = (day + 4) / 7 - (firstDay + 4) / 7;
+  return weeks >= 0 && weeks % every == 0;
+}
+
 }  // namespace
 
 static_assert(sizeof kReasonPrefix - 1 == 17, "DueScan::PrefixLength");
@@ -66,7 +90,10 @@ bool DueScan::isDateDue(const LocalTime& date, const MailSetting& setting) {
   if (date.month < 1 || date.month > 12 || date.day < 1 || date.day > 31 || date.dayOfWeek > 6)
     return false;
   if (!(setting.monthMask & (1u << (date.month - 1)))) return false;
-  bool dayHit = (setting.dayMask & (1u << (date.day - 1))) != 0;
+  if (!inItsWeek(date, setting)) return false;
+  bool dayHit = (setting.dayMask & (1u << (date.day - 1))) != 0 ||
+                ((setting.dayMask & MailSetting::LastDayOfMonth) != 0 &&
+                 date.day == qorDayNumOfMonth(date.year, date.month));
   bool weekHit = (setting.weekMask & (1u << date.dayOfWeek)) != 0;
   switch (setting.operation) {
     case MailSetting::Or: return dayHit || weekHit;
@@ -78,11 +105,16 @@ bool DueScan::isDateDue(const LocalTime& date, const MailSetting& setting) {
 
 void DueScan::scanRange(const LocalTime& date, uint32_t upper, uint32_t lower, unsigned mode,
                         std::vector<DueMail>& mails) const {
+  scanDay(date, upper, lower, mode, BusinessCalendar(store_.businessDays()), mails);
+}
+
+void DueScan::scanDay(const LocalTime& date, uint32_t upper, uint32_t lower, unsigned mode,
+                      const BusinessCalendar& calendar, std::vector<DueMail>& mails) const {
   const uint32_t dayStart =
       lower / ScheduleCalendar::MinutesPerDay * ScheduleCalendar::MinutesPerDay;
   for (int i = 0; i < SettingsStore::SlotCount; ++i) {
     const MailSetting* setting = store_.snapshotSlot(i);
-    if (!setting || !setting->isEnabled() || !isDateDue(date, *setting)) continue;
+    if (!setting || !setting->isEnabled() || !SendDays::sendsOn(date, *setting, calendar)) continue;
     for (int j = 0; j < 12; ++j) {
       if (!(setting->timeMask & (1u << j))) continue;
       if ((mode & StartUp) && !setting->sendsUnsent()) continue;
@@ -112,8 +144,9 @@ void DueScan::catchUp(const LocalTime& from, const LocalTime& now, unsigned mode
   const uint32_t perDay = ScheduleCalendar::MinutesPerDay;
   const uint32_t n = ScheduleCalendar::dayMinutes(now);
   uint32_t s = ScheduleCalendar::dayMinutes(from);
+  const BusinessCalendar calendar(store_.businessDays());
   if (s / perDay == n / perDay) {
-    scanRange(now, n, s, mode, mails);
+    scanDay(now, n, s, mode, calendar, mails);
     return;
   }
   // The weekday of every day walked comes from this one; trust the date.
@@ -125,7 +158,7 @@ void DueScan::catchUp(const LocalTime& from, const LocalTime& now, unsigned mode
   dayEnd.milliseconds = 0;
   // Both dates are valid, so the walk reaches today's day number exactly.
   while (s / perDay < n / perDay) {
-    scanRange(day, ScheduleCalendar::dayMinutes(dayEnd), s, mode, mails);
+    scanDay(day, ScheduleCalendar::dayMinutes(dayEnd), s, mode, calendar, mails);
     ScheduleCalendar::advanceDay(day);
     ScheduleCalendar::advanceDay(dayEnd);
     day.hour = 0;
@@ -135,5 +168,5 @@ void DueScan::catchUp(const LocalTime& from, const LocalTime& now, unsigned mode
     mode |= LowerInclusive;
     s = ScheduleCalendar::dayMinutes(day);
   }
-  scanRange(now, n, s, mode | LowerInclusive, mails);
+  scanDay(now, n, s, mode | LowerInclusive, calendar, mails);
 }

@@ -7,13 +7,14 @@
 #include "delivery/SendJob.h"
 #include "platform/LocalTime.h"
 
+class BusinessCalendar;
 class MailSetting;
 class SettingsStore;
 
 // Which occurrences of the saved settings fall due in a span of minutes,
-// as the mails of a run: every enabled setting whose period, month and
-// weekday/day selections hold for a day, at each of its send times inside
-// the span, in slot order.
+// as the mails of a run: every enabled setting that sends on a day (its
+// selections, then its holiday rule: SendDays), at each of its send times
+// inside the span, in slot order.
 class DueScan {
  public:
   // Mode bits of one scan.
@@ -32,8 +33,9 @@ class DueScan {
   void catchUp(const LocalTime& from, const LocalTime& now, unsigned mode,
                std::vector<DueMail>& mails) const;
 
-  // True when the setting's period, month and weekday/day selections hold for
-  // the date (its dayOfWeek included).
+  // True when the setting's period, month, weekday/day (the month's last
+  // day included) and every-n-weeks selections hold for the date (its
+  // dayOfWeek included); its holiday rule is SendDays's.
   static bool isDateDue(const LocalTime& date, const MailSetting& setting);
 
   // The reason line "send mail timer: %4d/%02d/%02d %02d:%02d: i=%d,j=%d" of
@@ -45,5 +47,7 @@ class DueScan {
 
  private:
   static constexpr size_t PrefixLength = 17;  // "send mail timer: "
+  void scanDay(const LocalTime& date, uint32_t upper, uint32_t lower, unsigned mode,
+               const BusinessCalendar& calendar, std::vector<DueMail>& mails) const;
   const SettingsStore& store_;
 };

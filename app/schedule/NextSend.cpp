@@ -2,8 +2,10 @@
 
 #include <cstdint>
 
+#include "schedule/BusinessCalendar.h"
 #include "schedule/DueScan.h"
 #include "schedule/ScheduleCalendar.h"
+#include "schedule/SendDays.h"
 #include "settings/MailSetting.h"
 
 namespace {
@@ -42,7 +44,7 @@ int firstSlotAfter(const MailSetting& setting, int after) {
 // at all; isDateDue answers for each date, this only for the selections.
 bool canCombine(const MailSetting& setting) {
   const bool anyWeekday = (setting.weekMask & kAllWeekdays) != 0;
-  const bool anyDay = (setting.dayMask & kAllDays) != 0;
+  const bool anyDay = (setting.dayMask & (kAllDays | MailSetting::LastDayOfMonth)) != 0;
   switch (setting.operation) {
     case MailSetting::Or: return anyWeekday || anyDay;
     case MailSetting::And: return anyWeekday && anyDay;
@@ -63,6 +65,11 @@ NextSend never(NextSend::Reason reason) {
 }  // namespace
 
 NextSend NextSend::find(const MailSetting& setting, const LocalTime& now) {
+  return find(setting, now, BusinessCalendar(BusinessDays()));
+}
+
+NextSend NextSend::find(const MailSetting& setting, const LocalTime& now,
+                        const BusinessCalendar& calendar) {
   if (!setting.isEnabled()) return never(Disabled);
   if (firstSlotAfter(setting, -1) < 0) return never(NoSendTime);
   if (!(setting.monthMask & 0xFFFu)) return never(NoMonth);
@@ -77,12 +84,18 @@ NextSend NextSend::find(const MailSetting& setting, const LocalTime& now) {
   day.milliseconds = 0;
   // Today only the send times after this minute are still to come.
   int after = now.hour * 60 + now.minute;
+  bool anyDue = false;
   while (dateNumber(day) <= last) {
-    if (DueScan::isDateDue(day, setting)) {
+    // A day it is due on with a send time still to come, should its rule skip it.
+    anyDue = anyDue || (DueScan::isDateDue(day, setting) && firstSlotAfter(setting, after) >= 0);
+    LocalTime movedFrom{};
+    if (SendDays::sendsOn(day, setting, calendar, &movedFrom)) {
       const int slot = firstSlotAfter(setting, after);
       if (slot >= 0) {
         NextSend next;
         next.reason = Sends;
+        next.moved = movedFrom.year != 0;
+        next.movedFrom = movedFrom;
         next.when = day;
         next.when.hour = static_cast<uint16_t>(setting.sendTimes[slot] / 100);
         next.when.minute = static_cast<uint16_t>(setting.sendTimes[slot] % 100);
@@ -93,7 +106,7 @@ NextSend NextSend::find(const MailSetting& setting, const LocalTime& now) {
     ScheduleCalendar::advanceDay(day);
     after = -1;
   }
-  return never(NoDateInValidity);
+  return never(anyDue ? NoBusinessDay : NoDateInValidity);
 }
 
 bool NextSend::before(const NextSend& other) const {

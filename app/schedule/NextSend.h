@@ -2,6 +2,7 @@
 
 #include "platform/LocalTime.h"
 
+class BusinessCalendar;
 class MailSetting;
 
 // When one setting sends next, or why it never will. Worked out with the
@@ -25,7 +26,11 @@ class NextSend {
   static constexpr int HorizonYears = 10;
 
   // The first occurrence strictly after the minute of `now` (a valid local
-  // time with its weekday), or the reason there is none.
+  // time with its weekday) on the business days of `calendar`, or the
+  // reason there is none.
+  static NextSend find(const MailSetting& setting, const LocalTime& now,
+                       const BusinessCalendar& calendar);
+  // The same with the business days of a new user.
   static NextSend find(const MailSetting& setting, const LocalTime& now);
 
   // The reason in the words the user reads; "" for Sends.

@@ -41,8 +41,30 @@ int Scheduler::checkSchedule(bool startUp) {
     planUpTo(now, startUp ? StartUp : 0u);
   }
   retries_.planDue(now, run_.planned().mails);
+  dropLate(now);
   handOverPlanned();
   return 0;
+}
+
+void Scheduler::dropLate(const LocalTime& now) {
+  if (!ScheduleCalendar::isValidTime(now)) return;
+  std::vector<DueMail>& mails = run_.planned().mails;
+  const int64_t minute = RetryPlan::minutesOf(now);
+  size_t kept = 0;
+  for (size_t k = 0; k < mails.size(); ++k) {
+    DueMail& mail = mails[k];
+    const int32_t limit = mail.setting ? mail.setting->lateLimitMinutes : 0;
+    if (limit <= 0 || minute - RetryPlan::minutesOf(mail.due) < limit) {
+      if (kept != k) mails[kept] = std::move(mail);
+      ++kept;
+      continue;
+    }
+    char reason[128];
+    DueScan::reasonLine(reason, mail.due, mail.slot, mail.timeIndex);
+    log_.write(1, "skipped late: %s", DueScan::occurrenceOf(reason));
+    failures_.add({mail.setting->nameText(), mail.due, LateText});
+  }
+  mails.resize(kept);
 }
 
 void Scheduler::planUpTo(const LocalTime& now, unsigned mode) {

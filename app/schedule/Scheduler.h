@@ -38,6 +38,9 @@ class Scheduler {
   static constexpr unsigned LowerInclusive = DueScan::LowerInclusive;
   // The name a failed save of `lastCheck` has in the failure notice.
   static constexpr const char* SaveFailureName = "zendrik.dat";
+  // What the failure notice says of an occurrence later than its setting's
+  // limit, which is never sent.
+  static constexpr const char* LateText = "遅れたため送信しませんでした";
 
   Scheduler(const Clock& clock, SettingsStore& store, MailWorker& worker, ActivityLog& log);
   Scheduler(const Scheduler&) = delete;
@@ -124,6 +127,9 @@ class Scheduler {
   // in memory.
   void planUpTo(const LocalTime& now, unsigned mode);
   void saveLastCheck();
+  // Drops from the run being planned every mail later than its setting's
+  // limit (a catch-up, a wake-up, a retry): logged and told.
+  void dropLate(const LocalTime& now);
   // The first run's look at the journal: see useJournal.
   void resumeFromJournal();
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/ShiftJis.h"
+#include "schedule/BusinessCalendar.h"
 #include "schedule/ScheduleCalendar.h"
 #include "settings/MailSetting.h"
 #include "settings/SettingsStore.h"
@@ -26,13 +27,14 @@ bool sameDate(const LocalTime& a, const LocalTime& b) {
 
 SendPlan::SendPlan(const SettingsStore& store, const LocalTime& now) {
   const MailSetting empty;
+  const BusinessCalendar calendar(store.businessDays());
   for (int i = 0; i < SlotCount; ++i) {
     const MailSetting* saved = store.snapshotSlot(i);
     const MailSetting& setting = saved ? *saved : empty;
     Entry& entry = entries_[i];
     entry.enabled = setting.isEnabled();
     entry.name = setting.nameText();
-    entry.next = NextSend::find(setting, now);
+    entry.next = NextSend::find(setting, now, calendar);
     if (entry.next.sends() && (earliest_ < 0 || entry.next.before(entries_[earliest_].next)))
       earliest_ = i;
   }

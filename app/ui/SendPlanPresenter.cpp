@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/MessageBoxes.h"
 #include "res/resource.h"
+#include "schedule/BusinessCalendar.h"
 #include "schedule/RetryPlan.h"
 #include "schedule/SendPlan.h"
 #include "settings/MailSetting.h"
@@ -58,7 +59,8 @@ void SendPlanPresenter::showList(HWND owner) {
 void SendPlanPresenter::warnIfNeverSends(HWND owner, int slot) {
   const MailSetting* saved = store_.snapshotSlot(slot);
   if (!saved || !saved->isEnabled()) return;
-  const NextSend next = NextSend::find(*saved, clock_.now());
+  const NextSend next =
+      NextSend::find(*saved, clock_.now(), BusinessCalendar(store_.businessDays()));
   if (next.sends()) return;
   boxes_.show(owner, SendPlan::warningText(next.reason).c_str(), SettingsStore::Caption,
               MessageBoxes::Ok | MessageBoxes::IconExclamation);
