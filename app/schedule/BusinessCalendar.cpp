@@ -58,7 +58,8 @@ bool BusinessCalendar::isBusinessDay(int32_t date, int weekday) const {
   if (days_.saturday && weekday == 6) return false;
   if (days_.sunday && weekday == 0) return false;
   if (days_.nationalHolidays && year >= JapaneseHolidays::FirstYear &&
-      year <= JapaneseHolidays::LastYear && holidaysOf(year)[static_cast<size_t>(dayOfYear(year, month, day))] &&
+      year <= JapaneseHolidays::LastYear &&
+      holidaysOf(year)[static_cast<size_t>(dayOfYear(year, month, day))] &&
       std::find(days_.notHolidays.begin(), days_.notHolidays.end(), date) ==
           days_.notHolidays.end())
     return false;
