@@ -24,6 +24,7 @@
 #include "platform/CancelFlag.h"
 #include "schedule/RetryPlan.h"
 #include "schedule/Scheduler.h"
+#include "schedule/SendDays.h"
 #include "settings/MailSetting.h"
 #include "settings/SettingsStore.h"
 #include "testing/InlineMailWorker.h"
@@ -112,6 +113,8 @@ struct Setting {
   int slot;
   uint32_t flags;
   std::vector<int> times;
+  int32_t holidayRule = 0;
+  int32_t lateLimitMinutes = 0;
 };
 
 // A save file with the settings (every day, every month) and lastCheck.
@@ -138,6 +141,8 @@ void writeSaveFile(MemoryFileSystem& files, const std::vector<Setting>& settings
       s.sendTimes[j] = row.times[j];
       s.timeMask |= 1u << j;
     }
+    s.holidayRule = row.holidayRule;
+    s.lateLimitMinutes = row.lateLimitMinutes;
   }
   store.profile().lastCheck = lastCheck;
   store.profile().retryFailed = retryFailed;
@@ -700,6 +705,97 @@ TEST(Retry, AWakeUpAfterHoursTriesOnceThenTheNextStep) {
             std::string::npos)
       << log;
   std::remove(logPath);
+}
+
+// An occurrence later than its setting's limit is never sent: at start-up
+// after an absence, after a sleep, and as a retry. Logged and told once.
+TEST(Retry, LaterThanTheLimitIsSkippedAtStartUpAfterSleepAndAsARetry) {
+  const char* const logPath = "Retry_late.log";
+  const struct {
+    const char* name;
+    int limit;
+    std::vector<std::string> sends;
+  } cases[] = {
+      {"no limit",
+       0,
+       {sendLine("2026/12/14 09:30", 1, 0), resendLine("2026/12/14 09:30", 1, 0, 2),
+        resendLine("2026/12/14 09:30", 1, 0, 3), resendLine("2026/12/14 09:30", 1, 0, 4),
+        resendLine("2026/12/14 09:30", 1, 0, 5), sendLine("2026/12/15 09:30", 1, 0),
+        sendLine("2026/12/16 09:30", 1, 0)}},
+      // The retry at 10:30 is an hour late; the mail of the 15th is found
+      // by the start-up at 12:00, of the 16th after waking at 11:00.
+      {"an hour",
+       60,
+       {sendLine("2026/12/14 09:30", 1, 0), resendLine("2026/12/14 09:30", 1, 0, 2),
+        resendLine("2026/12/14 09:30", 1, 0, 3), resendLine("2026/12/14 09:30", 1, 0, 4)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem files;
+    writeSaveFile(files, {{0, kUnsent, {930}, 0, c.limit}}, at(2026, 12, 14, 9, 29), 1);
+    FlakyServer server;
+    server.script[0] = {1, 1, 1, 1, 0};
+    ManualClock clock(at(2026, 12, 14, 9, 30, 5));
+    int lateTold = 0;
+    auto countTold = [&lateTold](const Scheduler& scheduler) {
+      for (const SendFailureList::Entry& e : scheduler.lastRunFailures().entries())
+        lateTold += e.reason == Scheduler::LateText ? 1 : 0;
+    };
+    {
+      RetryProgram program(files, clock, server, logPath);
+      for (int m = 0; m < 70; ++m) {
+        LocalTime t = RetryPlan::timeOf(RetryPlan::minutesOf(at(2026, 12, 14, 9, 30)) + m);
+        t.second = 5;
+        clock.set(t);
+        program.run(false);
+        countTold(*program.scheduler);
+      }
+    }
+    clock.set(at(2026, 12, 15, 12, 0, 5));
+    {
+      RetryProgram program(files, clock, server, logPath);
+      program.run(true);
+      countTold(*program.scheduler);
+      program.scheduler->suspend();
+      clock.set(at(2026, 12, 16, 11, 0, 5));
+      program.scheduler->resume();
+      countTold(*program.scheduler);
+    }
+    EXPECT_EQ(server.reasons, c.sends);
+    const std::string log = readAll(logPath);
+    if (c.limit == 0) {
+      EXPECT_EQ(log.find("skipped late"), std::string::npos);
+      EXPECT_EQ(lateTold, 0);
+    } else {
+      EXPECT_EQ(lateTold, 3);
+      for (const char* day : {"2026/12/14", "2026/12/15", "2026/12/16"})
+        EXPECT_NE(log.find(std::string("skipped late: ") + day + " 09:30: i=1,j=0"),
+                  std::string::npos)
+            << day << "\n"
+            << log;
+    }
+    std::remove(logPath);
+  }
+}
+
+// A mail due on a holiday with the rule to send on the business day before
+// goes on that day, at its time, once.
+TEST(ExactlyOnce, AMailDueOnAHolidayGoesTheBusinessDayBefore) {
+  MemoryFileSystem files;
+  // 春分の日 2026 is Friday 3/20.
+  writeSaveFile(files, {{0, MailSetting::Enabled, {930}, SendDays::Previous}},
+                at(2026, 3, 18, 23, 0));
+  PretendServer server;
+  ManualClock clock(at(2026, 3, 19, 9, 29, 30));
+  Program program(files, clock, server);
+  program.run(true);
+  for (const LocalTime& t : {at(2026, 3, 19, 9, 30, 5), at(2026, 3, 19, 9, 31, 5),
+                             at(2026, 3, 20, 9, 30, 5), at(2026, 3, 20, 9, 31, 5)}) {
+    clock.set(t);
+    program.run(false);
+  }
+  // Due every day: 3/19 sends once for itself and the holiday after it.
+  EXPECT_EQ(server.reasons, std::vector<std::string>{sendLine("2026/03/19 09:30", 1, 0)});
 }
 
 // The journal cannot be written from within the failed attempt until the

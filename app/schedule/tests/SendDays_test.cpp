@@ -72,45 +72,136 @@ TEST(SendDays, LastDayOfMonthEveryWeeksAndTheHolidayRules) {
   const uint32_t last = MailSetting::LastDayOfMonth;
   const Row rows[] = {
       // Leap and short months: 2/29 in 2024, 2/28 in 2025, 4/30.
-      {"last day, leap year", 0, last, SendDays::Send, 0, 20000101, at(2024, 1, 1, 0, 0),
-       at(2024, 4, 30, 0, 0), {"1/31", "2/29", "3/31", "4/30"}},
-      {"last day, short February", 0, last, SendDays::Send, 0, 20000101, at(2025, 2, 1, 0, 0),
-       at(2025, 3, 1, 0, 0), {"2/28"}},
+      {"last day, leap year",
+       0,
+       last,
+       SendDays::Send,
+       0,
+       20000101,
+       at(2024, 1, 1, 0, 0),
+       at(2024, 4, 30, 0, 0),
+       {"1/31", "2/29", "3/31", "4/30"}},
+      {"last day, short February",
+       0,
+       last,
+       SendDays::Send,
+       0,
+       20000101,
+       at(2025, 2, 1, 0, 0),
+       at(2025, 3, 1, 0, 0),
+       {"2/28"}},
       // The last business day of the month: 1/31 and 2/28 are Saturdays,
       // 5/31 a Sunday.
-      {"last business day", 0, last, SendDays::Previous, 0, 20000101, at(2026, 1, 1, 0, 0),
-       at(2026, 5, 31, 0, 0), {"1/30<1/31", "2/27<2/28", "3/31", "4/30", "5/29<5/31"}},
+      {"last business day",
+       0,
+       last,
+       SendDays::Previous,
+       0,
+       20000101,
+       at(2026, 1, 1, 0, 0),
+       at(2026, 5, 31, 0, 0),
+       {"1/30<1/31", "2/27<2/28", "3/31", "4/30", "5/29<5/31"}},
       // 春分の日 2026 is Friday 3/20.
-      {"Friday holiday, send", kFriday, 0, SendDays::Send, 0, 20000101, at(2026, 3, 16, 0, 0),
-       at(2026, 3, 24, 0, 0), {"3/20"}},
-      {"Friday holiday, skip", kFriday, 0, SendDays::Skip, 0, 20000101, at(2026, 3, 16, 0, 0),
-       at(2026, 3, 24, 0, 0), {}},
-      {"Friday holiday, previous", kFriday, 0, SendDays::Previous, 0, 20000101,
-       at(2026, 3, 16, 0, 0), at(2026, 3, 24, 0, 0), {"3/19<3/20"}},
-      {"Friday holiday, next", kFriday, 0, SendDays::Next, 0, 20000101, at(2026, 3, 16, 0, 0),
-       at(2026, 3, 24, 0, 0), {"3/23<3/20"}},
+      {"Friday holiday, send",
+       kFriday,
+       0,
+       SendDays::Send,
+       0,
+       20000101,
+       at(2026, 3, 16, 0, 0),
+       at(2026, 3, 24, 0, 0),
+       {"3/20"}},
+      {"Friday holiday, skip",
+       kFriday,
+       0,
+       SendDays::Skip,
+       0,
+       20000101,
+       at(2026, 3, 16, 0, 0),
+       at(2026, 3, 24, 0, 0),
+       {}},
+      {"Friday holiday, previous",
+       kFriday,
+       0,
+       SendDays::Previous,
+       0,
+       20000101,
+       at(2026, 3, 16, 0, 0),
+       at(2026, 3, 24, 0, 0),
+       {"3/19<3/20"}},
+      {"Friday holiday, next",
+       kFriday,
+       0,
+       SendDays::Next,
+       0,
+       20000101,
+       at(2026, 3, 16, 0, 0),
+       at(2026, 3, 24, 0, 0),
+       {"3/23<3/20"}},
       // Golden Week 2026: Tuesday 5/5 is off, and so is Wednesday 5/6.
-      {"Tuesday in Golden Week, next", kTuesday, 0, SendDays::Next, 0, 20000101,
-       at(2026, 4, 27, 0, 0), at(2026, 5, 13, 0, 0), {"4/28", "5/7<5/5", "5/12"}},
+      {"Tuesday in Golden Week, next",
+       kTuesday,
+       0,
+       SendDays::Next,
+       0,
+       20000101,
+       at(2026, 4, 27, 0, 0),
+       at(2026, 5, 13, 0, 0),
+       {"4/28", "5/7<5/5", "5/12"}},
       // Saturday and Sunday selected, moved to Monday: once, not twice.
-      {"weekend to Monday, once", 1u | 1u << 6, 0, SendDays::Next, 0, 20000101,
-       at(2026, 6, 1, 0, 0), at(2026, 6, 9, 0, 0), {"6/1<5/30", "6/8<6/6"}},
+      {"weekend to Monday, once",
+       1u | 1u << 6,
+       0,
+       SendDays::Next,
+       0,
+       20000101,
+       at(2026, 6, 1, 0, 0),
+       at(2026, 6, 9, 0, 0),
+       {"6/1<5/30", "6/8<6/6"}},
       // Every day, over the year end with 12/28 a company day: the days off
       // go on the last business day before, which sends anyway, and after.
-      {"every day over the year end, previous", kAllWeekdays, 0, SendDays::Previous, 0, 20000101,
-       at(2026, 12, 24, 0, 0), at(2027, 1, 5, 0, 0), {"12/24", "12/25", "1/4", "1/5"},
+      {"every day over the year end, previous",
+       kAllWeekdays,
+       0,
+       SendDays::Previous,
+       0,
+       20000101,
+       at(2026, 12, 24, 0, 0),
+       at(2027, 1, 5, 0, 0),
+       {"12/24", "12/25", "1/4", "1/5"},
        yearEndAndCompany()},
-      {"every day over the year end, next", kAllWeekdays, 0, SendDays::Next, 0, 20000101,
-       at(2026, 12, 24, 0, 0), at(2027, 1, 5, 0, 0), {"12/24", "12/25", "1/4", "1/5"},
+      {"every day over the year end, next",
+       kAllWeekdays,
+       0,
+       SendDays::Next,
+       0,
+       20000101,
+       at(2026, 12, 24, 0, 0),
+       at(2027, 1, 5, 0, 0),
+       {"12/24", "12/25", "1/4", "1/5"},
        yearEndAndCompany()},
       // Every other Monday from the week of Sunday 2026/12/20, across the
       // year end.
-      {"every other week", kMonday, 0, SendDays::Send, 2, 20261220, at(2026, 12, 14, 0, 0),
-       at(2027, 1, 31, 0, 0), {"12/21", "1/4", "1/18"}},
+      {"every other week",
+       kMonday,
+       0,
+       SendDays::Send,
+       2,
+       20261220,
+       at(2026, 12, 14, 0, 0),
+       at(2027, 1, 31, 0, 0),
+       {"12/21", "1/4", "1/18"}},
       // Counted from the week of the start date (Sunday 12/20), not from
       // the start date itself; 12/21 lies before it.
-      {"every third week from a Wednesday", kMonday, 0, SendDays::Send, 3, 20261223,
-       at(2026, 12, 14, 0, 0), at(2027, 2, 1, 0, 0), {"1/11", "2/1"}},
+      {"every third week from a Wednesday",
+       kMonday,
+       0,
+       SendDays::Send,
+       3,
+       20261223,
+       at(2026, 12, 14, 0, 0),
+       at(2027, 2, 1, 0, 0),
+       {"1/11", "2/1"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -131,16 +222,15 @@ TEST(BusinessCalendar, TheUsersChoicesOverTheHolidays) {
     int32_t date;
     bool business;
   } cases[] = {
-      {20270313, true},   // Saturday, worked
-      {20270314, false},  // Sunday
-      {20270315, false},  // the user's extra holiday
-      {20270211, true},   // 建国記念の日, declared no holiday
-      {20270321, false},  // 春分の日 (a Sunday)
-      {20270322, false},  // its substitute
-      {20270810, false},  // the company's first day
-      {20270816, false},  // and its last
-      {20270817, true},
-      {20261230, true},  // the year end is worked unless chosen
+      {20270313, true},                     // Saturday, worked
+      {20270314, false},                    // Sunday
+      {20270315, false},                    // the user's extra holiday
+      {20270211, true},                     // 建国記念の日, declared no holiday
+      {20270321, false},                    // 春分の日 (a Sunday)
+      {20270322, false},                    // its substitute
+      {20270810, false},                    // the company's first day
+      {20270816, false},                    // and its last
+      {20270817, true},  {20261230, true},  // the year end is worked unless chosen
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.date);
