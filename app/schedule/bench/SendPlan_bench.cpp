@@ -7,7 +7,10 @@
 #include <string>
 
 #include "platform/ActivityLog.h"
+#include "schedule/BusinessCalendar.h"
+#include "schedule/NextSend.h"
 #include "schedule/SendPlan.h"
+#include "settings/BusinessDays.h"
 #include "settings/MailSetting.h"
 #include "settings/SettingsStore.h"
 #include "testing/ManualClock.h"
@@ -68,12 +71,79 @@ void run(benchmark::State& state, bool allNever) {
   }
 }
 
+// Every business-day rule in use: the month's last business day, skipped,
+// moved back and forward, every other and every third week, a late limit,
+// over a calendar with the year end and a company week off.
+void fillWithRules(SettingsStore& store) {
+  fillSettings(store, false);
+  for (int i = 0; i < SettingsStore::SlotCount; ++i) {
+    auto s = store.snapshotSlot(i)->clone();
+    s->holidayRule = 1 + i % 3;
+    s->everyWeeks = 1 + i % 3;
+    s->lateLimitMinutes = 120;
+    if (i % 4 == 0) s->dayMask |= MailSetting::LastDayOfMonth;
+    store.setSlot(i, std::move(s));
+  }
+  BusinessDays days;
+  days.yearEnd = true;
+  days.companyHolidays = {{20270810, 20270816}, {20271228, 20271228}};
+  store.setBusinessDays(days);
+  store.saveAll();
+}
+
 void BM_SendPlanTwentySettings(benchmark::State& state) { run(state, false); }
 BENCHMARK(BM_SendPlanTwentySettings)->Unit(benchmark::kMicrosecond);
 
 // The worst case: every setting searched day by day to its end without a hit.
 void BM_SendPlanTwentySettingsNoneSends(benchmark::State& state) { run(state, true); }
 BENCHMARK(BM_SendPlanTwentySettingsNoneSends)->Unit(benchmark::kMicrosecond);
+
+void BM_SendPlanEveryBusinessDayRule(benchmark::State& state) {
+  MemoryFileSystem files;
+  ScriptedMessageBoxes boxes;
+  const LocalTime now = {2026, 12, 6, 12, 10, 0, 0, 0};
+  ManualClock clock(now);
+  ActivityLog log(clock);
+  SettingsStore store(files, boxes, log);
+  store.setSaveFilePath("zendrik.dat");
+  fillWithRules(store);
+  for (auto _ : state) {
+    SendPlan plan(store, now);
+    std::string text = plan.listText();
+    benchmark::DoNotOptimize(text);
+  }
+}
+BENCHMARK(BM_SendPlanEveryBusinessDayRule)->Unit(benchmark::kMicrosecond);
+
+// A year of what goes when: every occurrence of the twenty settings over a
+// year, each found from the one before, with every rule in use.
+void BM_AYearOfSendsEveryBusinessDayRule(benchmark::State& state) {
+  MemoryFileSystem files;
+  ScriptedMessageBoxes boxes;
+  const LocalTime start = {2027, 1, 5, 1, 0, 0, 0, 0};  // Friday 1 January 2027
+  ManualClock clock(start);
+  ActivityLog log(clock);
+  SettingsStore store(files, boxes, log);
+  store.setSaveFilePath("zendrik.dat");
+  fillWithRules(store);
+  const BusinessCalendar calendar(store.businessDays());
+  long occurrences = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < SettingsStore::SlotCount; ++i) {
+      const MailSetting& setting = *store.snapshotSlot(i);
+      LocalTime from = start;
+      for (;;) {
+        const NextSend next = NextSend::find(setting, from, calendar);
+        if (!next.sends() || next.when.year != 2027) break;
+        ++occurrences;
+        from = next.when;
+      }
+    }
+  }
+  state.counters["occurrences"] =
+      benchmark::Counter(static_cast<double>(occurrences), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_AYearOfSendsEveryBusinessDayRule)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
