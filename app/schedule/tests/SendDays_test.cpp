@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "schedule/BusinessCalendar.h"
+#include "schedule/NextSend.h"
 #include "schedule/RetryPlan.h"
 #include "settings/BusinessDays.h"
 #include "settings/MailSetting.h"
@@ -240,6 +241,35 @@ TEST(BusinessCalendar, TheUsersChoicesOverTheHolidays) {
   BusinessDays none;
   none.saturday = none.sunday = none.nationalHolidays = false;
   EXPECT_TRUE(BusinessCalendar(none).isBusinessDay(20270101, 5));
+}
+
+// The next send and the send plan's reasons see the same days: a move says
+// where the occurrence came from, and a setting whose every day is off says
+// so instead of naming no date.
+TEST(SendDays, NextSendTellsAMoveAndASettingThatIsAlwaysOff) {
+  MailSetting friday;
+  friday.flags = MailSetting::Enabled;
+  friday.weekMask = kFriday;
+  friday.monthMask = kAllMonths;
+  friday.sendTimes[0] = 900;
+  friday.holidayRule = SendDays::Previous;
+  const BusinessCalendar calendar((BusinessDays()));
+  const NextSend moved = NextSend::find(friday, at(2026, 3, 18, 12, 0), calendar);
+  ASSERT_TRUE(moved.sends());
+  EXPECT_EQ(moved.when.day, 19);
+  EXPECT_TRUE(moved.moved);
+  EXPECT_EQ(moved.movedFrom.day, 20);
+  const NextSend plain = NextSend::find(friday, at(2026, 3, 21, 12, 0), calendar);
+  EXPECT_EQ(plain.when.day, 27);
+  EXPECT_FALSE(plain.moved);
+
+  MailSetting weekend = friday;
+  weekend.weekMask = 1u | 1u << 6;
+  weekend.holidayRule = SendDays::Skip;
+  EXPECT_EQ(NextSend::find(weekend, at(2026, 3, 18, 12, 0), calendar).reason,
+            NextSend::NoBusinessDay);
+  weekend.holidayRule = SendDays::Send;
+  EXPECT_TRUE(NextSend::find(weekend, at(2026, 3, 18, 12, 0), calendar).sends());
 }
 
 }  // namespace
