@@ -82,6 +82,28 @@ TEST_F(MainWindowNextSendTimerTest, ReArmedAfterARunAndASave) {
   EXPECT_EQ(wake().waitMs, 44u * 60000u + 20000u);
 }
 
+// A Friday mail sent on the business day before a holiday: the wake-up
+// comes on Thursday 2026/03/19 for 春分の日, the mail goes then, and the
+// next wake-up is the Friday after.
+TEST_F(MainWindowNextSendTimerTest, AMailDueOnAHolidayGoesTheBusinessDayBefore) {
+  clock.set(LocalTime{2026, 3, 4, 19, 9, 0, 0, 0});
+  start([](SettingsStore& store) {
+    auto setting = validSetting("週報", "今週の報告");
+    setting->weekMask = 1u << 5;
+    setting->holidayRule = 2;
+    store.setSlot(0, std::move(setting));
+  });
+  ASSERT_EQ(due(), "2026/03/19 09:30");
+  clock.set(LocalTime{2026, 3, 4, 19, 9, 30, 0, 10});
+  timerTick(IDT_NEXT_SEND);
+  ASSERT_EQ(sender.calls.size(), 1u);
+  EXPECT_EQ(sender.calls[0].reason, "send mail timer: 2026/03/19 09:30: i=1,j=0");
+  EXPECT_EQ(due(), "2026/03/27 09:30");
+  clock.set(LocalTime{2026, 3, 5, 20, 9, 30, 0, 10});
+  timerTick(IDT_SCHEDULE);
+  EXPECT_EQ(sender.calls.size(), 1u) << "nothing on the holiday itself";
+}
+
 // A mail that failed for a passing reason: the wake-up comes for its retry a
 // minute later, and the retry goes at that wake-up; then the next day's.
 TEST_F(MainWindowNextSendTimerTest, WakesForAPendingRetry) {
