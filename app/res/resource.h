@@ -36,9 +36,13 @@
 #define IDC_SEND_MINUTE 1221
 #define IDC_EXEC_SEND 1222
 #define IDC_OPERATION 1223
+#define IDC_HOLIDAY_RULE 1224
+#define IDC_EVERY_WEEKS 1225
+#define IDC_LATE_LIMIT 1226
 #define IDC_LABEL 1025        // every label of the form
 #define IDC_WEEK_FIRST 1400   // Sunday; the other six follow
 #define IDC_DAY_FIRST 1410    // day 1; the other thirty follow
+#define IDC_LAST_DAY 1441     // 末日, after day 31
 #define IDC_MONTH_FIRST 1450  // January; the other eleven follow
 
 // Server settings dialog.

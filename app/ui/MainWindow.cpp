@@ -93,8 +93,8 @@ int MainWindow::buildForm(HINSTANCE instance) {
   InitCommonControlsEx(&controls);
 
   setMenu(createMenuBar());
-  setMinSize(375, 550);  // the toolkit scales track limits itself
-  setSize(scale(500), scale(600));
+  setMinSize(375, 616);  // the toolkit scales track limits itself
+  setSize(scale(500), scale(666));
   setFlag(QOR_FLAG_CLOSE_DESTROYS);
   addWmCommand(&MainWindow::onCommand, this);
 
