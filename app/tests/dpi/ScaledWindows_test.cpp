@@ -1,7 +1,7 @@
 // The program's windows at the display scale of the Wine prefix
 // (dpi_scales.sh runs this once for each of 96, 120, 144 and 192 DPI): the
-// main window, the server settings dialog, the send plan box and the
-// version dialog, each with every child control's text measured with the
+// main window, the server settings dialog, the 休日 dialog, the send plan box
+// and the version dialog, each with every child control's text measured with the
 // control's own font against its client area, and no two of a modal
 // window's controls covering each other. At 96 DPI the main window's
 // controls sit exactly where they always did; at 144 each window leaves a
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "res/resource.h"
+#include "settings/BusinessDays.h"
 #include "ui/PimbrelAboutBox.h"
 #include "ui/Win32DialogRunner.h"
 #include "ui/tests/MainWindowFixture.h"
@@ -403,6 +404,11 @@ class ScaledWindowsTest : public MainWindowFixture {
       wide->to = std::string("somebody.with.a.long.name@example.co.jp");
       store.setSlot(0, std::move(wide));
       store.setSlot(19, validSetting("二十番目の設定の名前", "s"));
+      BusinessDays days;
+      days.companyHolidays = {{20271229, 20280103}, {20270811, 20270811}};
+      days.extraHolidays = {20270506};
+      days.notHolidays = {20270923};
+      store.setBusinessDays(days);
     });
     build(MainWindowServices{realBoxes, files, clock, sender, realDialogs, shell, realAbout, runKey,
                              credentials, directory + "\\zendrik.exe"});
@@ -551,6 +557,13 @@ TEST_F(ScaledWindowsTest, SettingsDialogCutsNoText) {
   startShown();
   const std::vector<std::string> cuts =
       inspectModal(IDC_MAIL_ADDRESS, "dpi144-settings", [&] { command(IDM_OPTIONS); });
+  EXPECT_EQ(joined(cuts), "");
+}
+
+TEST_F(ScaledWindowsTest, BusinessDaysDialogCutsNoText) {
+  startShown();
+  const std::vector<std::string> cuts =
+      inspectModal(IDC_BD_COMPANY_LIST, "dpi144-businessdays", [&] { command(IDM_BUSINESS_DAYS); });
   EXPECT_EQ(joined(cuts), "");
 }
 

@@ -62,6 +62,9 @@ TEST_F(MainWindowSendPlanTest, MenuBarCarriesTheCommand) {
   GetMenuStringA(tools, 1, label, sizeof label, MF_BYPOSITION);
   EXPECT_STREQ(label, "送信予定(&S)");
   EXPECT_EQ(GetMenuItemID(tools, 1), UINT(IDM_SEND_PLAN));
+  GetMenuStringA(tools, 2, label, sizeof label, MF_BYPOSITION);
+  EXPECT_STREQ(label, "休日(&H)...");
+  EXPECT_EQ(GetMenuItemID(tools, 2), UINT(IDM_BUSINESS_DAYS));
 }
 
 TEST_F(MainWindowSendPlanTest, TipFollowsSavesAndSchedulerRuns) {
