@@ -1,6 +1,7 @@
 #include "ui/BusinessDaysDialog.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <cstdio>
 #include <vector>
 
@@ -156,6 +157,11 @@ void removeSelected(HWND dialog, int listId, std::vector<T>& entries) {
 }
 
 void ok(HWND dialog, Session& session) {
+  // Enter in a date box presses OK; the date typed there is not to be lost.
+  for (int id : {IDC_BD_COMPANY_FROM, IDC_BD_COMPANY_TO, IDC_BD_EXTRA_DATE, IDC_BD_NOT_DATE}) {
+    if (GetWindowTextLengthA(GetDlgItem(dialog, id)) > 0)
+      return refuse(dialog, session, BusinessDaysDialog::DateNotAdded, id);
+  }
   BusinessDays& days = session.days;
   days.saturday = checked(dialog, IDC_BD_SATURDAY);
   days.sunday = checked(dialog, IDC_BD_SUNDAY);
@@ -239,8 +245,7 @@ int32_t BusinessDaysDialog::parseDate(const std::string& typed) {
     return 0;
   }
   const int year = parts[0], month = parts[1], day = parts[2];
-  if (year < 1000 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month))
-    return 0;
+  if (year < 1000 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month)) return 0;
   return year * 10000 + month * 100 + day;
 }
 

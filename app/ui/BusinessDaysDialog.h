@@ -22,6 +22,8 @@ class BusinessDaysDialog {
   static constexpr const char* BadDate =
       "日付が正しくありません。2027/08/11 のように入力してください";
   static constexpr const char* BadRange = "終了日が開始日より前です";
+  static constexpr const char* DateNotAdded =
+      "追加されていない日付があります。「追加」を押すか、消してください";
 
   // Runs the dialog modally, owned by owner: IDOK once the calendar is
   // stored (or was left unchanged), IDCANCEL, or -1 when it could not be

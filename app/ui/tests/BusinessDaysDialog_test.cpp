@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -240,11 +241,25 @@ TEST_F(BusinessDaysDialogTest, BadDatesAreRefusedAndTheDialogStaysOpen) {
       EXPECT_EQ(boxes.shown[0].owner, dialog);
       EXPECT_TRUE(listItems(dialog, c.list).empty());
       stayedOpen = stayedOpen && IsWindow(dialog) && IsWindowVisible(dialog);
+      setText(dialog, c.edit, "");
+      setText(dialog, IDC_BD_COMPANY_TO, "");
     }
+    // A date typed but not added keeps OK from closing (Enter presses it).
+    for (int edit : {IDC_BD_COMPANY_FROM, IDC_BD_COMPANY_TO, IDC_BD_EXTRA_DATE, IDC_BD_NOT_DATE}) {
+      boxes.shown.clear();
+      setText(dialog, edit, "2027/08/11");
+      press(dialog, IDOK);
+      ASSERT_EQ(boxes.shown.size(), 1u) << edit;
+      EXPECT_EQ(boxes.shown[0].text, BusinessDaysDialog::DateNotAdded) << edit;
+      stayedOpen = stayedOpen && IsWindow(dialog) && IsWindowVisible(dialog);
+      setText(dialog, edit, "");
+    }
+    boxes.shown.clear();
     press(dialog, IDOK);
   });
   EXPECT_TRUE(stayedOpen);
   EXPECT_EQ(result, IDOK);
+  EXPECT_TRUE(boxes.shown.empty());
   EXPECT_TRUE(store.businessDays() == BusinessDays());
 }
 
@@ -273,13 +288,26 @@ TEST(BusinessDaysDateTest, DatesAsTyped) {
     int32_t date;
   };
   const Case cases[] = {
-      {"2027/08/11", 20270811}, {"2027/8/1", 20270801},  {"2027-8-1", 20270801},
-      {"2027.08.01", 20270801}, {"20270811", 20270811},  {" 2027/08/11 ", 20270811},
-      {"２０２７／０８／１１", 20270811},                 {"2028/02/29", 20280229},
-      {"2000/02/29", 20000229}, {"2100/02/29", 0},       {"2027/02/29", 0},
-      {"2027/00/10", 0},        {"2027/12/32", 0},       {"27/08/11", 0},
-      {"2027/08", 0},           {"2027//08", 0},         {"2027/08/11/1", 0},
-      {"2027/008/11", 0},       {"202708111", 0},        {"", 0},
+      {"2027/08/11", 20270811},
+      {"2027/8/1", 20270801},
+      {"2027-8-1", 20270801},
+      {"2027.08.01", 20270801},
+      {"20270811", 20270811},
+      {" 2027/08/11 ", 20270811},
+      {"２０２７／０８／１１", 20270811},
+      {"2028/02/29", 20280229},
+      {"2000/02/29", 20000229},
+      {"2100/02/29", 0},
+      {"2027/02/29", 0},
+      {"2027/00/10", 0},
+      {"2027/12/32", 0},
+      {"27/08/11", 0},
+      {"2027/08", 0},
+      {"2027//08", 0},
+      {"2027/08/11/1", 0},
+      {"2027/008/11", 0},
+      {"202708111", 0},
+      {"", 0},
       {"x2027/08/11", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(BusinessDaysDialog::parseDate(c.text), c.date) << c.text;
