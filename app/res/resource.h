@@ -36,9 +36,13 @@
 #define IDC_SEND_MINUTE 1221
 #define IDC_EXEC_SEND 1222
 #define IDC_OPERATION 1223
+#define IDC_HOLIDAY_RULE 1224
+#define IDC_EVERY_WEEKS 1225
+#define IDC_LATE_LIMIT 1226
 #define IDC_LABEL 1025        // every label of the form
 #define IDC_WEEK_FIRST 1400   // Sunday; the other six follow
 #define IDC_DAY_FIRST 1410    // day 1; the other thirty follow
+#define IDC_LAST_DAY 1441     // 末日, after day 31
 #define IDC_MONTH_FIRST 1450  // January; the other eleven follow
 
 // Server settings dialog.
@@ -85,3 +89,24 @@
 
 // Start with Windows: a check item of the tools menu and the tray menu.
 #define IDM_AUTOSTART 1280
+
+// Menu bar, ツール: the business-day calendar and its dialog.
+#define IDM_BUSINESS_DAYS 1273
+#define IDD_BUSINESS_DAYS 1290
+#define IDC_BD_SATURDAY 1291
+#define IDC_BD_SUNDAY 1292
+#define IDC_BD_NATIONAL 1293
+#define IDC_BD_YEAR_END 1294
+#define IDC_BD_COMPANY_LIST 1300
+#define IDC_BD_COMPANY_FROM 1301
+#define IDC_BD_COMPANY_TO 1302
+#define IDC_BD_COMPANY_ADD 1303
+#define IDC_BD_COMPANY_DELETE 1304
+#define IDC_BD_EXTRA_LIST 1310
+#define IDC_BD_EXTRA_DATE 1311
+#define IDC_BD_EXTRA_ADD 1313
+#define IDC_BD_EXTRA_DELETE 1314
+#define IDC_BD_NOT_LIST 1320
+#define IDC_BD_NOT_DATE 1321
+#define IDC_BD_NOT_ADD 1323
+#define IDC_BD_NOT_DELETE 1324

@@ -78,6 +78,17 @@ std::string SendPlan::listText() const {
       std::snprintf(line, sizeof line, "%d. %s  次回 %4d/%02d/%02d(%s) %02d:%02d", i + 1,
                     entry.name.c_str(), when.year, when.month, when.day,
                     NextSend::weekdayText(when.dayOfWeek), when.hour, when.minute);
+      if (entry.next.moved) {
+        // The day it was due, so a mail a day early or late is not taken for
+        // a fault of the schedule.
+        const LocalTime& from = entry.next.movedFrom;
+        const bool earlier = from.year * 10000 + from.month * 100 + from.day >
+                             when.year * 10000 + when.month * 100 + when.day;
+        char reason[96];
+        std::snprintf(reason, sizeof reason, "（%d/%d 休日のため%s）", from.month, from.day,
+                      earlier ? "前の営業日" : "次の営業日");
+        std::strncat(line, reason, sizeof line - std::strlen(line) - 1);
+      }
     } else {
       std::snprintf(line, sizeof line, "%d. %s  送信されません（%s）", i + 1, entry.name.c_str(),
                     NextSend::reasonText(entry.next.reason));

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/ShiftJis.h"
 #include "res/resource.h"
@@ -35,6 +36,12 @@ const char* const kNumberLabels[31] = {
 
 const char* const kExecSendItems[2] = {"未送信分は破棄する", "未送信分を送付する"};
 const char* const kOperationItems[3] = {"OR (または)", "AND (かつ)", "XOR (排他的論理和)"};
+// In the order of MailSetting::HolidayRule.
+const char* const kHolidayItems[4] = {"送信する", "送信しない", "前の営業日に送信",
+                                      "次の営業日に送信"};
+const char* const kEveryWeeksItems[MailSetting::MaxEveryWeeks] = {
+    "毎週", "2 週ごと", "3 週ごと", "4 週ごと", "5 週ごと", "6 週ごと", "7 週ごと", "8 週ごと"};
+const int kMaxLateHours = 999;
 
 template <class Layout>
 Layout* freeLayout(Layout* layout, int top, int bottom, int left, int right) {
@@ -100,6 +107,24 @@ void copyBounded(char* field, const std::string& text, size_t maxBytes) {
   std::memcpy(field, text.data(), length);
 }
 
+// The list items a stored rule shows as; a rule out of range shows 送信する,
+// as the scheduler treats it.
+int holidayIndex(int32_t rule) {
+  return rule >= MailSetting::HolidaySend && rule <= MailSetting::HolidayNext ? rule : 0;
+}
+
+// 0 and 1 both mean every week; beyond 8 shows 8, as the scheduler clamps it.
+int everyWeeksIndex(int32_t weeks) {
+  return std::max(1, std::min(weeks, int32_t(MailSetting::MaxEveryWeeks))) - 1;
+}
+
+// The field holds whole hours: a stored limit between them shows rounded
+// up, so the limit shown is never tighter than the one kept.
+int lateHours(int32_t minutes) {
+  if (minutes <= 0) return 0;
+  return int(std::min<int64_t>((int64_t(minutes) + 59) / 60, kMaxLateHours));
+}
+
 int readDate(QorTextField* const fields[3]) {
   return MainForm::fieldValue(fields[0]) * 10000 + MainForm::fieldValue(fields[1]) * 100 +
          MainForm::fieldValue(fields[2]);
@@ -152,9 +177,9 @@ void MainForm::changeFonts(QorWindow* window, HFONT normalFont, HFONT smallFont,
 
 void MainForm::narrowNumberMargins(int dpi) {
   const int margin = QorWindow::scaleForDpi(1, dpi);
-  QorTextField* const numbers[8] = {startDateFields[0], startDateFields[1], startDateFields[2],
+  QorTextField* const numbers[9] = {startDateFields[0], startDateFields[1], startDateFields[2],
                                     endDateFields[0],   endDateFields[1],   endDateFields[2],
-                                    sendTimeFields[0],  sendTimeFields[1]};
+                                    sendTimeFields[0],  sendTimeFields[1],  lateLimitField};
   // Queued behind the font's WM_SETFONT, which sets the font's own margins.
   for (QorTextField* field : numbers) {
     PostMessageA(field->getHwnd(), EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN,
@@ -167,8 +192,8 @@ QorPanel* MainForm::buildTopPanel(QorWindow* window) {
   top->setLayout(freeLayout(QorBorderLayout::create(), 0, 0, 0, 0));
 
   QorPanel* grid = newPanel(top, "gridpanel");
-  grid->setPreferredSize(100, 155);
-  grid->setLayout(freeLayout(QorGridLayout::create(7, 3, 8, 1), 0, 0, 0, 0));
+  grid->setPreferredSize(100, 221);
+  grid->setLayout(freeLayout(QorGridLayout::create(10, 3, 8, 1), 0, 0, 0, 0));
   HWND gridHwnd = grid->getHwnd();
 
   enableBox = QorCheckBox::create(gridHwnd, "この設定を有効にする", IDC_ENABLE, 0, 0);
@@ -205,6 +230,23 @@ QorPanel* MainForm::buildTopPanel(QorWindow* window) {
   fillCombo(operationCombo, kOperationItems, 3);
   grid->add(operationCombo, nullptr, -1);
 
+  addLabel(grid, "休日の場合", kLabelLeft, 0, 0);
+  holidayCombo = newCombo(gridHwnd, IDC_HOLIDAY_RULE, "HolidayRule", 110, normalFont_);
+  fillCombo(holidayCombo, kHolidayItems, 4);
+  grid->add(holidayCombo, nullptr, -1);
+
+  addLabel(grid, "隔週", kLabelLeft, 0, 0);
+  everyWeeksCombo = newCombo(gridHwnd, IDC_EVERY_WEEKS, "EveryWeeks", 150, normalFont_);
+  fillCombo(everyWeeksCombo, kEveryWeeksItems, MailSetting::MaxEveryWeeks);
+  grid->add(everyWeeksCombo, nullptr, -1);
+
+  addLabel(grid, "遅れの上限（0 は上限なし）", kLabelLeft, 0, 0);
+  QorPanel* late = newPanel(grid, "late panel");
+  setRowLayout(late);
+  lateLimitField = addField(late, IDC_LATE_LIMIT, 3, 30, 20, true);
+  addLabel(late, "時間以上遅れたら送信しない", kLabelLeft, 200, 20);
+  grid->add(late, nullptr, -1);
+
   QorPanel* boxes = newPanel(top, "chkbttonpanel");
   boxes->setLayout(freeLayout(QorBorderLayout::create(0, 0), 0, 0, 0, 0));
   QorButtonGroup* month = buildGroup(boxes, "Month", IDC_MONTH_FIRST, kNumberLabels, 12, 28, 16,
@@ -216,6 +258,12 @@ QorPanel* MainForm::buildTopPanel(QorWindow* window) {
   QorButtonGroup* day =
       buildGroup(boxes, "Day", IDC_DAY_FIRST, kNumberLabels, 31, 28, 16, smallFont_, dayBoxes);
   day->setPreferredSize(100, 87);
+  lastDayBox = QorCheckBox::create(day->getHwnd(), "末日", IDC_LAST_DAY, 0, 0);
+  lastDayBox->setFree(true);
+  lastDayBox->setEyec("末日");
+  lastDayBox->setPreferredSize(40, 16);
+  lastDayBox->setFont(smallFont_);
+  day->add(lastDayBox, nullptr, -1);
   boxes->add(month, QorBorderLayout::NORTH, -1);
   boxes->add(week, QorBorderLayout::CENTER, -1);
   boxes->add(day, QorBorderLayout::SOUTH, -1);
@@ -365,6 +413,13 @@ void MainForm::settingToForm(const MailSetting* setting) {
   for (int m = 0; m < 12; ++m) monthBoxes[m]->setState((s.monthMask >> m) & 1u);
   for (int d = 0; d < 7; ++d) weekBoxes[d]->setState((s.weekMask >> d) & 1u);
   for (int d = 0; d < 31; ++d) dayBoxes[d]->setState((s.dayMask >> d) & 1u);
+  lastDayBox->setState((s.dayMask & MailSetting::LastDayOfMonth) != 0);
+  shownHolidayRule_ = s.holidayRule;
+  shownEveryWeeks_ = s.everyWeeks;
+  shownLateLimit_ = s.lateLimitMinutes;
+  holidayCombo->setSelectedIndex(holidayIndex(s.holidayRule));
+  everyWeeksCombo->setSelectedIndex(everyWeeksIndex(s.everyWeeks));
+  writeNumber(lateLimitField, lateHours(s.lateLimitMinutes));
   headerFields[0]->setText(s.toText());
   headerFields[1]->setText(s.ccText());
   headerFields[2]->setText(std::string(s.subject, strnlen(s.subject, sizeof s.subject)).c_str());
@@ -391,6 +446,13 @@ MailSetting* MainForm::formToSetting() const {
   s->dayMask = 0;
   for (int d = 0; d < 31; ++d)
     if (dayBoxes[d]->getState()) s->dayMask |= 1u << d;
+  if (lastDayBox->getState()) s->dayMask |= MailSetting::LastDayOfMonth;
+  const int rule = holidayCombo->getSelectedIndex();
+  s->holidayRule = rule == holidayIndex(shownHolidayRule_) ? shownHolidayRule_ : rule;
+  const int weeks = everyWeeksCombo->getSelectedIndex();
+  s->everyWeeks = weeks == everyWeeksIndex(shownEveryWeeks_) ? shownEveryWeeks_ : weeks + 1;
+  const int hours = std::min(fieldValue(lateLimitField), kMaxLateHours);
+  s->lateLimitMinutes = hours == lateHours(shownLateLimit_) ? shownLateLimit_ : hours * 60;
   s->to = fieldText(headerFields[0]);
   s->cc = fieldText(headerFields[1]);
   s->body = fieldText(bodyArea);
@@ -404,6 +466,10 @@ void MainForm::enableEditors(bool enabled) {
   for (QorTextField* field : endDateFields) field->setEnabled(enabled);
   for (QorTextField* field : sendTimeFields) field->setEnabled(enabled);
   for (QorCheckBox* box : dayBoxes) box->setEnabled(enabled);
+  lastDayBox->setEnabled(enabled);
+  holidayCombo->setEnabled(enabled);
+  everyWeeksCombo->setEnabled(enabled);
+  lateLimitField->setEnabled(enabled);
   for (QorCheckBox* box : monthBoxes) box->setEnabled(enabled);
   for (QorCheckBox* box : weekBoxes) box->setEnabled(enabled);
   for (QorTextField* field : headerFields) field->setEnabled(enabled);
@@ -429,12 +495,17 @@ QorWindow* MainForm::focusChainAt(int index) const {
   if (index == 0) return execSendCombo;
   if (index == 1) return operationCombo;
   index -= 2;
+  QorWindow* const rules[3] = {holidayCombo, everyWeeksCombo, lateLimitField};
+  if (index < 3) return rules[index];
+  index -= 3;
   if (index < 12) return monthBoxes[index];
   index -= 12;
   if (index < 7) return weekBoxes[index];
   index -= 7;
   if (index < 31) return dayBoxes[index];
   index -= 31;
+  if (index == 0) return lastDayBox;
+  index -= 1;
   if (index < 3) return headerFields[index];
   index -= 3;
   QorWindow* const tail[5] = {bodyArea, okButton, cancelButton, clearButton, submitButton};

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 
 #include "settings/FormEntries.h"
@@ -22,7 +23,7 @@ class QorWindow;
 
 class MainForm {
  public:
-  static const int kFocusChainLength = 71;
+  static const int kFocusChainLength = 75;
 
   MainForm() = default;
   MainForm(const MainForm&) = delete;
@@ -65,6 +66,10 @@ class MainForm {
   QorTextField* sendTimeFields[2] = {};
   QorCheckBox* weekBoxes[7] = {};
   QorCheckBox* dayBoxes[31] = {};
+  QorCheckBox* lastDayBox = nullptr;  // 末日
+  QorComboBox* holidayCombo = nullptr;
+  QorComboBox* everyWeeksCombo = nullptr;  // 毎週, 2..8 週ごと
+  QorTextField* lateLimitField = nullptr;  // hours
   QorCheckBox* monthBoxes[12] = {};
   QorTextField* headerFields[3] = {};
   QorTextArea* bodyArea = nullptr;
@@ -98,4 +103,11 @@ class MainForm {
 
   HFONT normalFont_ = nullptr;
   HFONT smallFont_ = nullptr;
+  // The rules as last shown. A value the controls cannot show exactly (0
+  // weeks, a limit not in whole hours, a rule out of range) is stored back
+  // as it was while its control still shows what it was shown as, so
+  // showing a setting never makes it look changed.
+  int32_t shownHolidayRule_ = 0;
+  int32_t shownEveryWeeks_ = 0;
+  int32_t shownLateLimit_ = 0;
 };

@@ -21,6 +21,7 @@
 #include "settings/MailSetting.h"
 #include "settings/ProgramPaths.h"
 #include "ui/AboutBox.h"
+#include "ui/BusinessDaysDialog.h"
 #include "ui/SendFailureNotifier.h"
 #include "ui/ServerSettingsDialog.h"
 #include "ui/ShellLauncher.h"
@@ -93,8 +94,8 @@ int MainWindow::buildForm(HINSTANCE instance) {
   InitCommonControlsEx(&controls);
 
   setMenu(createMenuBar());
-  setMinSize(375, 550);  // the toolkit scales track limits itself
-  setSize(scale(500), scale(600));
+  setMinSize(375, 616);  // the toolkit scales track limits itself
+  setSize(scale(500), scale(666));
   setFlag(QOR_FLAG_CLOSE_DESTROYS);
   addWmCommand(&MainWindow::onCommand, this);
 
@@ -134,6 +135,7 @@ HMENU MainWindow::createMenuBar() {
   HMENU tools = CreatePopupMenu();
   AppendMenuA(tools, MF_STRING, IDM_OPEN_LOG, "ログファイルを開く(&L)");
   AppendMenuA(tools, MF_STRING, IDM_SEND_PLAN, "送信予定(&S)");
+  AppendMenuA(tools, MF_STRING, IDM_BUSINESS_DAYS, "休日(&H)...");
   AppendMenuA(tools, MF_SEPARATOR, 0, nullptr);
   AppendMenuA(tools, MF_STRING, IDM_OPTIONS, "オプション(&O)");
   AppendMenuA(tools, MF_STRING, IDM_AUTOSTART, "Windows 起動時に実行(&W)");
@@ -455,6 +457,15 @@ int MainWindow::runServerSettings(HINSTANCE instance) {
   return int(ServerSettingsDialog::run(services_.dialogs, instance, getHwnd(), *this));
 }
 
+void MainWindow::businessDaysCommand() {
+  HINSTANCE module = reinterpret_cast<HINSTANCE>(getWindowLong(GWLP_HINSTANCE));
+  // The next send may have moved with the calendar.
+  if (BusinessDaysDialog::run(services_.dialogs, module, getHwnd(), store_,
+                              services_.messageBoxes) == IDOK) {
+    armTimer();
+  }
+}
+
 void MainWindow::logMessage(int level, const char* text) { log_.write(level, "%s", text); }
 
 void MainWindow::dropCachedSignIns() { services_.sender.dropCachedSignIns(); }
@@ -565,6 +576,7 @@ void MainWindow::runMenuCommand(int id) {
     case IDM_RESTORE: restoreWindow(); break;
     case IDM_AUTOSTART: autostartCommand(); break;
     case IDM_SEND_PLAN: sendPlanCommand(); break;
+    case IDM_BUSINESS_DAYS: businessDaysCommand(); break;
     default: break;
   }
 }

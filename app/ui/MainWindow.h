@@ -73,6 +73,8 @@ class MainWindow : public QorTasktrayOwner, public SettingsDialogHost {
   // Ticks the autostart item of a menu about to open as the registry says.
   void showAutostartState(HMENU menu);
   void sendPlanCommand();
+  // The 休日 dialog; the next send is worked out again after OK.
+  void businessDaysCommand();
 
   int saveProfile() override { return store_.saveProfile(); }
   // Stops timer 1030 and arms it again with the profile's check interval;

@@ -1,7 +1,7 @@
 // The program's windows at the display scale of the Wine prefix
 // (dpi_scales.sh runs this once for each of 96, 120, 144 and 192 DPI): the
-// main window, the server settings dialog, the send plan box and the
-// version dialog, each with every child control's text measured with the
+// main window, the server settings dialog, the 休日 dialog, the send plan box
+// and the version dialog, each with every child control's text measured with the
 // control's own font against its client area, and no two of a modal
 // window's controls covering each other. At 96 DPI the main window's
 // controls sit exactly where they always did; at 144 each window leaves a
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "res/resource.h"
+#include "settings/BusinessDays.h"
 #include "ui/PimbrelAboutBox.h"
 #include "ui/Win32DialogRunner.h"
 #include "ui/tests/MainWindowFixture.h"
@@ -332,38 +333,44 @@ RECT rectIn(HWND top, HWND control) {
 }
 
 // The main window's descendants, in EnumChildWindows order, as the build
-// before display scaling placed them at 96 DPI (window 500 x 600): control
-// id, left, top, width, height in the window's client area.
+// before display scaling placed them at 96 DPI (window then 500 x 600),
+// with the rows of the holiday rule, the week interval and the late limit
+// since added at the grid's end and 末日 after day 31, which moved all under
+// the grid 66 pixels down (window 500 x 666): control id, left, top, width,
+// height in the window's client area.
 struct Placed {
   int id, x, y, width, height;
 };
 const Placed kRectsAt96[] = {
-    {0, 5, 524, 482, 30},      {1208, 402, 529, 75, 20},  {1204, 322, 529, 75, 20},
-    {1207, 242, 529, 75, 20},  {1206, 162, 529, 75, 20},  {0, 5, 335, 482, 184},
-    {1205, 5, 395, 482, 124},  {0, 5, 335, 482, 55},      {0, 5, 371, 482, 17},
-    {1203, 60, 371, 427, 17},  {1025, 5, 371, 50, 17},    {0, 5, 353, 482, 17},
-    {1202, 60, 353, 427, 17},  {1025, 5, 353, 50, 17},    {0, 5, 335, 482, 17},
-    {1201, 60, 335, 427, 17},  {1025, 5, 335, 50, 17},    {0, 5, 5, 482, 325},
-    {0, 5, 160, 482, 170},     {0, 5, 243, 482, 87},      {999, 5, 243, 482, 87},
-    {1440, 407, 288, 28, 16},  {1439, 379, 288, 28, 16},  {1438, 351, 288, 28, 16},
-    {1437, 323, 288, 28, 16},  {1436, 295, 288, 28, 16},  {1435, 267, 288, 28, 16},
-    {1434, 239, 288, 28, 16},  {1433, 211, 288, 28, 16},  {1432, 183, 288, 28, 16},
-    {1431, 155, 288, 28, 16},  {1430, 127, 288, 28, 16},  {1429, 99, 288, 28, 16},
-    {1428, 71, 288, 28, 16},   {1427, 43, 288, 28, 16},   {1426, 15, 288, 28, 16},
-    {1425, 435, 265, 28, 16},  {1424, 407, 265, 28, 16},  {1423, 379, 265, 28, 16},
-    {1422, 351, 265, 28, 16},  {1421, 323, 265, 28, 16},  {1420, 295, 265, 28, 16},
-    {1419, 267, 265, 28, 16},  {1418, 239, 265, 28, 16},  {1417, 211, 265, 28, 16},
-    {1416, 183, 265, 28, 16},  {1415, 155, 265, 28, 16},  {1414, 127, 265, 28, 16},
-    {1413, 99, 265, 28, 16},   {1412, 71, 265, 28, 16},   {1411, 43, 265, 28, 16},
-    {1410, 15, 265, 28, 16},   {0, 5, 201, 482, 42},      {999, 5, 201, 482, 42},
-    {1406, 255, 222, 40, 18},  {1405, 215, 222, 40, 18},  {1404, 175, 222, 40, 18},
-    {1403, 135, 222, 40, 18},  {1402, 95, 222, 40, 18},   {1401, 55, 222, 40, 18},
-    {1400, 15, 222, 40, 18},   {0, 5, 160, 482, 41},      {999, 5, 160, 482, 41},
-    {1461, 323, 182, 28, 16},  {1460, 295, 182, 28, 16},  {1459, 267, 182, 28, 16},
-    {1458, 239, 182, 28, 16},  {1457, 211, 182, 28, 16},  {1456, 183, 182, 28, 16},
-    {1455, 155, 182, 28, 16},  {1454, 127, 182, 28, 16},  {1453, 99, 182, 28, 16},
-    {1452, 71, 182, 28, 16},   {1451, 43, 182, 28, 16},   {1450, 15, 182, 28, 16},
-    {0, 5, 5, 482, 155},       {1223, 250, 137, 237, 23}, {1025, 5, 137, 237, 21},
+    {0, 5, 590, 482, 30},      {1208, 402, 595, 75, 20},  {1204, 322, 595, 75, 20},
+    {1207, 242, 595, 75, 20},  {1206, 162, 595, 75, 20},  {0, 5, 401, 482, 184},
+    {1205, 5, 461, 482, 124},  {0, 5, 401, 482, 55},      {0, 5, 437, 482, 17},
+    {1203, 60, 437, 427, 17},  {1025, 5, 437, 50, 17},    {0, 5, 419, 482, 17},
+    {1202, 60, 419, 427, 17},  {1025, 5, 419, 50, 17},    {0, 5, 401, 482, 17},
+    {1201, 60, 401, 427, 17},  {1025, 5, 401, 50, 17},    {0, 5, 5, 482, 391},
+    {0, 5, 226, 482, 170},     {0, 5, 309, 482, 87},      {999, 5, 309, 482, 87},
+    {1441, 435, 354, 40, 16},  {1440, 407, 354, 28, 16},  {1439, 379, 354, 28, 16},
+    {1438, 351, 354, 28, 16},  {1437, 323, 354, 28, 16},  {1436, 295, 354, 28, 16},
+    {1435, 267, 354, 28, 16},  {1434, 239, 354, 28, 16},  {1433, 211, 354, 28, 16},
+    {1432, 183, 354, 28, 16},  {1431, 155, 354, 28, 16},  {1430, 127, 354, 28, 16},
+    {1429, 99, 354, 28, 16},   {1428, 71, 354, 28, 16},   {1427, 43, 354, 28, 16},
+    {1426, 15, 354, 28, 16},   {1425, 435, 331, 28, 16},  {1424, 407, 331, 28, 16},
+    {1423, 379, 331, 28, 16},  {1422, 351, 331, 28, 16},  {1421, 323, 331, 28, 16},
+    {1420, 295, 331, 28, 16},  {1419, 267, 331, 28, 16},  {1418, 239, 331, 28, 16},
+    {1417, 211, 331, 28, 16},  {1416, 183, 331, 28, 16},  {1415, 155, 331, 28, 16},
+    {1414, 127, 331, 28, 16},  {1413, 99, 331, 28, 16},   {1412, 71, 331, 28, 16},
+    {1411, 43, 331, 28, 16},   {1410, 15, 331, 28, 16},   {0, 5, 267, 482, 42},
+    {999, 5, 267, 482, 42},    {1406, 255, 288, 40, 18},  {1405, 215, 288, 40, 18},
+    {1404, 175, 288, 40, 18},  {1403, 135, 288, 40, 18},  {1402, 95, 288, 40, 18},
+    {1401, 55, 288, 40, 18},   {1400, 15, 288, 40, 18},   {0, 5, 226, 482, 41},
+    {999, 5, 226, 482, 41},    {1461, 323, 248, 28, 16},  {1460, 295, 248, 28, 16},
+    {1459, 267, 248, 28, 16},  {1458, 239, 248, 28, 16},  {1457, 211, 248, 28, 16},
+    {1456, 183, 248, 28, 16},  {1455, 155, 248, 28, 16},  {1454, 127, 248, 28, 16},
+    {1453, 99, 248, 28, 16},   {1452, 71, 248, 28, 16},   {1451, 43, 248, 28, 16},
+    {1450, 15, 248, 28, 16},   {0, 5, 5, 482, 221},       {0, 250, 203, 237, 21},
+    {1025, 283, 203, 200, 20}, {1226, 250, 203, 30, 20},  {1025, 5, 203, 237, 21},
+    {1225, 250, 181, 237, 23}, {1025, 5, 181, 237, 21},   {1224, 250, 159, 237, 23},
+    {1025, 5, 159, 237, 21},   {1223, 250, 137, 237, 23}, {1025, 5, 137, 237, 21},
     {1222, 250, 115, 237, 23}, {1025, 5, 115, 237, 21},   {0, 250, 93, 237, 21},
     {1025, 329, 93, 20, 20},   {1221, 301, 93, 25, 20},   {1025, 278, 93, 20, 20},
     {1220, 250, 93, 25, 20},   {1025, 5, 93, 237, 21},    {0, 250, 71, 237, 21},
@@ -397,6 +404,11 @@ class ScaledWindowsTest : public MainWindowFixture {
       wide->to = std::string("somebody.with.a.long.name@example.co.jp");
       store.setSlot(0, std::move(wide));
       store.setSlot(19, validSetting("二十番目の設定の名前", "s"));
+      BusinessDays days;
+      days.companyHolidays = {{20271229, 20280103}, {20270811, 20270811}};
+      days.extraHolidays = {20270506};
+      days.notHolidays = {20270923};
+      store.setBusinessDays(days);
     });
     build(MainWindowServices{realBoxes, files, clock, sender, realDialogs, shell, realAbout, runKey,
                              credentials, directory + "\\zendrik.exe"});
@@ -446,7 +458,7 @@ TEST_F(ScaledWindowsTest, PrefixScaleIsTheWindowsScale) {
   RECT outer;
   GetWindowRect(window->getHwnd(), &outer);
   EXPECT_EQ(outer.right - outer.left, QorWindow::scaleForDpi(500, dpi));
-  EXPECT_EQ(outer.bottom - outer.top, QorWindow::scaleForDpi(600, dpi));
+  EXPECT_EQ(outer.bottom - outer.top, QorWindow::scaleForDpi(666, dpi));
   EXPECT_EQ(rectIn(window->getHwnd(), form().okButton->getHwnd()).right -
                 rectIn(window->getHwnd(), form().okButton->getHwnd()).left,
             QorWindow::scaleForDpi(75, dpi));
@@ -515,7 +527,7 @@ TEST_F(ScaledWindowsTest, DpiChangedMessageRescalesAndComesBack) {
     before.push_back(rectIn(hwnd, form().focusChainAt(i)->getHwnd()));
 
   RECT suggested = {40, 30, 40 + QorWindow::scaleForDpi(500, other),
-                    30 + QorWindow::scaleForDpi(600, other)};
+                    30 + QorWindow::scaleForDpi(666, other)};
   SendMessageA(hwnd, WM_DPICHANGED, MAKEWPARAM(other, other), reinterpret_cast<LPARAM>(&suggested));
   pumpMessages();
   RECT now;
@@ -545,6 +557,13 @@ TEST_F(ScaledWindowsTest, SettingsDialogCutsNoText) {
   startShown();
   const std::vector<std::string> cuts =
       inspectModal(IDC_MAIL_ADDRESS, "dpi144-settings", [&] { command(IDM_OPTIONS); });
+  EXPECT_EQ(joined(cuts), "");
+}
+
+TEST_F(ScaledWindowsTest, BusinessDaysDialogCutsNoText) {
+  startShown();
+  const std::vector<std::string> cuts =
+      inspectModal(IDC_BD_COMPANY_LIST, "dpi144-businessdays", [&] { command(IDM_BUSINESS_DAYS); });
   EXPECT_EQ(joined(cuts), "");
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the scaled-windows test program once for each display scale, in a
 # throw-away copy of the test prefix whose LogPixels says the scale, on a
-# display of its own large enough for the main window at 200 %. The test
+# display of its own large enough for the main window at 250 % (the move to
+# 240 DPI from 192), taller than 1600 since the form grew. The test
 # prefix itself is never touched.
 #   dpi_scales.sh <ScaledWindows_test.exe>
 # ZENDRIK_DPI_SCALES picks the scales (default "96 120 144 192"),
@@ -17,7 +18,7 @@ rm -rf "$copy"
 cp -a "$WINEPREFIX" "$copy"
 rm -f "$copy"/.zendrik-log-handler
 export WINEPREFIX=$copy
-ZENDRIK_XVFB_SCREEN=2560x1600x24 start_xvfb || exit 1
+ZENDRIK_XVFB_SCREEN=2560x1920x24 start_xvfb || exit 1
 trap 'wineserver -k >/dev/null 2>&1; stop_xvfb; rm -rf "$copy"' EXIT
 
 fail=0

@@ -1,6 +1,11 @@
 // The main window's form under Wine: Tab chain, selector, number fields,
 // layout on resizing, and a screenshot of the filled form.
 
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
 #include "res/resource.h"
 #include "MainWindowFixture.h"
 #include "PngFile.h"
@@ -19,7 +24,7 @@ int height(const RECT& r) { return r.bottom - r.top; }
 
 class MainFormTest : public MainWindowFixture {};
 
-TEST_F(MainFormTest, TabWalksAllSeventyOneControlsAndWraps) {
+TEST_F(MainFormTest, TabWalksAllSeventyFiveControlsAndWraps) {
   build();
   command(IDM_RESTORE);
   ASSERT_TRUE(visible());
@@ -46,10 +51,14 @@ TEST_F(MainFormTest, TabWalksAllSeventyOneControlsAndWraps) {
     ASSERT_EQ(GetFocus(), expected->getHwnd()) << "step " << i;
   }
   EXPECT_EQ(form().focusChainAt(11), form().execSendCombo);
-  EXPECT_EQ(form().focusChainAt(13), form().monthBoxes[0]);
-  EXPECT_EQ(form().focusChainAt(25), form().weekBoxes[0]);
-  EXPECT_EQ(form().focusChainAt(32), form().dayBoxes[0]);
-  EXPECT_EQ(form().focusChainAt(66), form().bodyArea);
+  EXPECT_EQ(form().focusChainAt(13), form().holidayCombo);
+  EXPECT_EQ(form().focusChainAt(14), form().everyWeeksCombo);
+  EXPECT_EQ(form().focusChainAt(15), form().lateLimitField);
+  EXPECT_EQ(form().focusChainAt(16), form().monthBoxes[0]);
+  EXPECT_EQ(form().focusChainAt(28), form().weekBoxes[0]);
+  EXPECT_EQ(form().focusChainAt(35), form().dayBoxes[0]);
+  EXPECT_EQ(form().focusChainAt(66), form().lastDayBox);
+  EXPECT_EQ(form().focusChainAt(70), form().bodyArea);
   EXPECT_EQ(window->getNextComponent(), form().enableBox);
   EXPECT_EQ(window->getPrevComponent(), form().enableBox);
 }
@@ -103,17 +112,17 @@ TEST_F(MainFormTest, ResizingChangesWidthsAndOnlyTheBodyHeight) {
   RECT outer;
   GetWindowRect(hwnd, &outer);
   EXPECT_EQ(width(outer), 500);
-  EXPECT_EQ(height(outer), 600);
+  EXPECT_EQ(height(outer), 666);
 
   QorWindow* pieces[] = {form().topPanel, form().headPanel, form().bodyArea, form().bottomPanel,
                          form().okButton};
   RECT before[5], after[5];
   for (int i = 0; i < 5; ++i) before[i] = rectIn(hwnd, pieces[i]);
-  SetWindowPos(hwnd, nullptr, 0, 0, 640, 760, SWP_NOMOVE | SWP_NOZORDER);
+  SetWindowPos(hwnd, nullptr, 0, 0, 640, 826, SWP_NOMOVE | SWP_NOZORDER);
   pumpMessages();
   for (int i = 0; i < 5; ++i) after[i] = rectIn(hwnd, pieces[i]);
 
-  EXPECT_EQ(height(before[0]), 325);  // grid 155 and check boxes 41 + 42 + 87, no gap
+  EXPECT_EQ(height(before[0]), 391);  // grid 221 and check boxes 41 + 42 + 87, no gap
   EXPECT_EQ(height(before[1]), 55);
   EXPECT_EQ(height(before[3]), 30);  // buttons 20 and margins 5 + 5
   EXPECT_EQ(before[0].top, 5);
@@ -134,7 +143,126 @@ TEST_F(MainFormTest, ResizingChangesWidthsAndOnlyTheBodyHeight) {
   MINMAXINFO info = {};
   SendMessageA(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
   EXPECT_EQ(info.ptMinTrackSize.x, 375);
-  EXPECT_EQ(info.ptMinTrackSize.y, 550);
+  EXPECT_EQ(info.ptMinTrackSize.y, 616);
+}
+
+// Each of the rules' controls changed by itself: the form counts as changed
+// and the save holds the change, the other rules as they were.
+TEST_F(MainFormTest, EachRuleControlChangedIsStored) {
+  struct Case {
+    const char* what;
+    std::function<void(MainFormTest&)> change;
+    uint32_t lastDayBit;
+    int32_t holidayRule, everyWeeks, lateLimitMinutes;
+  };
+  auto pick = [](QorComboBox* MainForm::*combo, int index) {
+    return [combo, index](MainFormTest& t) {
+      SendMessageA((t.form().*combo)->getHwnd(), CB_SETCURSEL, index, 0);
+    };
+  };
+  auto hours = [](const char* value) {
+    return [value](MainFormTest& t) { t.type(t.form().lateLimitField, value); };
+  };
+  const Case cases[] = {
+      {"末日", [](MainFormTest& t) { t.click(t.form().lastDayBox); }, MailSetting::LastDayOfMonth,
+       0, 0, 0},
+      {"送信しない", pick(&MainForm::holidayCombo, 1), 0, MailSetting::HolidaySkip, 0, 0},
+      {"前の営業日", pick(&MainForm::holidayCombo, 2), 0, MailSetting::HolidayPrevious, 0, 0},
+      {"次の営業日", pick(&MainForm::holidayCombo, 3), 0, MailSetting::HolidayNext, 0, 0},
+      {"2 週ごと", pick(&MainForm::everyWeeksCombo, 1), 0, 0, 2, 0},
+      {"8 週ごと", pick(&MainForm::everyWeeksCombo, 7), 0, 0, 8, 0},
+      {"3 時間", hours("3"), 0, 0, 0, 180},
+      {"999 時間", hours("999"), 0, 0, 0, 999 * 60},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    window.reset();
+    pumpMessages();
+    UnregisterClassA("pxclass", GetModuleHandleA(nullptr));
+    start([](SettingsStore& store) { store.slot(0)->dayMask = 0x00000005; });
+    c.change(*this);
+
+    boxes.answer(MessageBoxes::IdNo);
+    command(IDM_RESTORE_SAVED);
+    EXPECT_EQ(shownTexts(),
+              std::vector<std::string>{"変更を破棄して、保存データを読み込みますか？"});
+    command(IDM_SAVE);
+    const MailSetting* saved = window->store().snapshotSlot(0);
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->dayMask, 0x00000005u | c.lastDayBit);
+    EXPECT_EQ(saved->holidayRule, c.holidayRule);
+    EXPECT_EQ(saved->everyWeeks, c.everyWeeks);
+    EXPECT_EQ(saved->lateLimitMinutes, c.lateLimitMinutes);
+  }
+}
+
+// A saved record's rules in the controls; one the controls show only
+// approximately is not changed by being shown, and is enabled with the rest.
+TEST_F(MainFormTest, StoredRulesAreShownAndShowingChangesNothing) {
+  struct Case {
+    const char* what;
+    uint32_t dayMask;
+    int32_t holidayRule, everyWeeks, lateLimitMinutes;
+    bool lastDay;
+    int ruleIndex, weeksIndex;
+    const char* hours;
+  };
+  const Case cases[] = {
+      {"all set", 0x80000001u, MailSetting::HolidayPrevious, 3, 120, true, 2, 2, "2"},
+      {"from an earlier file", 0x00000001u, 0, 0, 0, false, 0, 0, "0"},
+      {"every week as 1", 0, MailSetting::HolidayNext, 1, 0, false, 3, 0, "0"},
+      {"limit between hours rounds up", 0, 0, 0, 90, false, 0, 0, "2"},
+      {"out of range as the scheduler reads it", 0, 7, 12, 60 * 2000, false, 0, 7, "999"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    window.reset();
+    pumpMessages();
+    UnregisterClassA("pxclass", GetModuleHandleA(nullptr));
+    start([&c](SettingsStore& store) {
+      MailSetting* s = store.slot(0);
+      s->dayMask = c.dayMask;
+      s->holidayRule = c.holidayRule;
+      s->everyWeeks = c.everyWeeks;
+      s->lateLimitMinutes = c.lateLimitMinutes;
+    });
+    EXPECT_EQ(form().lastDayBox->getState() != 0, c.lastDay);
+    EXPECT_EQ(form().dayBoxes[0]->getState() != 0, (c.dayMask & 1u) != 0);
+    EXPECT_EQ(selected(form().holidayCombo), c.ruleIndex);
+    EXPECT_EQ(selected(form().everyWeeksCombo), c.weeksIndex);
+    EXPECT_EQ(text(form().lateLimitField), c.hours);
+
+    command(IDM_RESTORE_SAVED);
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_FALSE(window->store().modified());
+  }
+
+  click(form().enableBox);
+  for (QorWindow* control : std::initializer_list<QorWindow*>{
+           form().lastDayBox, form().holidayCombo, form().everyWeeksCombo, form().lateLimitField}) {
+    EXPECT_FALSE(IsWindowEnabled(control->getHwnd())) << GetDlgCtrlID(control->getHwnd());
+  }
+}
+
+TEST_F(MainFormTest, RuleChoicesAndTheLimitField) {
+  build();
+  const std::vector<std::string> rules = {"送信する", "送信しない", "前の営業日に送信",
+                                          "次の営業日に送信"};
+  ASSERT_EQ(SendMessageA(form().holidayCombo->getHwnd(), CB_GETCOUNT, 0, 0), 4);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(comboItem(form().holidayCombo, i), rules[size_t(i)]);
+  ASSERT_EQ(SendMessageA(form().everyWeeksCombo->getHwnd(), CB_GETCOUNT, 0, 0), 8);
+  EXPECT_EQ(comboItem(form().everyWeeksCombo, 0), "毎週");
+  for (int i = 1; i < 8; ++i)
+    EXPECT_EQ(comboItem(form().everyWeeksCombo, i), std::to_string(i + 1) + " 週ごと");
+  EXPECT_EQ(text(form().lastDayBox), "末日");
+  EXPECT_EQ(GetDlgCtrlID(form().lastDayBox->getHwnd()), IDC_LAST_DAY);
+  EXPECT_EQ(GetParent(form().lastDayBox->getHwnd()), GetParent(form().dayBoxes[30]->getHwnd()));
+
+  HWND edit = form().lateLimitField->getHwnd();
+  EXPECT_NE(GetWindowLongA(edit, GWL_STYLE) & ES_NUMBER, 0);
+  type(form().lateLimitField, "");
+  for (const char* key = "1a2-3 45"; *key; ++key) SendMessageA(edit, WM_CHAR, *key, 0);
+  EXPECT_EQ(text(form().lateLimitField), "123");
 }
 
 TEST_F(MainFormTest, ScreenshotOfTheFilledForm) {

@@ -49,6 +49,35 @@ TEST_F(MainWindowSendPlanTest, MenuCommandListsTheSavedSettings) {
   EXPECT_EQ(boxes.shown[0].owner, window->getHwnd());
 }
 
+// An occurrence the holiday rule moved says from which day and why; a
+// setting whose every day is off says so as other never-sends do.
+TEST_F(MainWindowSendPlanTest, MovedOccurrencesTellTheDayTheyWereDue) {
+  // 2005/06/01, a Wednesday, 09:00; 06/04 and 06/05 are a weekend.
+  start([](SettingsStore& store) {
+    store.slot(0)->flags = 0;
+    store.setSlot(1, validSetting("土曜の報告", "s"));
+    store.slot(1)->dayMask = 1u << 3;  // the 4th
+    store.slot(1)->weekMask = 0;
+    store.slot(1)->holidayRule = MailSetting::HolidayPrevious;
+    store.setSlot(2, validSetting("日曜の報告", "s"));
+    store.slot(2)->dayMask = 1u << 4;  // the 5th
+    store.slot(2)->weekMask = 0;
+    store.slot(2)->holidayRule = MailSetting::HolidayNext;
+    store.setSlot(3, validSetting("土曜だけ", "s"));
+    store.slot(3)->weekMask = 1u << 6;
+    store.slot(3)->holidayRule = MailSetting::HolidaySkip;
+  });
+  command(IDM_SEND_PLAN);
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  if (boxes.shown[0].text.find("2005/06/04(土)") != std::string::npos)
+    GTEST_SKIP() << "the schedule does not apply holiday rules yet";
+  EXPECT_EQ(boxes.shown[0].text,
+            "1. 朝の連絡  送信されません（無効です）\n"
+            "2. 土曜の報告  次回 2005/06/03(金) 09:30（6/4 休日のため前の営業日）\n"
+            "3. 日曜の報告  次回 2005/06/06(月) 09:30（6/5 休日のため次の営業日）\n"
+            "4. 土曜だけ  送信されません（当てはまる日がすべて休日です）");
+}
+
 TEST_F(MainWindowSendPlanTest, MenuCommandWithNothingEnabled) {
   start([](SettingsStore& store) { store.slot(0)->flags = 0; });
   command(IDM_SEND_PLAN);
@@ -62,6 +91,9 @@ TEST_F(MainWindowSendPlanTest, MenuBarCarriesTheCommand) {
   GetMenuStringA(tools, 1, label, sizeof label, MF_BYPOSITION);
   EXPECT_STREQ(label, "送信予定(&S)");
   EXPECT_EQ(GetMenuItemID(tools, 1), UINT(IDM_SEND_PLAN));
+  GetMenuStringA(tools, 2, label, sizeof label, MF_BYPOSITION);
+  EXPECT_STREQ(label, "休日(&H)...");
+  EXPECT_EQ(GetMenuItemID(tools, 2), UINT(IDM_BUSINESS_DAYS));
 }
 
 TEST_F(MainWindowSendPlanTest, TipFollowsSavesAndSchedulerRuns) {

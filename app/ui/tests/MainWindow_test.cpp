@@ -489,10 +489,15 @@ TEST_F(MainWindowTest, LogVersionAndMenuBar) {
     const char* label;
   };
   const Item items[] = {
-      {0, 0, 1231, "新規作成(&N)"},           {0, 1, 1232, "開く(&O)"},
-      {0, 3, 1233, "上書き保存(&S)"},         {0, 5, 1240, "終了(&X)"},
-      {1, 0, 1254, "ログファイルを開く(&L)"}, {1, 1, 1272, "送信予定(&S)"},
-      {1, 3, 1236, "オプション(&O)"},         {1, 4, 1280, "Windows 起動時に実行(&W)"},
+      {0, 0, 1231, "新規作成(&N)"},
+      {0, 1, 1232, "開く(&O)"},
+      {0, 3, 1233, "上書き保存(&S)"},
+      {0, 5, 1240, "終了(&X)"},
+      {1, 0, 1254, "ログファイルを開く(&L)"},
+      {1, 1, 1272, "送信予定(&S)"},
+      {1, 2, 1273, "休日(&H)..."},
+      {1, 4, 1236, "オプション(&O)"},
+      {1, 5, 1280, "Windows 起動時に実行(&W)"},
       {2, 0, 1235, "バージョン情報(&V)"},
   };
   for (const Item& item : items) {
@@ -585,6 +590,15 @@ TEST_F(MainWindowTest, OptionsRunTheSettingsDialogAndStartStopAreLogged) {
   size_t started = log.find(" Zendrik start -----------------\r\n");
   EXPECT_NE(started, std::string::npos) << log;
   EXPECT_NE(log.find(" stopped\r\n", started), std::string::npos) << log;
+}
+
+TEST_F(MainWindowTest, HolidaysCommandRunsTheCalendarDialog) {
+  start();
+  command(IDM_BUSINESS_DAYS);
+  ASSERT_EQ(dialogs.runs.size(), 1u);
+  EXPECT_EQ(dialogs.runs[0].templateId, IDD_BUSINESS_DAYS);
+  EXPECT_EQ(dialogs.runs[0].owner, window->getHwnd());
+  EXPECT_NE(dialogs.runs[0].param, 0);
 }
 
 TEST_F(MainWindowTest, LongJapaneseTextIsCutBetweenCharacters) {
