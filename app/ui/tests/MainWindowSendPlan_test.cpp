@@ -69,8 +69,6 @@ TEST_F(MainWindowSendPlanTest, MovedOccurrencesTellTheDayTheyWereDue) {
   });
   command(IDM_SEND_PLAN);
   ASSERT_EQ(boxes.shown.size(), 1u);
-  if (boxes.shown[0].text.find("2005/06/04(土)") != std::string::npos)
-    GTEST_SKIP() << "the schedule does not apply holiday rules yet";
   EXPECT_EQ(boxes.shown[0].text,
             "1. 朝の連絡  送信されません（無効です）\n"
             "2. 土曜の報告  次回 2005/06/03(金) 09:30（6/4 休日のため前の営業日）\n"
