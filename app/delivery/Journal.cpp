@@ -7,9 +7,15 @@
 
 #include "platform/FileSystem.h"
 #include "platform/OpenedFile.h"
+#include "platform/LittleEndian.h"
 #include "platform/Sha256.h"
 
 namespace {
+
+constexpr auto put16 = &LittleEndian::put16;
+constexpr auto put32 = &LittleEndian::put32;
+constexpr auto get16 = &LittleEndian::get16;
+constexpr auto get32 = &LittleEndian::get32;
 
 const uint8_t kMagic[4] = {'Z', 'J', 'N', 'L'};
 const size_t kHeaderSize = 4 + 2 + 4;
@@ -21,16 +27,6 @@ const size_t kRunSettingSize = 2 + 2 + kTimeSize + 32;
 // Far more than a catch-up over years of twenty settings could plan.
 const uint32_t kMaxEntries = 1u << 20;
 
-void put16(std::vector<uint8_t>& out, uint32_t value) {
-  out.push_back(static_cast<uint8_t>(value));
-  out.push_back(static_cast<uint8_t>(value >> 8));
-}
-
-void put32(std::vector<uint8_t>& out, uint32_t value) {
-  put16(out, value & 0xFFFFu);
-  put16(out, value >> 16);
-}
-
 void putTime(std::vector<uint8_t>& out, const LocalTime& time) {
   put16(out, time.year);
   put16(out, time.month);
@@ -38,9 +34,6 @@ void putTime(std::vector<uint8_t>& out, const LocalTime& time) {
   put16(out, time.hour);
   put16(out, time.minute);
 }
-
-uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t get32(const uint8_t* p) { return get16(p) | static_cast<uint32_t>(get16(p + 2)) << 16; }
 
 // The weekday is not stored: nothing reads it from here.
 LocalTime getTime(const uint8_t* p) {

@@ -1,11 +1,17 @@
 #include "settings/SaveFileExtension.h"
 
+#include "platform/LittleEndian.h"
 #include "platform/Sha256.h"
 
 #include <cstring>
 #include <utility>
 
 namespace {
+
+constexpr auto put16 = &LittleEndian::put16;
+constexpr auto put32 = &LittleEndian::put32;
+constexpr auto get16 = &LittleEndian::get16;
+constexpr auto get32 = &LittleEndian::get32;
 
 const uint8_t Magic[4] = {'Z', 'E', 'X', 'T'};
 constexpr size_t HeaderSize = 4 + 2 + 4;
@@ -15,22 +21,6 @@ static_assert(sizeof(Sha256::Digest) == SealSize, "seal is a SHA-256");
 
 constexpr uint32_t Saturday = 1u << 0, Sunday = 1u << 1, NationalHolidays = 1u << 2,
                    YearEnd = 1u << 3;
-
-void put16(std::vector<uint8_t>& out, uint32_t value) {
-  out.push_back(static_cast<uint8_t>(value));
-  out.push_back(static_cast<uint8_t>(value >> 8));
-}
-
-void put32(std::vector<uint8_t>& out, uint32_t value) {
-  put16(out, value & 0xFFFFu);
-  put16(out, value >> 16);
-}
-
-uint16_t get16(const uint8_t* in) { return static_cast<uint16_t>(in[0] | in[1] << 8); }
-
-uint32_t get32(const uint8_t* in) {
-  return static_cast<uint32_t>(get16(in)) | static_cast<uint32_t>(get16(in + 2)) << 16;
-}
 
 void putEntry(std::vector<uint8_t>& out, uint16_t tag, const std::vector<uint8_t>& bytes) {
   put16(out, tag);
