@@ -82,12 +82,15 @@ void MailWorker::run(SendJob& job) {
     }
   } end{job.journal, &job.cancel, -1};
   if (job.journal) sender_.setBeforeEndOfMessage(&EndOfMessage::before, &end);
+  const auto cutShort = [&job] {
+    job.outcomes.push_back(SendJob::CutShort);
+    job.reasons.push_back(CancelFlag::text(job.cancel.reason()));
+    job.kinds.push_back(FailureClass::Passing);
+    job.told.push_back(job.reasons.back());
+  };
   for (const DueMail& mail : job.mails) {
     if (job.cancel.raised()) {
-      job.outcomes.push_back(SendJob::CutShort);
-      job.reasons.push_back(CancelFlag::text(job.cancel.reason()));
-      job.kinds.push_back(FailureClass::Passing);
-      job.told.push_back(job.reasons.back());
+      cutShort();
       continue;
     }
     if (backingOff) {
@@ -102,10 +105,7 @@ void MailWorker::run(SendJob& job) {
     // short, for a run whose journal works.
     if (job.journal && !job.journal->mark(mail.journalIndex, JournalEntry::InFlight)) {
       job.cancel.raise(CancelFlag::Journal);
-      job.outcomes.push_back(SendJob::CutShort);
-      job.reasons.push_back(CancelFlag::text(job.cancel.reason()));
-      job.kinds.push_back(FailureClass::Passing);
-      job.told.push_back(job.reasons.back());
+      cutShort();
       continue;
     }
     const int result =

@@ -83,7 +83,12 @@ void Scheduler::planUpTo(const LocalTime& now, unsigned mode) {
 void Scheduler::resumeFromJournal() {
   journalRead_ = true;
   Journal journal;
-  if (!journal_ || !journal_->load(journal)) return;
+  if (startJournal_) {
+    journal = std::move(*startJournal_);
+    startJournal_.reset();
+  } else if (!journal_ || !journal_->load(journal)) {
+    return;
+  }
   if (journal.haveExamined) guard_.setFloor(journal.examined);
   retries_.load(journal.retries);
   for (const JournalEntry& entry : journal.run) {

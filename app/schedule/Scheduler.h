@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "delivery/Journal.h"
@@ -69,6 +70,9 @@ class Scheduler {
   // a mail whose end of message had been sent is told as unknown, never
   // sent again.
   void useJournal(RunJournal* journal) { journal_ = journal; }
+  // The journal as the start already read it (an empty one when there was
+  // none): the first run resumes from it instead of reading the file again.
+  void resumeFrom(Journal journal) { startJournal_ = std::move(journal); }
   bool runActive() const { return run_.out(); }
 
   // The occurrences waiting for another attempt (with retries on): those
@@ -143,6 +147,7 @@ class Scheduler {
   SendRun run_;
   RunJournal* journal_ = nullptr;
   bool journalRead_ = false;
+  std::optional<Journal> startJournal_;
   bool saveFailureTold_ = false;
   bool journalFailureTold_ = false;
   bool lastCheckChanged_ = false;

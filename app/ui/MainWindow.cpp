@@ -222,6 +222,8 @@ bool MainWindow::journalReadable() {
         MessageBoxes::IdRetry)
       return false;
   }
+  // What was read here is what the first run resumes from.
+  sending_.scheduler().resumeFrom(std::move(journal));
   return true;
 }
 

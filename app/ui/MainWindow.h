@@ -120,8 +120,8 @@ class MainWindow : public QorTasktrayOwner, public SettingsDialogHost {
   int ask(const char* text, unsigned type);
   // One scheduler run; the next sends shown follow it.
   int checkSchedule(bool startUp);
-  // A journal that is there but cannot be read: a box with the system's
-  // reason, to try again or to end (false).
+  // Reads the journal for the first run; one that is there but cannot be
+  // read gets a box with the system's reason, to try again or to end (false).
   bool journalReadable();
   // Shows a check's message, if any; true when there is none.
   bool passes(const char* error);

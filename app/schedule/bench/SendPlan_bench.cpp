@@ -55,17 +55,26 @@ void fillSettings(SettingsStore& store, bool allNever) {
   store.saveAll();
 }
 
-void run(benchmark::State& state, bool allNever) {
+// Twenty settings saved in a store of their own, as `fill` makes them.
+struct SavedSettings {
+  SavedSettings(const LocalTime& now, void (*fill)(SettingsStore&))
+      : clock(now), log(clock), store(files, boxes, log) {
+    store.setSaveFilePath("zendrik.dat");
+    fill(store);
+  }
   MemoryFileSystem files;
   ScriptedMessageBoxes boxes;
-  const LocalTime now = {2026, 12, 6, 12, 10, 0, 0, 0};  // Saturday 12 December 2026
-  ManualClock clock(now);
-  ActivityLog log(clock);
-  SettingsStore store(files, boxes, log);
-  store.setSaveFilePath("zendrik.dat");
-  fillSettings(store, allNever);
+  ManualClock clock;
+  ActivityLog log;
+  SettingsStore store;
+};
+
+// The list of the plan seen from Saturday 12 December 2026.
+void run(benchmark::State& state, void (*fill)(SettingsStore&)) {
+  const LocalTime now = {2026, 12, 6, 12, 10, 0, 0, 0};
+  SavedSettings saved(now, fill);
   for (auto _ : state) {
-    SendPlan plan(store, now);
+    SendPlan plan(saved.store, now);
     std::string text = plan.listText();
     benchmark::DoNotOptimize(text);
   }
@@ -91,41 +100,26 @@ void fillWithRules(SettingsStore& store) {
   store.saveAll();
 }
 
-void BM_SendPlanTwentySettings(benchmark::State& state) { run(state, false); }
+void BM_SendPlanTwentySettings(benchmark::State& state) {
+  run(state, [](SettingsStore& store) { fillSettings(store, false); });
+}
 BENCHMARK(BM_SendPlanTwentySettings)->Unit(benchmark::kMicrosecond);
 
 // The worst case: every setting searched day by day to its end without a hit.
-void BM_SendPlanTwentySettingsNoneSends(benchmark::State& state) { run(state, true); }
+void BM_SendPlanTwentySettingsNoneSends(benchmark::State& state) {
+  run(state, [](SettingsStore& store) { fillSettings(store, true); });
+}
 BENCHMARK(BM_SendPlanTwentySettingsNoneSends)->Unit(benchmark::kMicrosecond);
 
-void BM_SendPlanEveryBusinessDayRule(benchmark::State& state) {
-  MemoryFileSystem files;
-  ScriptedMessageBoxes boxes;
-  const LocalTime now = {2026, 12, 6, 12, 10, 0, 0, 0};
-  ManualClock clock(now);
-  ActivityLog log(clock);
-  SettingsStore store(files, boxes, log);
-  store.setSaveFilePath("zendrik.dat");
-  fillWithRules(store);
-  for (auto _ : state) {
-    SendPlan plan(store, now);
-    std::string text = plan.listText();
-    benchmark::DoNotOptimize(text);
-  }
-}
+void BM_SendPlanEveryBusinessDayRule(benchmark::State& state) { run(state, fillWithRules); }
 BENCHMARK(BM_SendPlanEveryBusinessDayRule)->Unit(benchmark::kMicrosecond);
 
 // A year of what goes when: every occurrence of the twenty settings over a
 // year, each found from the one before, with every rule in use.
 void BM_AYearOfSendsEveryBusinessDayRule(benchmark::State& state) {
-  MemoryFileSystem files;
-  ScriptedMessageBoxes boxes;
   const LocalTime start = {2027, 1, 5, 1, 0, 0, 0, 0};  // Friday 1 January 2027
-  ManualClock clock(start);
-  ActivityLog log(clock);
-  SettingsStore store(files, boxes, log);
-  store.setSaveFilePath("zendrik.dat");
-  fillWithRules(store);
+  SavedSettings saved(start, fillWithRules);
+  const SettingsStore& store = saved.store;
   const BusinessCalendar calendar(store.businessDays());
   long occurrences = 0;
   for (auto _ : state) {
