@@ -33,10 +33,16 @@ add_test(NAME e2e_worker
 set_tests_properties(e2e_worker PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
 
 # Every due mail exactly once: killed during a send, a drop after the final
-# dot, a save file held at start, retries across a restart; a failed send
-# told (about 6 minutes).
+# dot, a save file held at start, retries across a restart (about 5 minutes);
+# and a failed send told (about 2). Two suites, each on whole minutes of its
+# own, so a slow machine waits for the longer only.
 add_test(NAME e2e_exactly_once
-         COMMAND bash -c "source \"$0\" && exec \"$1\" \"$2\" \"$3\""
+         COMMAND bash -c "source \"$0\" && exec \"$1\" \"$2\" \"$3\" ExactlyOnce"
                  ${ZENDRIK_ROOT}/scripts/wine-env.sh ${ZENDRIK_PYTHON}
                  ${CMAKE_CURRENT_LIST_DIR}/exactly_once_test.py ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
 set_tests_properties(e2e_exactly_once PROPERTIES TIMEOUT 600 COST 10000)
+add_test(NAME e2e_failure_told
+         COMMAND bash -c "source \"$0\" && exec \"$1\" \"$2\" \"$3\" FailureTold"
+                 ${ZENDRIK_ROOT}/scripts/wine-env.sh ${ZENDRIK_PYTHON}
+                 ${CMAKE_CURRENT_LIST_DIR}/exactly_once_test.py ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+set_tests_properties(e2e_failure_told PROPERTIES TIMEOUT 600 COST 10000)
