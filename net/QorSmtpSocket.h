@@ -1,6 +1,10 @@
 #pragma once
 #include "QorSocket.h"
 
+#include <cstdint>
+
+class SmtpAttachment;
+
 // Delivers one plain-text mail per connection: greeting, EHLO, MAIL FROM,
 // RCPT TO, DATA, headers, body, end of data; refusals are thrown as int codes
 // (QorSocket::ERR_GREETING, ERR_EHLO ... ERR_MESSAGE). Each command with its
@@ -20,10 +24,11 @@ class BRANNET_API QorSmtpSocket : public QorSocket {
   const char* getMailer() const;
 
   // Header values must already be encoded words where needed and the body
-  // ISO-2022-JP. fromName, to, subject and cc may be null or empty;
-  // reserved is never read.
+  // ISO-2022-JP. fromName, to, subject, cc and bcc may be null or empty.
+  // Each address of to, cc and bcc (separated by "," or ";") gets its own
+  // RCPT TO; bcc appears in no header.
   void sendMail(const char* fromName, const char* fromAddress, const char* to, const char* subject,
-                const char* body, const char* cc, const char* reserved);
+                const char* body, const char* cc, const char* bcc);
   // Sends QUIT and reads one reply, whatever it is.
   void quit();
 
@@ -44,6 +49,13 @@ class BRANNET_API QorSmtpSocket : public QorSocket {
   // Called on the sending thread just before the final dot goes out (null:
   // nothing); it must not throw.
   void setBeforeEndOfMessage(void (*callback)(void* context), void* context);
+  // Files for the next sendMail, sent after the text as a multipart/mixed
+  // message (none: the single text part as ever). Not owned; forgotten at
+  // the end of the next sendMail.
+  void setAttachments(SmtpAttachment* const* files, int count);
+  // The size in bytes of the message the latest sendMail put together,
+  // known before MAIL FROM (0: none yet).
+  uint64_t messageSize() const;
 
  protected:
   int32_t lastReply;

@@ -24,7 +24,10 @@ class BRANNET_API QorSocket {
     ERR_CERTIFICATE = 17,  // server certificate not trusted or not for this host
     ERR_STARTTLS = 18,     // STARTTLS not offered or refused
     ERR_AUTH = 19,         // authentication refused, or no mechanism we support
-    ERR_CANCELLED = 20     // cut short through the cancel flag (any step, open included)
+    ERR_CANCELLED = 20,    // cut short through the cancel flag (any step, open included)
+    // 21 and 22 are the program's own (its sign-in).
+    ERR_TOO_LARGE = 23,  // the message is above the server's SIZE limit (before MAIL FROM)
+    ERR_ATTACHMENT = 24  // an attachment could not be read (no final dot went out)
   };
 
   // How a failed step of the dialogue failed on the wire, beside its code

@@ -128,6 +128,7 @@ bool MailSetting::equals(const MailSetting* other) const {
   if (std::strcmp(ccText(), that.ccText()) != 0) return false;
   if (std::strcmp(extraTextText(), that.extraTextText()) != 0) return false;
   if (std::strcmp(bodyText(), that.bodyText()) != 0) return false;
+  if (attachments != that.attachments) return false;
   return std::strncmp(subject, that.subject, SubjectSize) == 0;
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class OpenedFile;
 
@@ -23,6 +24,9 @@ class MailSetting {
   static constexpr uint32_t NameSize = 32;
   static constexpr uint32_t BodyLimit = 3072;
   static constexpr uint32_t AddressLimit = 256;  // to, cc and extraText
+  // Files attached to each mail; their paths live in the save file's
+  // extension section, not in the record.
+  static constexpr size_t MaxAttachments = 10;
 
   enum Operation : int32_t { Or = 0, And = 1, Xor = 2 };
   // What a send time falling on a non-business day does.
@@ -63,6 +67,8 @@ class MailSetting {
   const char* toText() const { return to ? to->c_str() : ""; }
   const char* ccText() const { return cc ? cc->c_str() : ""; }
   const char* extraTextText() const { return extraText ? extraText->c_str() : ""; }
+  // Bcc is kept in the record's fourth string.
+  const char* bccText() const { return extraTextText(); }
 
   uint32_t flags = 0;
   int32_t operation = Or;
@@ -85,4 +91,6 @@ class MailSetting {
   std::optional<std::string> to{std::string()};
   std::optional<std::string> cc{std::string()};
   std::optional<std::string> extraText{std::string()};
+  // UTF-8 paths, read when the mail goes; at most MaxAttachments.
+  std::vector<std::string> attachments;
 };
