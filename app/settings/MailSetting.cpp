@@ -94,7 +94,8 @@ MailSetting::MailSetting(const MailSetting& other)
       body(other.body),
       to(other.to),
       cc(other.cc),
-      extraText(other.extraText) {
+      extraText(other.extraText),
+      attachments(other.attachments) {
   std::memcpy(sendTimes, other.sendTimes, sizeof sendTimes);
   std::memcpy(name, other.name, sizeof name);
   std::memcpy(subject, other.subject, sizeof subject);

@@ -2,6 +2,7 @@
 
 #include "platform/LittleEndian.h"
 #include "platform/Sha256.h"
+#include "settings/MailSetting.h"
 
 #include <cstring>
 #include <utility>
@@ -47,6 +48,30 @@ bool readDates(const uint8_t* body, uint32_t length, std::vector<int32_t>& dates
   return true;
 }
 
+std::vector<uint8_t> pathList(const std::vector<std::string>& paths) {
+  std::vector<uint8_t> bytes;
+  for (const std::string& path : paths) {
+    put32(bytes, static_cast<uint32_t>(path.size()));
+    bytes.insert(bytes.end(), path.begin(), path.end());
+  }
+  return bytes;
+}
+
+bool readPaths(const uint8_t* body, uint32_t length, std::vector<std::string>& paths) {
+  uint32_t at = 0;
+  while (at < length) {
+    if (length - at < 4) return false;
+    const uint32_t size = get32(body + at);
+    at += 4;
+    if (size == 0 || size > length - at) return false;
+    const char* text = reinterpret_cast<const char*>(body + at);
+    if (std::memchr(text, 0, size) != nullptr) return false;
+    paths.emplace_back(text, size);
+    at += size;
+  }
+  return !paths.empty() && paths.size() <= MailSetting::MaxAttachments;
+}
+
 }  // namespace
 
 std::vector<uint8_t> SaveFileExtension::encode() const {
@@ -69,6 +94,14 @@ std::vector<uint8_t> SaveFileExtension::encode() const {
       put32(bytes, static_cast<uint32_t>(range.last));
     }
     putEntry(entries, CompanyHolidaysTag, bytes);
+  }
+  for (uint16_t index = 0; index < ScopeCount; ++index) {
+    if (attachments[index].empty()) continue;
+    const std::vector<uint8_t> bytes = pathList(attachments[index]);
+    put16(entries, AttachmentsTag);
+    put16(entries, index);
+    put32(entries, static_cast<uint32_t>(bytes.size()));
+    entries.insert(entries.end(), bytes.begin(), bytes.end());
   }
   entries.insert(entries.end(), otherEntries.begin(), otherEntries.end());
   if (entries.empty()) return {};
@@ -104,8 +137,8 @@ const char* SaveFileExtension::decode(const uint8_t* data, size_t size, SaveFile
     if (entryLength > static_cast<size_t>(end - p) - EntryHeaderSize) return "bad length";
     if (scope != ProgramWide && scope >= ScopeCount) return "bad scope";
     const uint8_t* body = p + EntryHeaderSize;
-    const bool known = tag >= DaysOffTag && tag <= CompanyHolidaysTag;
-    if (known) {
+    const bool calendar = tag >= DaysOffTag && tag <= CompanyHolidaysTag;
+    if (calendar) {
       // A calendar entry is program-wide and comes once.
       if (scope != ProgramWide || (seen & 1u << tag) != 0) return "bad entry";
       seen |= 1u << tag;
@@ -134,6 +167,11 @@ const char* SaveFileExtension::decode(const uint8_t* data, size_t size, SaveFile
               {static_cast<int32_t>(get32(body + at)), static_cast<int32_t>(get32(body + at + 4))});
         }
         break;
+      case AttachmentsTag:
+        if (scope == ProgramWide || !read.attachments[scope].empty() ||
+            !readPaths(body, entryLength, read.attachments[scope]))
+          return "bad entry";
+        break;
       default: read.otherEntries.insert(read.otherEntries.end(), p, body + entryLength); break;
     }
     p = body + entryLength;
@@ -143,5 +181,6 @@ const char* SaveFileExtension::decode(const uint8_t* data, size_t size, SaveFile
 }
 
 bool SaveFileExtension::operator==(const SaveFileExtension& other) const {
-  return businessDays == other.businessDays && otherEntries == other.otherEntries;
+  return businessDays == other.businessDays && attachments == other.attachments &&
+         otherEntries == other.otherEntries;
 }

@@ -2,6 +2,9 @@
 
 #include "settings/BusinessDays.h"
 
+#include <array>
+#include <string>
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -31,7 +34,10 @@
 //     own, since this reader drops them)
 //   2 ExtraHolidays, 3 NotHolidays: a date (4) per day
 //   4 CompanyHolidays: first and last date (4 + 4) per range
-// Dates are kept as stored, sensible or not.
+// Dates are kept as stored, sensible or not. Per setting (its index as the
+// scope), at most once each:
+//   5 Attachments: per file, its path's length (4) and the path in UTF-8;
+//     1 to MailSetting::MaxAttachments files, none empty or holding a NUL
 class SaveFileExtension {
  public:
   static constexpr uint16_t Version = 1;
@@ -45,9 +51,12 @@ class SaveFileExtension {
     ExtraHolidaysTag = 2,
     NotHolidaysTag = 3,
     CompanyHolidaysTag = 4,
+    AttachmentsTag = 5,
   };
 
   BusinessDays businessDays;
+  // The files each setting attaches, by its index.
+  std::array<std::vector<std::string>, ScopeCount> attachments;
   // Whole entries (tag, scope, length, bytes) of tags unknown here, in the
   // order read.
   std::vector<uint8_t> otherEntries;

@@ -101,6 +101,8 @@ int SettingsStore::loadSaveFile(OpenedFile& file) {
       profile_.settingCount == SlotCount ? readExtension(file, extension) : nullptr;
 
   for (int i = 0; i < SlotCount; ++i) {
+    loaded[i]->attachments = std::move(extension.attachments[i]);
+    extension.attachments[i].clear();
     snapshot_[i] = loaded[i]->clone();
     slots_[i] = std::move(loaded[i]);
   }
@@ -136,7 +138,11 @@ std::unique_ptr<OpenedFile> SettingsStore::openReplacement(const std::string& ne
   return out;
 }
 
-bool SettingsStore::writeExtension(OpenedFile& out) {
+bool SettingsStore::writeExtension(
+    OpenedFile& out, const std::array<std::unique_ptr<MailSetting>, SlotCount>& records) {
+  // Each setting's files go with the record written for it.
+  for (int i = 0; i < SlotCount; ++i)
+    extension_.attachments[i] = records[i] ? records[i]->attachments : std::vector<std::string>();
   const std::vector<uint8_t> bytes = extension_.encode();
   return bytes.empty() || out.write(bytes.data(), static_cast<uint32_t>(bytes.size()));
 }
@@ -194,7 +200,7 @@ int SettingsStore::writeAll() {
     const int result = setting ? setting->write(*out) : MailSetting().write(*out);
     if (result != 0) return abandonReplacement(*out, newPath, nullptr);
   }
-  if (!writeExtension(*out)) return abandonReplacement(*out, newPath, nullptr);
+  if (!writeExtension(*out, slots_)) return abandonReplacement(*out, newPath, nullptr);
   return putReplacementInPlace(*out, newPath);
 }
 
@@ -235,6 +241,6 @@ int SettingsStore::saveProfile() {
     const int result = setting ? setting->write(*out) : MailSetting().write(*out);
     if (result != 0) return abandonReplacement(*out, newPath, WriteFailed);
   }
-  if (!writeExtension(*out)) return abandonReplacement(*out, newPath, WriteFailed);
+  if (!writeExtension(*out, snapshot_)) return abandonReplacement(*out, newPath, WriteFailed);
   return putReplacementInPlace(*out, newPath);
 }

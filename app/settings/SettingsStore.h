@@ -89,7 +89,9 @@ class SettingsStore {
   bool writeProfileHeader(OpenedFile& out);
   // What follows the records: the extension, or nothing while all of it is
   // default and no entry of a later program was read.
-  bool writeExtension(OpenedFile& out);
+  // Each setting's files are those of the record written for it.
+  bool writeExtension(OpenedFile& out,
+                      const std::array<std::unique_ptr<MailSetting>, SlotCount>& records);
   // Reads the rest of the file as the extension: null (`extension` as read,
   // or untouched when the file ends there) or why it is none.
   const char* readExtension(OpenedFile& file, SaveFileExtension& extension);

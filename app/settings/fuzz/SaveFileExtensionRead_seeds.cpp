@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
   }
   const std::string folder = argv[1];
 
-  std::vector<SaveFileExtension> seeds(5);
+  std::vector<SaveFileExtension> seeds(6);
   // Days off only.
   seeds[0].businessDays.saturday = false;
   seeds[0].businessDays.yearEnd = true;
@@ -31,6 +31,9 @@ int main(int argc, char** argv) {
   // Odd dates.
   seeds[4].businessDays.extraHolidays = {0, -1, 20270230};
   seeds[4].businessDays.companyHolidays = {{20271231, 20270101}};
+  // Two settings' files, one with a date in its name.
+  seeds[5].attachments[0] = {"C:\\a.pdf"};
+  seeds[5].attachments[19] = {"C:\\\xE5\xA0\xB1\\{yyyymm}.xlsx", "D:\\b.csv"};
 
   for (size_t k = 0; k < seeds.size(); ++k) {
     const std::vector<uint8_t> bytes = seeds[k].encode();

@@ -73,13 +73,15 @@ TEST(MailSetting, DefaultsAndLiveCount) {
 }
 
 TEST(MailSetting, CloneCopiesEverythingAndKeepsAbsentAbsent) {
-  const MailSetting s = filled();
+  MailSetting s = filled();
+  s.attachments = {"C:\\a.pdf", "C:\\b.pdf"};
   auto copy = s.clone();
   EXPECT_TRUE(copy->equals(&s));
   EXPECT_EQ(copy->operation, s.operation);
   EXPECT_EQ(copy->flags, s.flags);
   EXPECT_FALSE(copy->cc.has_value());
   ASSERT_TRUE(copy->extraText.has_value());
+  EXPECT_EQ(copy->attachments, s.attachments);
   copy->to = "b@example.com";
   EXPECT_STREQ(s.toText(), "a@example.com");
 }
@@ -116,6 +118,9 @@ TEST(MailSetting, EqualsIgnoresOperatorAndSendUnsentOnly) {
        false},
       {"body", [](MailSetting& s) { s.body = "x"; }, false},
       {"subject", [](MailSetting& s) { s.subject[0] = 'x'; }, false},
+      {"an attachment", [](MailSetting& s) { s.attachments.push_back("C:\\b.pdf"); }, false},
+      {"attachments' order", [](MailSetting& s) { s.attachments = {"C:\\b.pdf", "C:\\a.pdf"}; },
+       false},
   };
   const MailSetting base = filled();
   for (const auto& c : cases) {

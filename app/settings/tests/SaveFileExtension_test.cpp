@@ -126,6 +126,53 @@ TEST(SaveFileExtension, EncodesEachDepartureFromTheDefaults) {
   }
 }
 
+Bytes text(const std::string& value) { return Bytes(value.begin(), value.end()); }
+Bytes path(const std::string& value) {
+  return words({static_cast<uint32_t>(value.size())}) + text(value);
+}
+
+// Each setting's files under its own index, paths as stored in UTF-8.
+TEST(SaveFileExtension, AttachmentsGoUnderTheirSettingsIndex) {
+  SaveFileExtension extension;
+  const std::string kanji = "C:\\\xE5\xA0\xB1\xE5\x91\x8A\\\xF0\xA0\xAE\xB7.xlsx";
+  extension.attachments[0] = {"C:\\a.pdf"};
+  extension.attachments[19] = {kanji, "D:\\{yyyymm}.csv"};
+  const Bytes bytes = extension.encode();
+  EXPECT_EQ(bytes, section(entry(5, 0, path("C:\\a.pdf")) +
+                           entry(5, 19, path(kanji) + path("D:\\{yyyymm}.csv"))));
+  EXPECT_TRUE(decoded(bytes) == extension);
+
+  // With the calendar: the calendar's entries first, the files after.
+  extension.businessDays.yearEnd = true;
+  const SaveFileExtension back = decoded(extension.encode());
+  EXPECT_TRUE(back == extension);
+  EXPECT_EQ(back.attachments[19][0], kanji);
+}
+
+TEST(SaveFileExtension, RejectsDamagedAttachmentLists) {
+  const Bytes one = path("a.pdf");
+  Bytes eleven;
+  for (int i = 0; i < 11; ++i) eleven = eleven + one;
+  const struct {
+    const char* what;
+    Bytes bytes;
+  } cases[] = {
+      {"program-wide", section(entry(5, Wide, one))},
+      {"twice for one setting", section(entry(5, 3, one) + entry(5, 3, one))},
+      {"no file", section(entry(5, 3, {}))},
+      {"an empty path", section(entry(5, 3, words({0})))},
+      {"a path past the entry", section(entry(5, 3, words({6}) + text("a.pdf")))},
+      {"a cut length", section(entry(5, 3, one + Bytes{1, 0}))},
+      {"a NUL in a path", section(entry(5, 3, words({3}) + Bytes{'a', 0, 'b'}))},
+      {"eleven files", section(entry(5, 3, eleven))},
+  };
+  for (const auto& c : cases) {
+    SaveFileExtension out;
+    const char* reason = SaveFileExtension::decode(c.bytes.data(), c.bytes.size(), out);
+    EXPECT_STREQ(reason, "bad entry") << c.what;
+  }
+}
+
 // Dates that name no day and ranges the wrong way round stay as entered.
 TEST(SaveFileExtension, OddDatesAndLongListsComeBackAsStored) {
   SaveFileExtension extension;

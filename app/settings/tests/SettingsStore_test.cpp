@@ -776,6 +776,42 @@ TEST_F(SettingsStoreTest, UnknownEntriesSurviveBothSaves) {
   EXPECT_TRUE(boxes.shown.empty());
 }
 
+// A setting's files go behind the records under its index and come back
+// with it; the header's save writes the files last saved, never an edit
+// still in the form, and a setting without files leaves no entry.
+TEST_F(SettingsStoreTest, AttachmentsGoWithTheirSettingThroughBothSaves) {
+  const std::vector<uint8_t> old = saveFile(20, 20);
+  ASSERT_EQ(load(old), 0);
+  auto edited = store.slot(7)->clone();
+  edited->attachments = {"C:\\\xE5\xA0\xB1\xE5\x91\x8A.xlsx", "C:\\b.pdf"};
+  EXPECT_TRUE(store.commitSlot(7, std::move(edited)));
+  ASSERT_EQ(store.saveAll(), 0);
+  SaveFileExtension saved = extensionOf(files.files[SavePath], old.size());
+  EXPECT_EQ(saved.attachments[7], store.slot(7)->attachments);
+
+  auto unsaved = store.slot(7)->clone();
+  unsaved->attachments = {"C:\\other.txt"};
+  store.setSlot(7, std::move(unsaved));
+  ASSERT_EQ(store.saveProfile(), 0);
+  saved = extensionOf(files.files[SavePath], old.size());
+  EXPECT_EQ(saved.attachments[7], store.snapshotSlot(7)->attachments);
+
+  SettingsStore reloaded(files, boxes, log);
+  reloaded.setSaveFilePath(SavePath);
+  auto in = reloaded.openSaveFileForRead();
+  ASSERT_EQ(reloaded.loadSaveFile(*in), 0);
+  EXPECT_EQ(reloaded.slot(7)->attachments, store.snapshotSlot(7)->attachments);
+  EXPECT_TRUE(reloaded.slot(7)->equals(reloaded.snapshotSlot(7)));
+  EXPECT_TRUE(reloaded.slot(6)->attachments.empty());
+
+  auto cleared = reloaded.slot(7)->clone();
+  cleared->attachments.clear();
+  EXPECT_TRUE(reloaded.commitSlot(7, std::move(cleared)));
+  ASSERT_EQ(reloaded.saveAll(), 0);
+  EXPECT_EQ(files.files[SavePath], old);
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
 // Only a file of twenty records has a section: an older file's tail behind
 // fewer records is nobody's concern, as before.
 TEST_F(SettingsStoreTest, TailBehindAShortListIsNoExtension) {

@@ -1,6 +1,7 @@
 """Writes and reads zendrik.dat byte by byte from its documented layout,
 independently of the program's own code."""
 
+import hashlib
 import struct
 
 PROFILE_SIZE = 1128
@@ -45,18 +46,31 @@ def _string(value):
 
 def record(enabled=False, send_unsent=False, operation=0, start=20000101, end=30000101,
            send_time=0, month_mask=0, week_mask=0, day_mask=0, name="", subject="",
-           body="", to="", cc=""):
+           body="", to="", cc="", bcc=""):
     flags = (1 if enabled else 0) | (2 if send_unsent else 0)
     times = [send_time] + [0] * 11
     fixed = struct.pack("<Iiiii", flags, operation, start, end, 1)
     fixed += struct.pack("<12i", *times) + struct.pack("<III", month_mask, week_mask, day_mask)
     fixed += _text(name, 32) + bytes(128)
-    plain = fixed + _text(subject, 50) + _string(body) + _string(to) + _string(cc) + _string("")
+    plain = fixed + _text(subject, 50) + _string(body) + _string(to) + _string(cc) + _string(bcc)
     return bytes(~b & 0xFF for b in plain)
 
 
-def save_file(head, records):
-    return scramble(head) + b"".join(records)
+def extension(attachments):
+    """The section behind the twenty records: {setting index: [path, ...]},
+    paths stored in UTF-8."""
+    entries = b""
+    for index, paths in sorted(attachments.items()):
+        body = b"".join(struct.pack("<I", len(p.encode("utf-8"))) + p.encode("utf-8")
+                        for p in paths)
+        entries += struct.pack("<HHI", 5, index, len(body)) + body
+    section = b"ZEXT" + struct.pack("<HI", 1, len(entries)) + entries
+    return section + hashlib.sha256(section).digest()
+
+
+def save_file(head, records, attachments=None):
+    data = scramble(head) + b"".join(records)
+    return data + extension(attachments) if attachments else data
 
 
 def read_profile(data):
