@@ -2,6 +2,7 @@
 
 #include "platform/OpenedFile.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -26,4 +27,14 @@ class FileSystem {
   // False only when the file is known to be missing: one that is there but
   // cannot be opened (held by another program, access denied) exists.
   virtual bool exists(const std::string& path) = 0;
+
+  // A file to send, opened by its UTF-8 path and shared with any program
+  // that has it open, even for writing.
+  struct Sendable {
+    std::unique_ptr<OpenedFile> file;  // null when it cannot be opened
+    uint64_t size = 0;
+    bool missing = false;  // not there (else `reason` says why it cannot be read)
+    std::string reason;    // the system's words, Shift_JIS
+  };
+  virtual Sendable openToSend(const std::string& utf8Path) = 0;
 };

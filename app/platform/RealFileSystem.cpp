@@ -1,5 +1,7 @@
 #include "platform/RealFileSystem.h"
 
+#include "platform/SystemErrorText.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -162,4 +164,50 @@ bool RealFileSystem::exists(const std::string& path) {
   if (::stat(path.c_str(), &info) == 0) return true;
   return errno != ENOENT && errno != ENOTDIR;
 #endif
+}
+
+FileSystem::Sendable RealFileSystem::openToSend(const std::string& utf8Path) {
+  Sendable out;
+#ifdef _WIN32
+  // Wide: a file's name may hold characters no code page has.
+  const int units =
+      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8Path.c_str(), -1, nullptr, 0);
+  std::wstring wide(units > 0 ? units : 1, L'\0');
+  DWORD error = ERROR_INVALID_NAME;
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  if (units > 0 && MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8Path.c_str(), -1,
+                                       &wide[0], units) == units) {
+    // A spreadsheet open in its program is held for writing: share that.
+    handle = CreateFileW(wide.c_str(), GENERIC_READ,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    error = GetLastError();
+  }
+  LARGE_INTEGER size{};
+  if (handle != INVALID_HANDLE_VALUE && !GetFileSizeEx(handle, &size)) {
+    error = GetLastError();
+    CloseHandle(handle);
+    handle = INVALID_HANDLE_VALUE;
+  }
+  if (handle == INVALID_HANDLE_VALUE) {
+    out.missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    out.reason = systemErrorText(error);
+    return out;
+  }
+  out.size = static_cast<uint64_t>(size.QuadPart);
+  out.file = std::make_unique<Win32File>(handle, false);
+#else
+  const int fd = ::open(utf8Path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat info;
+  if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    const int error = fd < 0 ? errno : EISDIR;
+    if (fd >= 0) ::close(fd);
+    out.missing = error == ENOENT || error == ENOTDIR;
+    out.reason = systemErrorText(static_cast<unsigned long>(error));
+    return out;
+  }
+  out.size = static_cast<uint64_t>(info.st_size);
+  out.file = std::make_unique<PosixFile>(fd, false);
+#endif
+  return out;
 }

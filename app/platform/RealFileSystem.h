@@ -3,7 +3,7 @@
 #include "platform/FileSystem.h"
 
 // Files on disk: Win32 CreateFileA/ReadFile/WriteFile/MoveFileExA on
-// Windows, POSIX calls natively.
+// Windows (CreateFileW for a file to send), POSIX calls natively.
 class RealFileSystem : public FileSystem {
  public:
   std::unique_ptr<OpenedFile> openForRead(const std::string& path) override;
@@ -13,6 +13,7 @@ class RealFileSystem : public FileSystem {
   unsigned long lastOpenError() const override { return lastOpenError_; }
   bool remove(const std::string& path) override;
   bool exists(const std::string& path) override;
+  Sendable openToSend(const std::string& utf8Path) override;
 
  private:
   unsigned long lastOpenError_ = 0;

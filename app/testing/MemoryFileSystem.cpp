@@ -1,6 +1,7 @@
 #include "testing/MemoryFileSystem.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -9,10 +10,16 @@ namespace {
 // save shows exactly what it left behind.
 class MemoryFile : public OpenedFile {
  public:
-  MemoryFile(MemoryFileSystem& store, std::string path, std::vector<uint8_t> bytes)
-      : store_(store), path_(std::move(path)), bytes_(std::move(bytes)) {}
+  MemoryFile(MemoryFileSystem& store, std::string path, std::vector<uint8_t> bytes,
+             size_t breaksAfter = SIZE_MAX)
+      : store_(store),
+        path_(std::move(path)),
+        bytes_(std::move(bytes)),
+        breaksAfter_(breaksAfter) {}
 
   int32_t read(void* buffer, uint32_t size) override {
+    if (position_ >= breaksAfter_) return -1;
+    size = static_cast<uint32_t>(std::min<size_t>(size, breaksAfter_ - position_));
     const size_t count = std::min<size_t>(size, bytes_.size() - position_);
     if (count) std::memcpy(buffer, bytes_.data() + position_, count);
     position_ += count;
@@ -35,6 +42,7 @@ class MemoryFile : public OpenedFile {
   MemoryFileSystem& store_;
   std::string path_;
   std::vector<uint8_t> bytes_;
+  size_t breaksAfter_;
   size_t position_ = 0;
 };
 
@@ -73,4 +81,19 @@ bool MemoryFileSystem::remove(const std::string& path) {
   if (held.count(path)) return false;
   if (files.erase(path)) changed();
   return true;
+}
+
+FileSystem::Sendable MemoryFileSystem::openToSend(const std::string& utf8Path) {
+  Sendable out;
+  const auto found = files.find(utf8Path);
+  if (found == files.end() || held.count(utf8Path) != 0) {
+    out.missing = found == files.end();
+    out.reason = out.missing ? "not there" : "held by another program";
+    return out;
+  }
+  const auto breaks = breaksAfter.find(utf8Path);
+  out.size = found->second.size();
+  out.file = std::make_unique<MemoryFile>(*this, utf8Path, found->second,
+                                          breaks == breaksAfter.end() ? SIZE_MAX : breaks->second);
+  return out;
 }

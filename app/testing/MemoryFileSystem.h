@@ -21,6 +21,8 @@ class MemoryFileSystem : public FileSystem {
   bool remove(const std::string& path) override;
 
   bool exists(const std::string& path) override { return files.count(path) != 0; }
+  // Paths as the files map has them; a held one cannot be read.
+  Sendable openToSend(const std::string& utf8Path) override;
 
   std::map<std::string, std::vector<uint8_t>> files;
   int writeCount = 0;            // writes attempted so far
@@ -31,6 +33,8 @@ class MemoryFileSystem : public FileSystem {
   bool failReplace = false;
   // Paths another program holds: they cannot be opened, replaced or removed.
   std::set<std::string> held;
+  // A file to send whose reads fail once this many bytes were read.
+  std::map<std::string, size_t> breaksAfter;
   // Called after every operation that changes a file (open for writing,
   // write, replace, remove): a crash test copies the files there.
   std::function<void()> afterChange;

@@ -26,7 +26,7 @@
 #include "ui/ServerSettingsDialog.h"
 #include "ui/ShellLauncher.h"
 #include "ui/TrayIcon.h"
-#include "win32/SystemErrorText.h"
+#include "platform/SystemErrorText.h"
 #include "QorCheckBox.h"
 #include "QorComboBox.h"
 #include "QorPushButton.h"

@@ -15,7 +15,7 @@
 #include "ui/DialogRunner.h"
 #include "ui/ServerSignIn.h"
 #include "ui/SettingsDialogHost.h"
-#include "win32/SystemErrorText.h"
+#include "platform/SystemErrorText.h"
 #include "QorWindow.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "ui/SettingsDialogHost.h"
 #include "ui/Win32ShellLauncher.h"
 #include "win32/SignInSession.h"
-#include "win32/SystemErrorText.h"
+#include "platform/SystemErrorText.h"
 #include "win32/WinHttpTokenClient.h"
 
 namespace {

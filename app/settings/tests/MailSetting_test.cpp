@@ -119,7 +119,10 @@ TEST(MailSetting, EqualsIgnoresOperatorAndSendUnsentOnly) {
       {"body", [](MailSetting& s) { s.body = "x"; }, false},
       {"subject", [](MailSetting& s) { s.subject[0] = 'x'; }, false},
       {"an attachment", [](MailSetting& s) { s.attachments.push_back("C:\\b.pdf"); }, false},
-      {"attachments' order", [](MailSetting& s) { s.attachments = {"C:\\b.pdf", "C:\\a.pdf"}; },
+      {"attachments' order",
+       [](MailSetting& s) {
+         s.attachments = {"C:\\b.pdf", "C:\\a.pdf"};
+       },
        false},
   };
   const MailSetting base = filled();

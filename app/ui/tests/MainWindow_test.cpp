@@ -5,7 +5,7 @@
 
 #include "delivery/Journal.h"
 #include "res/resource.h"
-#include "win32/SystemErrorText.h"
+#include "platform/SystemErrorText.h"
 #include "MainWindowFixture.h"
 
 namespace {
