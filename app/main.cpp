@@ -16,6 +16,7 @@
 #include "ui/MainWindow.h"
 #include "ui/PimbrelAboutBox.h"
 #include "ui/Win32DialogRunner.h"
+#include "ui/Win32FilePicker.h"
 #include "ui/Win32ShellLauncher.h"
 #include "win32/Win32CredentialStore.h"
 #include "win32/Win32MessageBoxes.h"
@@ -61,7 +62,9 @@ int runApplication(QorWindow* owner, HINSTANCE instance) {
   SystemClock clock;
   NetworkSmtpClientFactory network;
   Win32CredentialStore credentials;
-  MailDispatcher dispatcher(network, credentials);
+  // The worker's own: files to attach are opened on its thread.
+  RealFileSystem attachedFiles;
+  MailDispatcher dispatcher(network, credentials, attachedFiles);
   WinHttpTokenClient tokenClient;
   OAuthTokenSource tokens(credentials, tokenClient, clock);
   dispatcher.useSignIn(&tokens, OAuthEndpoints::testBase(std::getenv("ZENDRIK_OAUTH_BASE")));
@@ -72,9 +75,11 @@ int runApplication(QorWindow* owner, HINSTANCE instance) {
   // Declared before the window: the window stops it before it goes.
   Win32WorkerThread workerThread;
   Win32NetworkWait networkWait(resumeWaitLimit());
+  Win32FilePicker filePicker;
   const MainWindowServices services{
-      messageBoxes, files,  clock,       dispatcher,       dialogs,       shell,
-      aboutBox,     runKey, credentials, ownProgramPath(), &workerThread, &networkWait};
+      messageBoxes,  files,        clock,      dispatcher,  dialogs,
+      shell,         aboutBox,     runKey,     credentials, ownProgramPath(),
+      &workerThread, &networkWait, &filePicker};
 
   MainWindow* window = new MainWindow(owner->getHwnd(), instance, services);
   window->buildForm(instance);

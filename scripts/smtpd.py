@@ -225,6 +225,8 @@ def serve(args, ready):
 
         options.update(authenticator=refuse_passwords,
                        auth_require_tls=args.security == "starttls")
+    if args.size_limit:
+        options.update(data_size_limit=args.size_limit)
     kind = LongLinesController if args.xoauth2 else Controller
     controller = kind(handler, hostname="127.0.0.1", port=args.port,
                             ready_timeout=10, **options)
@@ -326,6 +328,8 @@ def main():
                         help="offer XOAUTH2 with the access tokens in DIR/access.json")
     parser.add_argument("--refuse-rcpt", action="append", default=[], metavar="ADDR")
     parser.add_argument("--refuse-mail-from", action="append", default=[], metavar="ADDR")
+    parser.add_argument("--size-limit", type=int, metavar="BYTES",
+                        help="offer SIZE with this limit and take nothing bigger")
     args = parser.parse_args()
     if args.stop:
         return stop(args)

@@ -25,6 +25,10 @@ FailureClass::Kind FailureClass::classify(int code, int lastReply, bool endSent,
   const bool noReply = wire != QorSocket::WIRE_INTACT;
   if (code >= kOpenFirst && code <= kOpenLast) return Passing;
   if (code == kSignInUnreachable) return Passing;
+  // A file that could not be read is often one still being written; a mail
+  // too big stays too big.
+  if (code == QorSocket::ERR_ATTACHMENT) return Passing;
+  if (code == QorSocket::ERR_TOO_LARGE) return Lasting;
   if (code == kCertificate) return Lasting;
   // Only a handshake the server itself refused is lasting.
   if (code == kTls) return tlsUp || noReply ? Passing : Lasting;

@@ -4,10 +4,14 @@
 #include <memory>
 #include <vector>
 
+#include "delivery/AttachedFile.h"
 #include "delivery/KatakanaWidener.h"
+#include "delivery/MailContent.h"
 #include "delivery/SmtpClientFactory.h"
 #include "platform/CancelFlag.h"
+#include "platform/FileSystem.h"
 #include "platform/ShiftJis.h"
+#include "platform/Utf8.h"
 #include "settings/MailSetting.h"
 #include "settings/Profile.h"
 #include "signin/CredentialStore.h"
@@ -16,6 +20,7 @@
 #include "signin/SplitCredential.h"
 #include "QorSecureSmtpSocket.h"
 #include "QorSmtpSocket.h"
+#include "SmtpAttachment.h"
 #include "brannet.h"
 
 namespace {
@@ -37,6 +42,9 @@ const char kSignInNotStored[] = "サインイン情報を保存できません�
 const char kRevocationUnchecked[] =
     "server certificate revocation not checked: revocation server unreachable";
 const char kUnknown[] = "送信されたか不明です";
+const char kAttachmentMissing[] = "添付ファイルが見つかりません";
+const char kAttachmentUnreadable[] = "添付ファイルを読み込めません";
+const char kTooLarge[] = "メールが大きすぎます";
 
 // Logged for a throw that carries no code of the socket library.
 const int kNoCode = -1;
@@ -77,8 +85,9 @@ std::string convertToJis(const std::string& sjis) {
 
 }  // namespace
 
-MailDispatcher::MailDispatcher(SmtpClientFactory& clients, CredentialStore& credentials)
-    : clients_(clients), credentials_(credentials) {}
+MailDispatcher::MailDispatcher(SmtpClientFactory& clients, CredentialStore& credentials,
+                               FileSystem& files)
+    : clients_(clients), credentials_(credentials), files_(files) {}
 
 MailDispatcher::~MailDispatcher() = default;
 
@@ -105,6 +114,8 @@ const char* MailDispatcher::sendReason(int code) {
     case 17: return kCertificate;
     case 18: return kNoStartTls;
     case AuthFailedCode: return kAuthFailed;
+    case QorSocket::ERR_TOO_LARGE: return kTooLarge;
+    case QorSocket::ERR_ATTACHMENT: return kAttachmentUnreadable;
     case OAuthTokenSource::SignInAgain: return kSignInAgain;
     case OAuthTokenSource::Unreachable: return kSignInUnreachable;
     case OAuthTokenSource::StoreFailed: return kSignInNotStored;
@@ -161,6 +172,50 @@ bool MailDispatcher::mailHasUnsendableCharacter(const Profile& profile,
 
 const char* MailDispatcher::unknownReason() { return kUnknown; }
 
+std::string MailDispatcher::tooLargeReason(uint64_t bytes) {
+  const uint64_t mebibyte = 1024 * 1024;
+  return std::string(kTooLarge) + "（" + std::to_string((bytes + mebibyte - 1) / mebibyte) +
+         " MB）";
+}
+
+void MailDispatcher::failBeforeSending(int code, const std::string& reason, FailureClass::Kind kind,
+                                       ActivityLog& log, int configuredLevel) {
+  madeReason_ = reason;
+  lastFailureReason_ = madeReason_.c_str();
+  lastLocal_ = true;
+  lastTold_ = madeReason_;
+  lastKind_ = kind;
+  log.writeAt(configuredLevel, 1, "send message failed [%d: %s]", code, lastFailureReason_);
+  log.writeAt(configuredLevel, 2, "send mail failed");
+}
+
+bool MailDispatcher::openAttachments(const std::vector<std::string>& paths,
+                                     std::vector<std::unique_ptr<AttachedFile>>& files,
+                                     ActivityLog& log, int configuredLevel) {
+  uint64_t total = 0;
+  for (const std::string& path : paths) {
+    FileSystem::Sendable opened = files_.openToSend(path);
+    if (!opened.file) {
+      // Often a report not written yet: worth another try.
+      const std::string name = Utf8::toShiftJis(AttachedFile::nameOf(path));
+      failBeforeSending(QorSocket::ERR_ATTACHMENT,
+                        opened.missing ? std::string(kAttachmentMissing) + ": " + name
+                                       : std::string(kAttachmentUnreadable) + ": " + name + "（" +
+                                             opened.reason + "）",
+                        FailureClass::Passing, log, configuredLevel);
+      return false;
+    }
+    total += opened.size;
+    files.push_back(std::make_unique<AttachedFile>(path, std::move(opened)));
+  }
+  if (total > AttachmentLimit) {
+    failBeforeSending(QorSocket::ERR_TOO_LARGE, tooLargeReason(total), FailureClass::Lasting, log,
+                      configuredLevel);
+    return false;
+  }
+  return true;
+}
+
 bool MailDispatcher::cutShort() const { return cancel_ && cancel_->raised(); }
 
 void MailDispatcher::dropCachedSignIns() {
@@ -197,6 +252,7 @@ int MailDispatcher::dispatchMail(const MailSetting& setting, const char* host, i
   bool cachedRefused = false;
   lastFailureReason_ = kUnexpected;
   lastUnknown_ = false;
+  lastLocal_ = false;
   lastKind_ = FailureClass::Lasting;
   lastTold_.clear();
   std::string password;
@@ -213,10 +269,21 @@ int MailDispatcher::dispatchMail(const MailSetting& setting, const char* host, i
       return 1;
     }
 
+    std::vector<std::unique_ptr<AttachedFile>> attached;
+    if (!openAttachments(content_ ? content_->attachments : setting.attachments, attached, log,
+                         configuredLevel)) {
+      CredentialStore::wipe(password);
+      return 1;
+    }
+    std::vector<SmtpAttachment*> parts;
+    for (const auto& file : attached) parts.push_back(file.get());
+
     const std::string name = encodeHeaderWord(userName);
     const std::string subject = encodeHeaderWord(
-        std::string(setting.subject, strnlen(setting.subject, sizeof setting.subject)).c_str());
-    const std::string body = toJisText(setting.bodyText());
+        content_ ? content_->subject.c_str()
+                 : std::string(setting.subject, strnlen(setting.subject, sizeof setting.subject))
+                       .c_str());
+    const std::string body = toJisText(content_ ? content_->body.c_str() : setting.bodyText());
 
     std::unique_ptr<QorSmtpSocket> client;
     // The secure client's own sendMail and quit are not virtual: call them
@@ -239,6 +306,7 @@ int MailDispatcher::dispatchMail(const MailSetting& setting, const char* host, i
       client->setMailer(MailerName);
       if (cancel_) client->setCancelFlag(cancel_->address());
       client->setBeforeEndOfMessage(beforeEnd_, beforeEndContext_);
+      if (!parts.empty()) client->setAttachments(parts.data(), static_cast<int>(parts.size()));
       // Only stored before the connection: it bounds the lookup and the
       // connect together.
       client->setTimeout(exchangeTimeout_);
@@ -264,6 +332,7 @@ int MailDispatcher::dispatchMail(const MailSetting& setting, const char* host, i
 
     if (client) {
       client->setTimeout(exchangeTimeout_);
+      bool attachmentBroke = false;
       try {
         if (secure) {
           secure->sendMail(name.c_str(), mailAddress, setting.toText(), subject.c_str(),
@@ -286,12 +355,26 @@ int MailDispatcher::dispatchMail(const MailSetting& setting, const char* host, i
                              : cutShort() ? CancelFlag::text(cancel_->reason())
                              : lost       ? FailureClass::ConnectionLost
                                           : sendReason(code);
+        if (!lastUnknown_ && !cutShort() && code == QorSocket::ERR_TOO_LARGE) {
+          madeReason_ = tooLargeReason(client->messageSize());
+          lastFailureReason_ = madeReason_.c_str();
+        } else if (!lastUnknown_ && !cutShort() && code == QorSocket::ERR_ATTACHMENT) {
+          for (const auto& file : attached) {
+            if (!file->broken()) continue;
+            madeReason_ =
+                std::string(kAttachmentUnreadable) + ": " + Utf8::toShiftJis(file->fileName());
+            lastFailureReason_ = madeReason_.c_str();
+            break;
+          }
+        }
         lastKind_ = lastUnknown_ ? FailureClass::Unknown
                                  : FailureClass::classify(code, client->lastReplyCode(),
                                                           client->endOfMessageSent(),
                                                           secure && secure->tlsEstablished(), wire);
         lastTold_ = FailureClass::toldReason(code, client->lastReplyCode(),
                                              client->endOfMessageSent(), wire, lastFailureReason_);
+        attachmentBroke = code == QorSocket::ERR_ATTACHMENT;
+        lastLocal_ = attachmentBroke && !cutShort();
         cachedRefused = bearerCached_ && lastFailureReason_ == kAuthFailed;
         if (cachedRefused)
           log.writeAt(configuredLevel, 5, "oauth cached token refused");
@@ -302,8 +385,9 @@ int MailDispatcher::dispatchMail(const MailSetting& setting, const char* host, i
       if (secure && secure->revocationUnchecked())
         log.writeAt(configuredLevel, 5, "%s", kRevocationUnchecked);
       client->setTimeout(quitTimeout_);
-      // Cut short: the connection is dropped as it is, no QUIT.
-      if (!cutShort()) try {
+      // Cut short, or a file that broke inside DATA: the connection is
+      // dropped as it is, no QUIT (it would read as the message's text).
+      if (!cutShort() && !attachmentBroke) try {
           if (secure) {
             secure->quit();
           } else {

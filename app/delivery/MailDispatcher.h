@@ -1,12 +1,16 @@
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "delivery/MailSender.h"
 #include "platform/ActivityLog.h"
 #include "ZendrikVersion.h"
 
+class AttachedFile;
 class CredentialStore;
+class FileSystem;
 class MailSetting;
 class OAuthTokenSource;
 class SmtpClientFactory;
@@ -25,9 +29,11 @@ class MailDispatcher : public MailSender {
   // The reason logged when the server refuses the login, or when there is
   // no password to log in with (code 19 of the socket library).
   static constexpr int AuthFailedCode = 19;
+  // The most a mail's files may hold together: what the big providers take.
+  static constexpr uint64_t AttachmentLimit = 25ull * 1024 * 1024;
 
-  // Passwords for AUTH come from `credentials`.
-  MailDispatcher(SmtpClientFactory& clients, CredentialStore& credentials);
+  // Passwords for AUTH come from `credentials`, attached files from `files`.
+  MailDispatcher(SmtpClientFactory& clients, CredentialStore& credentials, FileSystem& files);
   ~MailDispatcher() override;
   MailDispatcher(const MailDispatcher&) = delete;
   MailDispatcher& operator=(const MailDispatcher&) = delete;
@@ -41,9 +47,11 @@ class MailDispatcher : public MailSender {
   // A raised flag ends the attempt within the socket's poll time, logged
   // with the flag's reason (code QorSocket::ERR_CANCELLED) and without QUIT.
   void setCancelFlag(const CancelFlag* cancel) override { cancel_ = cancel; }
+  void setContent(const MailContent* content) override { content_ = content; }
   bool lastAttemptUnknown() const override { return lastUnknown_; }
   FailureClass::Kind lastFailureKind() const override { return lastKind_; }
   std::string lastToldReason() const override { return lastTold_; }
+  bool lastFailureWasLocal() const override { return lastLocal_; }
   void dropCachedSignIns() override;
   void setBeforeEndOfMessage(void (*callback)(void*), void* context) override {
     beforeEnd_ = callback;
@@ -75,6 +83,8 @@ class MailDispatcher : public MailSender {
   // lead byte followed by a byte that cannot end the character, or a single
   // byte that is no character (0x80, 0xA0, 0xFD..0xFF). Null reads as "".
   static bool hasUnsendableCharacter(const char* text);
+  // "メールが大きすぎます（n MB）", n rounded up.
+  static std::string tooLargeReason(uint64_t bytes);
   // The same over what a mail of the setting carries in Japanese: the sender's
   // name, the subject and the body.
   static bool mailHasUnsendableCharacter(const Profile& profile, const MailSetting& setting);
@@ -92,14 +102,27 @@ class MailDispatcher : public MailSender {
 
  private:
   bool cutShort() const;
+  // Opens the mail's files before anything goes out: false, with the reason
+  // logged, when one is missing or unreadable or they are too big together.
+  bool openAttachments(const std::vector<std::string>& paths,
+                       std::vector<std::unique_ptr<AttachedFile>>& files, ActivityLog& log,
+                       int configuredLevel);
+  void failBeforeSending(int code, const std::string& reason, FailureClass::Kind kind,
+                         ActivityLog& log, int configuredLevel);
 
   SmtpClientFactory& clients_;
   CredentialStore& credentials_;
+  FileSystem& files_;
+  const MailContent* content_ = nullptr;
+  // A reason made for this attempt (a file's name in it); lastFailureReason_
+  // may point here.
+  std::string madeReason_;
   int exchangeTimeout_ = ExchangeTimeout;
   int quitTimeout_ = QuitTimeout;
   const char* lastFailureReason_ = "";
   const CancelFlag* cancel_ = nullptr;
   bool lastUnknown_ = false;
+  bool lastLocal_ = false;
   FailureClass::Kind lastKind_ = FailureClass::Lasting;
   std::string lastTold_;
   void (*beforeEnd_)(void*) = nullptr;

@@ -7,6 +7,7 @@
 class ActivityLog;
 class CancelFlag;
 class MailSetting;
+struct MailContent;
 struct Profile;
 
 // The scheduler's way out: one delivery attempt for one due occurrence.
@@ -25,6 +26,11 @@ class MailSender {
   // log level let through; empty when the sender does not say.
   virtual std::string lastFailureReason() const { return std::string(); }
 
+  // What the next attempts send in place of the setting's own subject, body
+  // and files: the dates filled in for their occurrence (null: the
+  // setting's own). Set by the worker around each mail.
+  virtual void setContent(const MailContent* content) { (void)content; }
+
   // The flag that cuts the next attempts short (null: none). Set by the
   // worker around each job.
   virtual void setCancelFlag(const CancelFlag* cancel) { (void)cancel; }
@@ -40,6 +46,10 @@ class MailSender {
   }
   // The reason of the latest failure as the user is told it.
   virtual std::string lastToldReason() const { return lastFailureReason(); }
+  // Whether the latest failure was the mail's own, found before the server
+  // was asked anything of it (a file to attach): the server is not to be
+  // left alone for it.
+  virtual bool lastFailureWasLocal() const { return false; }
 
   // Called on the sending thread just before each attempt's final dot (null:
   // nothing). Set by the worker.

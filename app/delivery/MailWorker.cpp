@@ -108,8 +108,10 @@ void MailWorker::run(SendJob& job) {
       cutShort();
       continue;
     }
+    sender_.setContent(mail.content ? &*mail.content : nullptr);
     const int result =
         sender_.sendSetting(*mail.setting, job.server, log_, job.logLevel, mail.reason.c_str());
+    sender_.setContent(nullptr);
     if (result == 0) {
       job.outcomes.push_back(SendJob::Sent);
       job.reasons.emplace_back();
@@ -131,7 +133,7 @@ void MailWorker::run(SendJob& job) {
     }
     const bool retried = retries && job.outcomes.back() == SendJob::Failed &&
                          job.kinds.back() == FailureClass::Passing;
-    backingOff = backingOff || retried;
+    backingOff = backingOff || (retried && !sender_.lastFailureWasLocal());
     // A mail cut short goes out again, and so does one to be retried until
     // its retry is recorded; anything else has ended.
     if (job.journal)

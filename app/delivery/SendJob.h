@@ -1,10 +1,12 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "delivery/FailureClass.h"
+#include "delivery/MailContent.h"
 #include "platform/CancelFlag.h"
 #include "platform/LocalTime.h"
 #include "settings/MailSetting.h"
@@ -23,6 +25,9 @@ struct DueMail {
   int journalIndex = -1;     // its entry in the journal's run, -1: none
   int attempt = 1;           // 1 the first; more for a retry
   LocalTime firstFailure{};  // when its first attempt failed (attempt > 1)
+  // Subject, body and files with the dates of `due` filled in, made when
+  // the mail is handed over (none: the setting's own).
+  std::optional<MailContent> content;
 };
 
 // What one job asks of the worker and what came of it. Made on the window's

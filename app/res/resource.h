@@ -39,11 +39,15 @@
 #define IDC_HOLIDAY_RULE 1224
 #define IDC_EVERY_WEEKS 1225
 #define IDC_LATE_LIMIT 1226
-#define IDC_LABEL 1025        // every label of the form
-#define IDC_WEEK_FIRST 1400   // Sunday; the other six follow
-#define IDC_DAY_FIRST 1410    // day 1; the other thirty follow
-#define IDC_LAST_DAY 1441     // 末日, after day 31
-#define IDC_MONTH_FIRST 1450  // January; the other eleven follow
+#define IDC_BCC 1227
+#define IDC_ATTACHMENTS 1228    // the list of files
+#define IDC_ATTACH_ADD 1229     // 追加...
+#define IDC_ATTACH_REMOVE 1230  // 削除
+#define IDC_LABEL 1025          // every label of the form
+#define IDC_WEEK_FIRST 1400     // Sunday; the other six follow
+#define IDC_DAY_FIRST 1410      // day 1; the other thirty follow
+#define IDC_LAST_DAY 1441       // 末日, after day 31
+#define IDC_MONTH_FIRST 1450    // January; the other eleven follow
 
 // Server settings dialog.
 #define IDD_SERVER_SETTINGS 1241

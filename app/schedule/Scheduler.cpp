@@ -8,6 +8,8 @@
 #include "delivery/RunJournal.h"
 #include "platform/ActivityLog.h"
 #include "platform/Clock.h"
+#include "schedule/BusinessCalendar.h"
+#include "schedule/DateText.h"
 #include "schedule/RetryPlan.h"
 #include "settings/MailSetting.h"
 #include "settings/SettingsStore.h"
@@ -149,6 +151,12 @@ void Scheduler::saveLastCheck() {
 }
 
 void Scheduler::handOverPlanned() {
+  // The dates in the text are those of each mail's occurrence, made once: a
+  // mail cut short or retried later still says the day it was for.
+  const BusinessCalendar calendar(store_.businessDays());
+  for (DueMail& mail : run_.planned().mails)
+    if (!mail.content && mail.setting)
+      mail.content = DateText::contentOf(*mail.setting, mail.due, calendar);
   std::unique_ptr<SendJob> job =
       run_.takePlanned(store_.profile(), log_.level(), journal_, guard_.haveExamined(),
                        guard_.examined(), retries_.pending());

@@ -8,6 +8,7 @@
 
 #include "platform/ShiftJis.h"
 #include "schedule/BusinessCalendar.h"
+#include "schedule/DateText.h"
 #include "schedule/ScheduleCalendar.h"
 #include "settings/MailSetting.h"
 #include "settings/SettingsStore.h"
@@ -35,6 +36,13 @@ SendPlan::SendPlan(const SettingsStore& store, const LocalTime& now) {
     entry.enabled = setting.isEnabled();
     entry.name = setting.nameText();
     entry.next = NextSend::find(setting, now, calendar);
+    // A subject with dates in it is shown as it will go.
+    const std::string subject(setting.subject, strnlen(setting.subject, sizeof setting.subject));
+    if (entry.next.sends()) {
+      const std::string filled =
+          DateText::expand(subject, DateText::ShiftJis, entry.next.when, calendar);
+      if (filled != subject) entry.subject = filled;
+    }
     if (entry.next.sends() && (earliest_ < 0 || entry.next.before(entries_[earliest_].next)))
       earliest_ = i;
   }
@@ -100,6 +108,7 @@ std::string SendPlan::listText() const {
                     entry.retryAt.minute, entry.attempt);
       text += line;
     }
+    if (!entry.subject.empty()) text += "\n    件名: " + entry.subject;
   }
   return text;
 }

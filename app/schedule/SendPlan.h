@@ -35,8 +35,9 @@ class SendPlan {
   // The time of the first pending retry; false when there is none.
   bool firstRetry(LocalTime* when) const;
 
-  // One line per setting that is enabled or named, or a line saying that
-  // none is enabled.
+  // One line per setting that is enabled or named (and below it the next
+  // mail's subject when dates fill it in), or a line saying that none is
+  // enabled.
   std::string listText() const;
   // "Zendrik" and, when anything will send, a line with the first mail;
   // cut at a whole character to TipLimit bytes.
@@ -53,6 +54,7 @@ class SendPlan {
     NextSend next;
     bool enabled = false;
     std::string name;
+    std::string subject;  // as it will go, when dates change it
     bool retrying = false;
     LocalTime retryAt{};
     int attempt = 0;  // the number of the attempt to come

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "platform/ShiftJis.h"
+#include "platform/Utf8.h"
 #include "res/resource.h"
 #include "settings/MailSetting.h"
 #include "QorBorderLayout.h"
@@ -278,13 +279,16 @@ QorPanel* MainForm::buildMailPanel(QorWindow* window) {
   mail->setLayout(freeLayout(QorBorderLayout::create(), 0, 0, 0, 0));
 
   headPanel = newPanel(mail, "headpanel");
-  headPanel->setPreferredSize(0, 55);
-  headPanel->setLayout(freeLayout(QorGridLayout::create(3, 1, 2, 1), 0, 0, 0, 0));
+  headPanel->setPreferredSize(0, 74);
+  headPanel->setLayout(freeLayout(QorGridLayout::create(4, 1, 2, 1), 0, 0, 0, 0));
 
-  static const char* const kHeaderLabels[3] = {"宛先", "CC", "件名"};
-  static const int kHeaderIds[3] = {IDC_TO, IDC_CC, IDC_SUBJECT};
-  static const int kHeaderLimits[3] = {127, 127, 49};
-  for (int i = 0; i < 3; ++i) {
+  // Bcc under CC; headerFields keeps 宛先, CC and 件名.
+  static const char* const kHeaderLabels[4] = {"宛先", "CC", "Bcc", "件名"};
+  static const int kHeaderIds[4] = {IDC_TO, IDC_CC, IDC_BCC, IDC_SUBJECT};
+  static const int kHeaderLimits[4] = {127, 127, int(MailSetting::AddressLimit) - 1, 49};
+  QorTextField** const fields[4] = {&headerFields[0], &headerFields[1], &bccField,
+                                    &headerFields[2]};
+  for (int i = 0; i < 4; ++i) {
     QorPanel* row = newPanel(headPanel, "headpanel2");
     row->setLayout(freeLayout(QorBorderLayout::create(), 0, 0, 0, 0));
     QorLabel* label = QorLabel::create(row->getHwnd(), kHeaderLabels[i], kLabelCentre, IDC_LABEL);
@@ -292,12 +296,13 @@ QorPanel* MainForm::buildMailPanel(QorWindow* window) {
     label->setPreferredSize(50, 30);
     label->setFont(normalFont_);
     row->add(label, QorBorderLayout::WEST, -1);
-    headerFields[i] = QorTextField::create(row->getHwnd(), "", kHeaderIds[i]);
-    headerFields[i]->setFree(true);
-    headerFields[i]->setLimit(kHeaderLimits[i]);
-    headerFields[i]->setFont(normalFont_);
-    flatBorder(headerFields[i]);
-    row->add(headerFields[i], QorBorderLayout::CENTER, -1);
+    QorTextField* field = QorTextField::create(row->getHwnd(), "", kHeaderIds[i]);
+    *fields[i] = field;
+    field->setFree(true);
+    field->setLimit(kHeaderLimits[i]);
+    field->setFont(normalFont_);
+    flatBorder(field);
+    row->add(field, QorBorderLayout::CENTER, -1);
     headPanel->add(row, nullptr, -1);
   }
 
@@ -306,9 +311,80 @@ QorPanel* MainForm::buildMailPanel(QorWindow* window) {
   bodyArea->setFont(normalFont_);
   flatBorder(bodyArea);
 
+  attachPanel = buildAttachPanel(mail);
+
   mail->add(headPanel, QorBorderLayout::NORTH, -1);
   mail->add(bodyArea, QorBorderLayout::CENTER, -1);
+  mail->add(attachPanel, QorBorderLayout::SOUTH, -1);
   return mail;
+}
+
+// 添付: the list of files with 追加... and 削除 beside it.
+QorPanel* MainForm::buildAttachPanel(QorWindow* parent) {
+  QorPanel* panel = newPanel(parent, "attach panel");
+  panel->setPreferredSize(0, 52);
+  panel->setLayout(freeLayout(QorBorderLayout::create(), 3, 0, 0, 0));
+  QorLabel* label = QorLabel::create(panel->getHwnd(), "添付", kLabelCentre, IDC_LABEL);
+  label->setFree(true);
+  label->setPreferredSize(50, 30);
+  label->setFont(normalFont_);
+  panel->add(label, QorBorderLayout::WEST, -1);
+
+  attachmentList =
+      QorWindow::create(panel->getHwnd(), "LISTBOX", "", 0,
+                        WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY |
+                            LBS_NOINTEGRALHEIGHT,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_ATTACHMENTS)), 0, nullptr);
+  attachmentList->setFree(true);
+  attachmentList->setEyec("attachments");
+  attachmentList->setFont(normalFont_);
+  panel->add(attachmentList, QorBorderLayout::CENTER, -1);
+
+  QorPanel* buttons = newPanel(panel, "attach buttons");
+  buttons->setPreferredSize(80, 0);
+  buttons->setLayout(freeLayout(QorGridLayout::create(2, 1, 0, 2), 0, 0, 4, 0));
+  addAttachmentButton = QorPushButton::create(buttons->getHwnd(), "追加...", IDC_ATTACH_ADD);
+  removeAttachmentButton = QorPushButton::create(buttons->getHwnd(), "削除", IDC_ATTACH_REMOVE);
+  for (QorPushButton* button : {addAttachmentButton, removeAttachmentButton}) {
+    button->setFree(true);
+    button->setFont(normalFont_);
+    buttons->add(button, nullptr, -1);
+  }
+  panel->add(buttons, QorBorderLayout::EAST, -1);
+  return panel;
+}
+
+int MainForm::addAttachments(const std::vector<std::string>& utf8Paths) {
+  int leftOut = 0;
+  for (const std::string& path : utf8Paths) {
+    if (std::find(attachments_.begin(), attachments_.end(), path) != attachments_.end()) continue;
+    if (attachments_.size() >= MailSetting::MaxAttachments) {
+      ++leftOut;
+      continue;
+    }
+    attachments_.push_back(path);
+  }
+  showAttachments();
+  return leftOut;
+}
+
+void MainForm::removeSelectedAttachment() {
+  const LRESULT selected = attachmentList->QorSendMessage(LB_GETCURSEL, 0, 0);
+  if (selected < 0 || size_t(selected) >= attachments_.size()) return;
+  attachments_.erase(attachments_.begin() + selected);
+  showAttachments();
+  // The next file takes the place of the one removed, so 削除 goes on.
+  if (!attachments_.empty())
+    attachmentList->QorSendMessage(
+        LB_SETCURSEL, WPARAM(std::min<size_t>(size_t(selected), attachments_.size() - 1)), 0);
+}
+
+void MainForm::showAttachments() {
+  attachmentList->QorSendMessage(LB_RESETCONTENT, 0, 0);
+  for (const std::string& path : attachments_) {
+    const std::string shown = Utf8::toShiftJis(path);
+    attachmentList->QorSendMessage(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(shown.c_str()));
+  }
 }
 
 QorPanel* MainForm::buildBottomPanel(QorWindow* window) {
@@ -422,6 +498,9 @@ void MainForm::settingToForm(const MailSetting* setting) {
   writeNumber(lateLimitField, lateHours(s.lateLimitMinutes));
   headerFields[0]->setText(s.toText());
   headerFields[1]->setText(s.ccText());
+  bccField->setText(s.bccText());
+  attachments_ = s.attachments;
+  showAttachments();
   headerFields[2]->setText(std::string(s.subject, strnlen(s.subject, sizeof s.subject)).c_str());
   bodyArea->setText(s.bodyText());
   enableEditors(s.isEnabled());
@@ -455,6 +534,8 @@ MailSetting* MainForm::formToSetting() const {
   s->lateLimitMinutes = hours == lateHours(shownLateLimit_) ? shownLateLimit_ : hours * 60;
   s->to = fieldText(headerFields[0]);
   s->cc = fieldText(headerFields[1]);
+  s->extraText = fieldText(bccField);
+  s->attachments = attachments_;
   s->body = fieldText(bodyArea);
   copyBounded(s->subject, fieldText(headerFields[2]), MailSetting::SubjectSize - 1);
   return s;
@@ -473,6 +554,10 @@ void MainForm::enableEditors(bool enabled) {
   for (QorCheckBox* box : monthBoxes) box->setEnabled(enabled);
   for (QorCheckBox* box : weekBoxes) box->setEnabled(enabled);
   for (QorTextField* field : headerFields) field->setEnabled(enabled);
+  bccField->setEnabled(enabled);
+  attachmentList->setEnabled(enabled);
+  addAttachmentButton->setEnabled(enabled);
+  removeAttachmentButton->setEnabled(enabled);
   bodyArea->setEnabled(enabled);
   clearButton->setEnabled(enabled);
   submitButton->setEnabled(enabled);
@@ -506,9 +591,18 @@ QorWindow* MainForm::focusChainAt(int index) const {
   index -= 31;
   if (index == 0) return lastDayBox;
   index -= 1;
-  if (index < 3) return headerFields[index];
-  index -= 3;
-  QorWindow* const tail[5] = {bodyArea, okButton, cancelButton, clearButton, submitButton};
+  QorWindow* const tail[12] = {headerFields[0],
+                               headerFields[1],
+                               bccField,
+                               headerFields[2],
+                               bodyArea,
+                               attachmentList,
+                               addAttachmentButton,
+                               removeAttachmentButton,
+                               okButton,
+                               cancelButton,
+                               clearButton,
+                               submitButton};
   return tail[index];
 }
 

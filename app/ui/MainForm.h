@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "settings/FormEntries.h"
 
@@ -23,7 +24,7 @@ class QorWindow;
 
 class MainForm {
  public:
-  static const int kFocusChainLength = 75;
+  static const int kFocusChainLength = 79;
 
   MainForm() = default;
   MainForm(const MainForm&) = delete;
@@ -56,6 +57,13 @@ class MainForm {
   static bool fieldEmpty(QorTextField* field);
   static std::string fieldText(QorTextField* field);
 
+  // Adds files (UTF-8 paths) to the list, each once, up to
+  // MailSetting::MaxAttachments; the number left out for want of room.
+  int addAttachments(const std::vector<std::string>& utf8Paths);
+  // Removes the file selected in the list, if any.
+  void removeSelectedAttachment();
+  const std::vector<std::string>& attachments() const { return attachments_; }
+
   QorCheckBox* enableBox = nullptr;
   QorComboBox* nameCombo = nullptr;
   QorTextField* nameField = nullptr;
@@ -71,7 +79,11 @@ class MainForm {
   QorComboBox* everyWeeksCombo = nullptr;  // 毎週, 2..8 週ごと
   QorTextField* lateLimitField = nullptr;  // hours
   QorCheckBox* monthBoxes[12] = {};
-  QorTextField* headerFields[3] = {};
+  QorTextField* headerFields[3] = {};   // 宛先, CC and 件名
+  QorTextField* bccField = nullptr;     // between CC and 件名
+  QorWindow* attachmentList = nullptr;  // a list box of the files' paths
+  QorPushButton* addAttachmentButton = nullptr;
+  QorPushButton* removeAttachmentButton = nullptr;
   QorTextArea* bodyArea = nullptr;
   QorPushButton* okButton = nullptr;
   QorPushButton* cancelButton = nullptr;
@@ -83,11 +95,15 @@ class MainForm {
   QorPanel* mailPanel = nullptr;
   QorPanel* bottomPanel = nullptr;
   QorPanel* headPanel = nullptr;
+  QorPanel* attachPanel = nullptr;
 
  private:
   QorPanel* buildTopPanel(QorWindow* window);
   QorPanel* buildMailPanel(QorWindow* window);
   QorPanel* buildBottomPanel(QorWindow* window);
+  QorPanel* buildAttachPanel(QorWindow* parent);
+  // The list box shows attachments_.
+  void showAttachments();
   QorPanel* buildDatePanel(QorWindow* parent, int firstId, QorTextField* fields[3]);
   QorPanel* buildSendTimePanel(QorWindow* parent);
   QorButtonGroup* buildGroup(QorWindow* parent, const char* name, int firstId,
@@ -110,4 +126,5 @@ class MainForm {
   int32_t shownHolidayRule_ = 0;
   int32_t shownEveryWeeks_ = 0;
   int32_t shownLateLimit_ = 0;
+  std::vector<std::string> attachments_;
 };

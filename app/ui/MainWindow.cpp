@@ -16,17 +16,22 @@
 #include "platform/FileSystem.h"
 #include "platform/MessageBoxes.h"
 #include "platform/OpenedFile.h"
+#include "platform/SystemErrorText.h"
+#include "platform/Utf8.h"
 #include "res/resource.h"
+#include "schedule/BusinessCalendar.h"
+#include "schedule/DateText.h"
+#include "schedule/NextSend.h"
 #include "schedule/Scheduler.h"
 #include "settings/MailSetting.h"
 #include "settings/ProgramPaths.h"
 #include "ui/AboutBox.h"
 #include "ui/BusinessDaysDialog.h"
+#include "ui/FilePicker.h"
 #include "ui/SendFailureNotifier.h"
 #include "ui/ServerSettingsDialog.h"
 #include "ui/ShellLauncher.h"
 #include "ui/TrayIcon.h"
-#include "platform/SystemErrorText.h"
 #include "QorCheckBox.h"
 #include "QorComboBox.h"
 #include "QorPushButton.h"
@@ -94,8 +99,8 @@ int MainWindow::buildForm(HINSTANCE instance) {
   InitCommonControlsEx(&controls);
 
   setMenu(createMenuBar());
-  setMinSize(375, 616);  // the toolkit scales track limits itself
-  setSize(scale(500), scale(666));
+  setMinSize(375, 660);  // the toolkit scales track limits itself
+  setSize(scale(500), scale(720));
   setFlag(QOR_FLAG_CLOSE_DESTROYS);
   addWmCommand(&MainWindow::onCommand, this);
 
@@ -334,6 +339,7 @@ bool MainWindow::saveFromForm(bool hide) {
     services_.messageBoxes.show(getHwnd(), "送信できない文字が含まれています（〓として送られます）",
                                 kCaption, MessageBoxes::Ok | MessageBoxes::IconExclamation);
   }
+  warnIfAttachmentsMissing(*store_.slot(currentIndex));
   if (hide) {
     setVisible(SW_HIDE);
     showSetting(currentIndex);
@@ -413,12 +419,45 @@ void MainWindow::submitCommand() {
   mail.reason = reason;
   mail.due = services_.clock.now();
   mail.slot = currentIndex;
+  // A test send shows the dates of now.
+  mail.content =
+      DateText::contentOf(*mail.setting, mail.due, BusinessCalendar(store_.businessDays()));
   job->mails.push_back(std::move(mail));
   job->server = store_.profile();
   // Level 1 whatever the profile says: a test send always leaves its trace.
   job->logLevel = 1;
   // The failure box comes when the job is home (jobCameHome).
   sending_.handTestSend(std::move(job));
+}
+
+void MainWindow::addAttachmentsCommand() {
+  if (!services_.filePicker) return;
+  const std::vector<std::string> chosen = services_.filePicker->pickFiles(getHwnd());
+  if (form_.addAttachments(chosen) > 0) {
+    char text[96];
+    std::snprintf(text, sizeof text, "添付できるファイルは %d 個までです",
+                  int(MailSetting::MaxAttachments));
+    services_.messageBoxes.show(getHwnd(), text, kCaption,
+                                MessageBoxes::Ok | MessageBoxes::IconExclamation);
+  }
+}
+
+void MainWindow::warnIfAttachmentsMissing(const MailSetting& setting) {
+  if (setting.attachments.empty()) return;
+  // The paths as the next mail will have them, dates filled in.
+  const BusinessCalendar calendar(store_.businessDays());
+  const LocalTime now = services_.clock.now();
+  const NextSend next = NextSend::find(setting, now, calendar);
+  const MailContent content =
+      DateText::contentOf(setting, next.sends() ? next.when : now, calendar);
+  std::string missing;
+  for (const std::string& path : content.attachments)
+    if (services_.files.openToSend(path).missing) missing += "\n" + Utf8::toShiftJis(path);
+  if (missing.empty()) return;
+  const std::string text =
+      "添付ファイルが見つかりません。送信のときにもなければ、あとで送り直します。" + missing;
+  services_.messageBoxes.show(getHwnd(), text.c_str(), kCaption,
+                              MessageBoxes::Ok | MessageBoxes::IconExclamation);
 }
 
 void MainWindow::newList() {
@@ -589,6 +628,8 @@ void MainWindow::runButtonCommand(int id) {
     case IDC_CANCEL_BUTTON: cancelCommand(); break;
     case IDC_CLEAR_BUTTON: clearCommand(); break;
     case IDC_SUBMIT_BUTTON: submitCommand(); break;
+    case IDC_ATTACH_ADD: addAttachmentsCommand(); break;
+    case IDC_ATTACH_REMOVE: form_.removeSelectedAttachment(); break;
     default: break;
   }
 }

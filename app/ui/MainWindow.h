@@ -61,6 +61,9 @@ class MainWindow : public QorTasktrayOwner, public SettingsDialogHost {
   void cancelCommand();
   void clearCommand();
   void submitCommand();
+  void addAttachmentsCommand();
+  // Warns after a save when a file the setting attaches is not there now.
+  void warnIfAttachmentsMissing(const MailSetting& setting);
   void newList();
   void restoreSavedList();
   void exitCommand();

@@ -8,6 +8,7 @@ class AboutBox;
 class Clock;
 class CredentialStore;
 class DialogRunner;
+class FilePicker;
 class FileSystem;
 class MailSender;
 class MessageBoxes;
@@ -37,4 +38,6 @@ struct MainWindowServices {
   WorkerThread* workerThread = nullptr;
   // What the first run after a resume waits for; null waits for nothing.
   NetworkWait* networkWait = nullptr;
+  // Where files to attach are chosen; null offers none.
+  FilePicker* filePicker = nullptr;
 };

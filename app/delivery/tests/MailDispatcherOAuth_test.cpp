@@ -13,6 +13,7 @@
 #include "signin/SplitCredential.h"
 #include "testing/ManualClock.h"
 #include "testing/MemoryCredentialStore.h"
+#include "testing/MemoryFileSystem.h"
 #include "testing/ScriptedTokenClient.h"
 #include "QorSecureSmtpSocket.h"
 #include "QorSmtpSocket.h"
@@ -94,7 +95,7 @@ class MailDispatcherOAuthTest : public ::testing::Test {
       : clock({2026, 12, 4, 31, 10, 0, 0, 0}),
         log(clock),
         tokens(credentials, tokenClient, clock),
-        dispatcher(clients, credentials) {
+        dispatcher(clients, credentials, files) {
     server.applyDefaults();
     std::strcpy(server.smtpServer, "smtp.office365.com");
     server.smtpPort = 587;
@@ -135,6 +136,7 @@ class MailDispatcherOAuthTest : public ::testing::Test {
   ManualClock clock;
   ActivityLog log;
   MemoryCredentialStore credentials;
+  MemoryFileSystem files;
   ScriptedTokenClient tokenClient;
   OAuthTokenSource tokens;
   PeerClients clients;

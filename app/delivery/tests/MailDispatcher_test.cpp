@@ -3,14 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "delivery/MailContent.h"
 #include "delivery/NetworkSmtpClientFactory.h"
 #include "delivery/SmtpClientFactory.h"
 #include "platform/ActivityLog.h"
@@ -57,6 +60,7 @@ const int kResetAfterMail = 25213;
 const int kResetAfterRcpt = 25214;
 const int kResetAfterData = 25215;
 const int kStallAfterData = 25216;
+const int kSizeLimited = 25217;  // aiosmtpd with SIZE 100000
 const int kNobodyListens = 25299;
 
 const char kReasonLine[] = "send mail timer: 2005/06/01 09:30: i=3,j=0";
@@ -90,13 +94,54 @@ bool readReceived(const std::string& rcpt, Received& out) {
 void forgetMail(const std::string& rcpt) {
   std::remove((mailDirectory() + rcpt + ".decoded").c_str());
   std::remove((mailDirectory() + rcpt + ".eml").c_str());
+  std::remove((mailDirectory() + rcpt + ".files").c_str());
+}
+
+// A file attached to a delivered mail, as the peer's email package read it.
+struct ReceivedFile {
+  std::string name;  // UTF-8
+  std::string type;
+  std::string bytes;
+};
+
+std::vector<ReceivedFile> receivedFiles(const std::string& rcpt) {
+  const std::string all = readFile(mailDirectory() + rcpt + ".files");
+  std::vector<ReceivedFile> files;
+  size_t pos = 0;
+  while (pos < all.size()) {
+    ReceivedFile file;
+    const size_t nameEnd = all.find('\0', pos);
+    const size_t typeEnd = all.find('\0', nameEnd + 1);
+    const size_t lengthEnd = all.find('\0', typeEnd + 1);
+    if (lengthEnd == std::string::npos) break;
+    file.name = all.substr(pos, nameEnd - pos);
+    file.type = all.substr(nameEnd + 1, typeEnd - nameEnd - 1);
+    const size_t length = std::stoul(all.substr(typeEnd + 1, lengthEnd - typeEnd - 1));
+    file.bytes = all.substr(lengthEnd + 1, length);
+    files.push_back(file);
+    pos = lengthEnd + 1 + length;
+  }
+  return files;
+}
+
+std::vector<uint8_t> bytesOf(const std::string& text) {
+  return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+// Bytes of every value, in an order no two files share.
+std::string pattern(size_t size, unsigned seed) {
+  std::string out(size, '\0');
+  for (size_t i = 0; i < size; ++i)
+    out[i] = static_cast<char>((i * 131 + seed * 7 + i / 251) & 0xFF);
+  return out;
 }
 
 class MailDispatcherTest : public ::testing::Test {
  protected:
   static constexpr const char* kLogPath = "MailDispatcher_test.log";
 
-  MailDispatcherTest() : log(clock), store(files, boxes, log), dispatcher(sockets, credentials) {}
+  MailDispatcherTest()
+      : log(clock), store(files, boxes, log), dispatcher(sockets, credentials, files) {}
 
   void SetUp() override {
     store.applyProfileDefaults();
@@ -375,6 +420,167 @@ TEST_F(MailDispatcherTest, EmptyDisplayNameAndAsciiSubjectGoOutPlain) {
   EXPECT_NE(std::string::npos, raw.find("Subject: Plain subject\r\n")) << raw;
 }
 
+// The worker hands over the subject, body and files with their dates filled
+// in: those go, not the setting's own, also a subject longer than the
+// record's field.
+TEST_F(MailDispatcherTest, FilledInContentGoesInPlaceOfTheSettingsOwn) {
+  const std::string rcpt = "content@example.com";
+  forgetMail(rcpt);
+  setting.to = rcpt;
+  MailContent content;
+  content.subject = "【日報】2026年12月14日（月） 開発チーム 進捗と来週の予定について";
+  ASSERT_GT(content.subject.size(), sizeof setting.subject);
+  content.body = "12/14 の報告です。\r\n";
+  dispatcher.setContent(&content);
+  ASSERT_EQ(0, dispatcher.sendSetting(setting, store.profile(), log, 0, kReasonLine));
+  dispatcher.setContent(nullptr);
+  Received mail;
+  ASSERT_TRUE(readReceived(rcpt, mail));
+  EXPECT_EQ(content.subject, mail.subject);
+  EXPECT_EQ("12/14 の報告です。\r\n\r\n", mail.body);
+
+  forgetMail(rcpt);
+  ASSERT_EQ(0, dispatcher.sendSetting(setting, store.profile(), log, 0, kReasonLine));
+  ASSERT_TRUE(readReceived(rcpt, mail));
+  EXPECT_EQ("Report", mail.subject);
+}
+
+// Each address of To, Cc and Bcc gets the mail; Bcc is in no header.
+TEST_F(MailDispatcherTest, EveryAddressGetsTheMailAndBccStaysHidden) {
+  const std::vector<std::string> everyone = {"to1@example.com", "to2@example.com",
+                                             "cc1@example.com", "hidden1@example.com",
+                                             "hidden2@example.com"};
+  for (const std::string& rcpt : everyone) forgetMail(rcpt);
+  setting.to = std::string("to1@example.com; to2@example.com");
+  setting.cc = std::string("cc1@example.com");
+  setting.extraText = std::string("hidden1@example.com,hidden2@example.com");
+  ASSERT_EQ(0, dispatcher.sendSetting(setting, store.profile(), log, 0, kReasonLine));
+  for (const std::string& rcpt : everyone) {
+    Received mail;
+    ASSERT_TRUE(readReceived(rcpt, mail)) << rcpt;
+    EXPECT_EQ("to1@example.com, to2@example.com", mail.to) << rcpt;
+    EXPECT_EQ("cc1@example.com", mail.cc) << rcpt;
+    EXPECT_EQ(std::string::npos, readFile(mailDirectory() + rcpt + ".eml").find("hidden")) << rcpt;
+  }
+}
+
+// Each file is read when the mail goes: a file changed between two sends
+// goes as it is at the second.
+TEST_F(MailDispatcherTest, AttachedFilesGoAsTheyAreWhenTheMailGoes) {
+  const std::string rcpt = "files@example.com";
+  setting.to = rcpt;
+  // 週報 in UTF-8, as the paths are kept.
+  const std::string report = "C:\\reports\\\xE9\x80\xB1\xE5\xA0\xB1.xlsx";
+  const std::string data = "C:\\reports\\data.bin";
+  setting.attachments = {report, data};
+  for (unsigned round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    forgetMail(rcpt);
+    files.files[report] = bytesOf(pattern(1000 * round + 1, round));
+    files.files[data] = bytesOf(pattern(300000 + round, round + 5));
+    ASSERT_EQ(0, dispatcher.sendSetting(setting, store.profile(), log, 0, kReasonLine));
+    const std::vector<ReceivedFile> got = receivedFiles(rcpt);
+    ASSERT_EQ(2u, got.size());
+    EXPECT_EQ("\xE9\x80\xB1\xE5\xA0\xB1.xlsx", got[0].name);
+    EXPECT_EQ("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet", got[0].type);
+    EXPECT_EQ(pattern(1000 * round + 1, round), got[0].bytes);
+    EXPECT_EQ("data.bin", got[1].name);
+    EXPECT_EQ("application/octet-stream", got[1].type);
+    EXPECT_EQ(pattern(300000 + round, round + 5), got[1].bytes);
+    Received mail;
+    ASSERT_TRUE(readReceived(rcpt, mail));
+    EXPECT_EQ("Hello.\r\n\r\n", mail.body);
+  }
+}
+
+// A file that cannot go fails the mail before anything is sent (nothing
+// listens on the port: a connection would show in the log); a missing or
+// unreadable one is passing, since a report is often written late; a mail
+// too big is lasting. Told with the file's name in Shift_JIS.
+TEST_F(MailDispatcherTest, FilesThatCannotGoFailTheMailBeforeItStarts) {
+  const std::string report = "C:\\\xE9\x80\xB1\xE5\xA0\xB1.xlsx";
+  const std::string big = "C:\\big.zip";
+  const struct {
+    const char* what;
+    std::function<void(MemoryFileSystem&)> prepare;
+    std::string failureLine;
+    FailureClass::Kind kind;
+  } cases[] = {
+      {"missing", [](MemoryFileSystem&) {},
+       "send message failed [24: 添付ファイルが見つかりません: 週報.xlsx]", FailureClass::Passing},
+      {"held by another program",
+       [&](MemoryFileSystem& fs) {
+         fs.files[report] = bytesOf("x");
+         fs.held.insert(report);
+       },
+       "send message failed [24: 添付ファイルを読み込めません: 週報.xlsx（held by another "
+       "program）]",
+       FailureClass::Passing},
+      {"above 25 MB together",
+       [&](MemoryFileSystem& fs) {
+         fs.files[report] = std::vector<uint8_t>(1024 * 1024);
+         fs.files[big] = std::vector<uint8_t>(MailDispatcher::AttachmentLimit - 1024 * 1024 + 1);
+       },
+       "send message failed [23: メールが大きすぎます（26 MB）]", FailureClass::Lasting},
+  };
+  store.profile().smtpPort = kNobodyListens;
+  setting.attachments = {report, big};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    files.files.clear();
+    files.held.clear();
+    files.files[big] = bytesOf("zip");
+    c.prepare(files);
+    openFreshLog();
+    EXPECT_EQ(1, dispatcher.sendSetting(setting, store.profile(), log, 2, kReasonLine));
+    EXPECT_EQ(expectedLines(2, c.failureLine.c_str()), logMessages());
+    EXPECT_EQ(c.kind, dispatcher.lastFailureKind());
+    EXPECT_FALSE(dispatcher.lastAttemptUnknown());
+    const std::string reason = c.failureLine.substr(c.failureLine.find(": ") + 2);
+    EXPECT_EQ(reason.substr(0, reason.size() - 1), dispatcher.lastToldReason());
+  }
+  files.files.clear();
+}
+
+// What only shows once the mail is under way: a server whose SIZE is too
+// small refuses before MAIL FROM (lasting); a file that breaks while it goes
+// leaves the server without the mail (passing, no final dot).
+TEST_F(MailDispatcherTest, FilesThatFailUnderWayLeaveTheServerWithoutTheMail) {
+  const std::string path = "C:\\scan.pdf";
+  setting.attachments = {path};
+  const struct {
+    const char* what;
+    int port;
+    size_t breaksAfter;
+    const char* failureLine;
+    FailureClass::Kind kind;
+  } cases[] = {
+      {"above the server's SIZE", kSizeLimited, SIZE_MAX,
+       "send message failed [23: メールが大きすぎます（1 MB）]", FailureClass::Lasting},
+      {"a read that fails", kDeliveringPort, 100000,
+       "send message failed [24: 添付ファイルを読み込めません: scan.pdf]", FailureClass::Passing},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string rcpt = std::string("underway-") + std::to_string(c.port) + "@example.com";
+    forgetMail(rcpt);
+    setting.to = rcpt;
+    store.profile().smtpPort = c.port;
+    files.files[path] = bytesOf(pattern(200000, 3));
+    files.breaksAfter.clear();
+    if (c.breaksAfter != SIZE_MAX) files.breaksAfter[path] = c.breaksAfter;
+    openFreshLog();
+    EXPECT_EQ(1, dispatcher.sendSetting(setting, store.profile(), log, 2, kReasonLine));
+    EXPECT_EQ(expectedLines(2, c.failureLine), logMessages());
+    EXPECT_EQ(c.kind, dispatcher.lastFailureKind());
+    EXPECT_FALSE(dispatcher.lastAttemptUnknown());
+    sleepMilliseconds(500);  // the peer would have written it by now
+    Received mail;
+    EXPECT_FALSE(readReceived(rcpt, mail));
+  }
+  files.breaksAfter.clear();
+}
+
 // A network layer that cannot start fails the attempt; the program goes on.
 class NoNetwork : public SmtpClientFactory {
  public:
@@ -388,7 +594,7 @@ class NoNetwork : public SmtpClientFactory {
 
 TEST_F(MailDispatcherTest, NetworkThatCannotStartFailsTheAttempt) {
   NoNetwork network;
-  MailDispatcher withoutNetwork(network, credentials);
+  MailDispatcher withoutNetwork(network, credentials, files);
   EXPECT_EQ(1, withoutNetwork.sendSetting(setting, store.profile(), log, 2, kReasonLine));
   EXPECT_EQ("予期しないエラーが発生しました", withoutNetwork.lastFailureReason());
   EXPECT_EQ((std::vector<std::string>{kReasonLine,
@@ -458,7 +664,7 @@ TEST_F(MailDispatcherTest, ProtectionAndLoginReachTheServerAndFailuresLogTheirRe
     CountingClients clients;
     MemoryCredentialStore stored;
     if (c.storedTarget) stored.credentials[c.storedTarget] = {c.user, c.storedPassword};
-    MailDispatcher secured(clients, stored);
+    MailDispatcher secured(clients, stored, files);
     secured.setTimeouts(3000, 500);
     store.profile().smtpPort = c.port;
     store.profile().smtpSecurity = c.security;
@@ -541,7 +747,7 @@ TEST_F(MailDispatcherTest, FailuresAreClassedForRetryAndToldInTheirOwnWords) {
     CountingClients clients;
     MemoryCredentialStore stored;
     stored.credentials[kTarget] = {"zendrik", "p4ss-w0rd"};
-    MailDispatcher classed(clients, stored);
+    MailDispatcher classed(clients, stored, files);
     classed.setTimeouts(400, 200);
     // Time for a reset behind the 354 to arrive before the dot goes out,
     // should every line of the message have gone out before it.
@@ -560,7 +766,7 @@ TEST_F(MailDispatcherTest, FailuresAreClassedForRetryAndToldInTheirOwnWords) {
   openFreshLog();
   CountingClients clients;
   MemoryCredentialStore none;
-  MailDispatcher noPassword(clients, none);
+  MailDispatcher noPassword(clients, none, files);
   store.profile().smtpPort = kAuthPort;
   store.profile().smtpAuth = 1;
   EXPECT_EQ(1, noPassword.sendSetting(setting, store.profile(), log, 9, kReasonLine));

@@ -34,7 +34,7 @@ class FakeSender : public MailSender {
  public:
   int sendSetting(const MailSetting& setting, const Profile& server, ActivityLog&, int level,
                   const char* reason) override {
-    subjects.push_back(setting.subject);
+    subjects.push_back(content_ ? content_->subject : std::string(setting.subject));
     reasons.push_back(reason);
     levels.push_back(level);
     ports.push_back(server.smtpPort);
@@ -47,17 +47,23 @@ class FakeSender : public MailSender {
     return "送信先のメールアドレスが正しくありません";
   }
   void setCancelFlag(const CancelFlag* cancel) override { cancel_ = cancel; }
+  void setContent(const MailContent* content) override { content_ = content; }
   bool lastAttemptUnknown() const override { return reasons.size() == unknownAt; }
+  FailureClass::Kind lastFailureKind() const override { return failKind; }
+  bool lastFailureWasLocal() const override { return failLocal; }
 
   std::vector<std::string> subjects, reasons;
   std::vector<int> levels, ports;
   std::vector<bool> flagsSeen;
   size_t failAt = 0;     // the attempt (from 1) that fails, 0: none
   size_t unknownAt = 0;  // the failing attempt whose end went out unanswered
+  FailureClass::Kind failKind = FailureClass::Lasting;
+  bool failLocal = false;
   std::function<void()> during;
 
  private:
   const CancelFlag* cancel_ = nullptr;
+  const MailContent* content_ = nullptr;
 };
 
 class CountingWait : public NetworkWait {
@@ -119,6 +125,39 @@ TEST_F(MailWorkerTest, JobsRunInOrderWithTheirCopiesAndComeHomeWithAnOutcomeEach
   EXPECT_EQ(home[0]->reasons[1], "送信先のメールアドレスが正しくありません");
   EXPECT_EQ(outcomes(1), std::vector<SendJob::Outcome>{SendJob::Sent});
   EXPECT_EQ(network.waits, 0);
+}
+
+// With retries on, a passing failure of the server leaves it alone for the
+// rest of the job; one that was the mail's own (a file not there yet) does
+// not hold the others back.
+TEST_F(MailWorkerTest, OnlyTheServersPassingFailureHoldsTheRestBack) {
+  sender.failAt = 1;
+  sender.failKind = FailureClass::Passing;
+  for (bool local : {false, true}) {
+    SCOPED_TRACE(local);
+    home.clear();
+    sender.reasons.clear();
+    sender.subjects.clear();
+    sender.failLocal = local;
+    auto job = jobOf({"a", "b", "c"});
+    job->server.retryFailed = 1;
+    worker.hand(std::move(job));
+    thread.release();
+    ASSERT_EQ(home.size(), 1u);
+    const SendJob::Outcome rest = local ? SendJob::Sent : SendJob::Deferred;
+    EXPECT_EQ(outcomes(0), (std::vector<SendJob::Outcome>{SendJob::Failed, rest, rest}));
+    EXPECT_EQ(sender.subjects.size(), local ? 3u : 1u);
+  }
+}
+
+// Each mail goes with the content made for it, the dates filled in; one
+// without goes with its setting's own.
+TEST_F(MailWorkerTest, EachMailGoesWithItsOwnContent) {
+  auto job = jobOf({"{m/d}", "plain"});
+  job->mails[0].content = MailContent{"12/14", "body", {}};
+  worker.hand(std::move(job));
+  thread.release();
+  EXPECT_EQ(sender.subjects, (std::vector<std::string>{"12/14", "plain"}));
 }
 
 // A failure after the end of the message went out is unknown, even when the

@@ -24,12 +24,16 @@
   base+14 the same right after its 250 to RCPT
   base+15 the same right after its 354 to DATA
   base+16 greets, answers 354 to DATA and then reads nothing for a while
+  base+17 aiosmtpd that offers SIZE 100000 and takes nothing bigger
 
 A delivered message for <rcpt> is written to <dir>/<rcpt>.eml as received and
 to <dir>/<rcpt>.decoded as decoded by the email package: From display name,
 From address, To, Cc, Subject, X-Mailer and body, Shift_JIS encoded, each
 field ended by a NUL byte. The body's lines end in CR LF. <dir>/ready appears
-once every port listens. Runs until killed.
+once every port listens. Runs until killed. The body is the message's text
+part; its attached files go to <dir>/<rcpt>.files, each as its name (UTF-8),
+its media type and its length in decimal, each ended by a NUL byte, then its
+bytes.
 """
 import email
 import email.policy
@@ -86,12 +90,22 @@ class Handler:
             f.write(content)
         msg = email.message_from_bytes(content, policy=email.policy.default)
         sender = msg["From"].addresses[0]
-        body = msg.get_content().replace("\r\n", "\n").replace("\n", "\r\n")
+        text = msg.get_body(preferencelist=("plain",))
+        body = text.get_content().replace("\r\n", "\n").replace("\n", "\r\n")
+        with open(base + ".files.tmp", "wb") as f:
+            for part in msg.iter_attachments():
+                data = part.get_content()
+                if isinstance(data, str):
+                    data = part.get_payload(decode=True)
+                f.write(part.get_filename().encode("utf-8") + b"\0")
+                f.write(part.get_content_type().encode("ascii") + b"\0")
+                f.write(str(len(data)).encode("ascii") + b"\0" + data)
         fields = [sender.display_name, sender.addr_spec, msg["To"] or "",
                   msg["Cc"] or "", msg["Subject"] or "", msg["X-Mailer"] or "", body]
         with open(base + ".decoded.tmp", "wb") as f:
             for field in fields:
                 f.write(str(field).encode("cp932", "replace") + b"\0")
+        os.replace(base + ".files.tmp", base + ".files")
         os.replace(base + ".eml.tmp", base + ".eml")
         os.replace(base + ".decoded.tmp", base + ".decoded")
 
@@ -187,6 +201,9 @@ def main():
                            authenticator=authenticator, auth_required=True,
                            auth_require_tls=False)
     with_auth.start()
+    sized = Controller(Handler(directory), hostname="127.0.0.1", port=base + 17,
+                       data_size_limit=100000)
+    sized.start()
     peers = [
         scripted("554 no service here", {}),
         scripted("220 scripted", {"EHLO": "550 go away"}),

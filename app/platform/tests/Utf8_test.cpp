@@ -18,7 +18,10 @@ TEST(Utf8, ToShiftJisAndBack) {
       {"half-width katakana", "\xEF\xBD\xB1", "ｱ", true},
       {"NEC special ①", "\xE2\x91\xA0", "①", true},
       {"outside code page 932 (U+20BB7)", "\xF0\xA0\xAE\xB7.txt", "〓.txt", false},
-      {"emoji", "a\xF0\x9F\x98\x80" "b", "a〓b", false},
+      {"emoji",
+       "a\xF0\x9F\x98\x80"
+       "b",
+       "a〓b", false},
   };
   for (const auto& c : cases) {
     bool lossless = !c.lossless;
@@ -32,7 +35,10 @@ TEST(Utf8, ToShiftJisAndBack) {
 
 TEST(Utf8, MalformedUtf8IsNotLossless) {
   bool lossless = true;
-  const std::string out = Utf8::toShiftJis("a\xFF" "b", &lossless);
+  const std::string out = Utf8::toShiftJis(
+      "a\xFF"
+      "b",
+      &lossless);
   EXPECT_FALSE(lossless);
   EXPECT_EQ(out.front(), 'a');
   EXPECT_EQ(out.back(), 'b');

@@ -46,3 +46,12 @@ add_test(NAME e2e_failure_told
                  ${ZENDRIK_ROOT}/scripts/wine-env.sh ${ZENDRIK_PYTHON}
                  ${CMAKE_CURRENT_LIST_DIR}/exactly_once_test.py ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
 set_tests_properties(e2e_failure_told PROPERTIES TIMEOUT 600 COST 10000)
+
+# The mail as it goes: files read at each due time (one held open for
+# writing), a missing one told and sent at its retry, SIZE told before MAIL
+# FROM, dates in the subject and a file's name (about 3 minutes).
+add_test(NAME e2e_attachments
+         COMMAND bash -c "source \"$0\" && exec \"$1\" \"$2\" \"$3\""
+                 ${ZENDRIK_ROOT}/scripts/wine-env.sh ${ZENDRIK_PYTHON}
+                 ${CMAKE_CURRENT_LIST_DIR}/attachments_test.py ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+set_tests_properties(e2e_attachments PROPERTIES TIMEOUT 600 COST 10000)

@@ -12,6 +12,8 @@
 //                                    followed by a NUL (Shift_JIS bytes)
 //   poke hold <file> <ms>            keep the file open, shared with no one, for that
 //                                    long; prints "held" once it is
+//   poke hold-writing <file> <ms>    the same, open for writing and shared for reading
+//                                    only, as a spreadsheet program holds its file
 //   poke settext <class> <title|-> <id> <hex of UTF-8>
 //                                    give control <id> of that window a text as
 //                                    UTF-16, as the input method hands it over
@@ -218,8 +220,10 @@ int main(int argc, char** argv) {
     icon.uID = static_cast<UINT>(std::strtoul(argv[3], nullptr, 0));
     return Shell_NotifyIconA(NIM_MODIFY, &icon) ? 0 : 1;
   }
-  if (cmd == "hold" && argc >= 4) {
-    HANDLE file = CreateFileA(argv[2], GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if ((cmd == "hold" || cmd == "hold-writing") && argc >= 4) {
+    const bool writing = cmd == "hold-writing";
+    HANDLE file = CreateFileA(argv[2], writing ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
+                              writing ? FILE_SHARE_READ : 0, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return 1;
     std::fputs("held\n", stdout);
     std::fflush(stdout);

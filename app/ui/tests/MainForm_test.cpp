@@ -102,6 +102,7 @@ TEST_F(MainFormTest, NumberFieldsTakeDigitsOnlyUpToTheirLimit) {
   EXPECT_EQ(SendMessageA(form().headerFields[0]->getHwnd(), EM_GETLIMITTEXT, 0, 0), 127);
   EXPECT_EQ(SendMessageA(form().headerFields[1]->getHwnd(), EM_GETLIMITTEXT, 0, 0), 127);
   EXPECT_EQ(SendMessageA(form().headerFields[2]->getHwnd(), EM_GETLIMITTEXT, 0, 0), 49);
+  EXPECT_EQ(SendMessageA(form().bccField->getHwnd(), EM_GETLIMITTEXT, 0, 0), 255);
   EXPECT_EQ(SendMessageA(form().bodyArea->getHwnd(), EM_GETLIMITTEXT, 0, 0), 1024);
   EXPECT_EQ(GetWindowLongA(form().nameField->getHwnd(), GWL_STYLE) & ES_NUMBER, 0);
 }
@@ -112,22 +113,24 @@ TEST_F(MainFormTest, ResizingChangesWidthsAndOnlyTheBodyHeight) {
   RECT outer;
   GetWindowRect(hwnd, &outer);
   EXPECT_EQ(width(outer), 500);
-  EXPECT_EQ(height(outer), 666);
+  EXPECT_EQ(height(outer), 720);
 
-  QorWindow* pieces[] = {form().topPanel, form().headPanel, form().bodyArea, form().bottomPanel,
-                         form().okButton};
-  RECT before[5], after[5];
-  for (int i = 0; i < 5; ++i) before[i] = rectIn(hwnd, pieces[i]);
-  SetWindowPos(hwnd, nullptr, 0, 0, 640, 826, SWP_NOMOVE | SWP_NOZORDER);
+  QorWindow* pieces[] = {form().topPanel,    form().headPanel, form().bodyArea,
+                         form().bottomPanel, form().okButton,  form().attachPanel};
+  RECT before[6], after[6];
+  for (int i = 0; i < 6; ++i) before[i] = rectIn(hwnd, pieces[i]);
+  SetWindowPos(hwnd, nullptr, 0, 0, 640, 880, SWP_NOMOVE | SWP_NOZORDER);
   pumpMessages();
-  for (int i = 0; i < 5; ++i) after[i] = rectIn(hwnd, pieces[i]);
+  for (int i = 0; i < 6; ++i) after[i] = rectIn(hwnd, pieces[i]);
 
   EXPECT_EQ(height(before[0]), 391);  // grid 221 and check boxes 41 + 42 + 87, no gap
-  EXPECT_EQ(height(before[1]), 55);
-  EXPECT_EQ(height(before[3]), 30);  // buttons 20 and margins 5 + 5
+  EXPECT_EQ(height(before[1]), 74);   // four rows
+  EXPECT_EQ(height(before[3]), 30);   // buttons 20 and margins 5 + 5
+  EXPECT_EQ(height(before[5]), 52);   // the files' list under the body
+  EXPECT_EQ(before[5].top, before[2].bottom);
   EXPECT_EQ(before[0].top, 5);
   EXPECT_EQ(before[0].left, 5);
-  for (int i : {0, 1, 3}) {
+  for (int i : {0, 1, 3, 5}) {
     EXPECT_EQ(height(after[i]), height(before[i])) << i;
     EXPECT_EQ(width(after[i]), width(before[i]) + 140) << i;
   }
@@ -143,7 +146,7 @@ TEST_F(MainFormTest, ResizingChangesWidthsAndOnlyTheBodyHeight) {
   MINMAXINFO info = {};
   SendMessageA(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
   EXPECT_EQ(info.ptMinTrackSize.x, 375);
-  EXPECT_EQ(info.ptMinTrackSize.y, 616);
+  EXPECT_EQ(info.ptMinTrackSize.y, 660);
 }
 
 // Each of the rules' controls changed by itself: the form counts as changed
