@@ -61,6 +61,27 @@ TEST_F(SendPlanTest, ListsEveryEnabledOrNamedSettingInSlotOrder) {
   EXPECT_EQ(plan.next(2).reason, NextSend::NoMonth);
 }
 
+// A subject with dates in it is shown below its setting as the next mail
+// will have it; a plain one, or one that never sends, is not repeated.
+TEST_F(SendPlanTest, SubjectsWithDatesAreShownAsTheyWillGo) {
+  std::snprintf(daily(0, "日報", 930).subject, MailSetting::SubjectSize, "%s",
+                "【日報】{m/d}（{aaa}）");
+  std::snprintf(daily(1, "請求", 1700).subject, MailSetting::SubjectSize, "%s",
+                "{yyyy年m月,-1月}分 請求書");
+  std::snprintf(daily(2, "普通", 800).subject, MailSetting::SubjectSize, "%s", "{team} 連絡");
+  MailSetting& never = daily(3, "止め", 800);
+  never.monthMask = 0;
+  std::snprintf(never.subject, MailSetting::SubjectSize, "%s", "{m/d}");
+  const SendPlan plan(store, saturday(10, 0));
+  EXPECT_EQ(plan.listText(),
+            "1. 日報  次回 2026/12/13(日) 09:30\n"
+            "    件名: 【日報】12/13（日）\n"
+            "2. 請求  次回 2026/12/12(土) 17:00\n"
+            "    件名: 2026年11月分 請求書\n"
+            "3. 普通  次回 2026/12/13(日) 08:00\n"
+            "4. 止め  送信されません（月が選ばれていません）");
+}
+
 // A pending retry stands beside its setting's next send, the first one of
 // each setting with the number of the attempt to come.
 TEST_F(SendPlanTest, PendingRetriesAreListedBesideTheNextSend) {
