@@ -211,16 +211,6 @@ TEST_F(SmtpDeliveryTest, EveryAddressArrivesAndBccStaysHidden) {
 
 namespace {
 
-std::string hexOf(const std::string& bytes) {
-  static const char HEX[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned char c : bytes) {
-    hex += HEX[c >> 4];
-    hex += HEX[c & 15];
-  }
-  return hex.empty() ? "-" : hex;
-}
-
 std::string repeatedName(const std::string& text, size_t characters, const std::string& end) {
   std::string name;
   size_t count = 0;
@@ -282,8 +272,8 @@ TEST_F(SmtpDeliveryTest, FilesReadBackByPython) {
     std::string fileName, typeName, type;
     size_t decodedSize = 0;
     ASSERT_TRUE(lines >> fileName >> typeName >> type >> decodedSize) << i;
-    EXPECT_EQ(fileName, hexOf(files[i].name)) << i;
-    EXPECT_EQ(typeName, hexOf(files[i].name)) << i;
+    EXPECT_EQ(fileName, testfiles::toHex(files[i].name)) << i;
+    EXPECT_EQ(typeName, testfiles::toHex(files[i].name)) << i;
     EXPECT_EQ(type, cases[i].type) << i;
     EXPECT_EQ(decodedSize, files[i].bytes.size()) << i;
     std::string bytes;
