@@ -5,9 +5,9 @@
 
 // UTF-8 to Windows' Shift_JIS (code page 932), through the system's own
 // converter: WideCharToMultiByte on Windows, iconv's CP932 elsewhere (the
-// native tests and fuzzers). The two agree on every character the test
-// names use; they may differ on the few that Windows maps only by best fit
-// (WAVE DASH U+301C, for one), which both report here as not converting.
+// native tests and fuzzers). They differ on a few characters Windows maps
+// only by best fit: glibc writes WAVE DASH U+301C as 0x8160, Windows does
+// not convert it. SmtpFileHeader names such a file in UTF-8 either way.
 class BRANNET_API CodePage932 {
  public:
   // The text in code page 932; false (and sjis undefined) when the UTF-8
