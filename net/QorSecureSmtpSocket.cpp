@@ -2,6 +2,7 @@
 
 #include "SmtpAuthentication.h"
 #include "SmtpDialogue.h"
+#include "SmtpMessage.h"
 #include "SmtpSocketChannel.h"
 #include "XOAuth2Login.h"
 
@@ -166,12 +167,16 @@ void QorSecureSmtpSocket::setBearerToken(const char* newUser, const char* token)
 
 void QorSecureSmtpSocket::sendMail(const char* fromName, const char* fromAddress, const char* to,
                                    const char* subject, const char* body, const char* cc,
-                                   const char* /*reserved*/) {
-  // The credentials serve this one dialogue, however it ends.
+                                   const char* bcc) {
+  // The credentials and the files serve this one dialogue, however it ends.
   struct Forget {
     QorSecureSmtpSocket& self;
-    ~Forget() { self.forgetCredentials(); }
+    ~Forget() {
+      self.forgetCredentials();
+      self.forgetAttachments();
+    }
   } forget{*this};
+  lastMessageSize = 0;
 
   delete session;
   session = nullptr;
@@ -207,12 +212,21 @@ void QorSecureSmtpSocket::sendMail(const char* fromName, const char* fromAddress
     dialogue.ehlo(fromAddress, extensions);
   }
 
+  // A message the server would refuse for its size needs no login.
+  SmtpMessage message = composeMail(extensions, fromName, fromAddress, to, subject, body, cc);
+
   if (user != nullptr && user[0] != '\0' && bearerToken != nullptr && bearerToken[0] != '\0')
     XOAuth2Login::authenticate(dialogue, extensions, user, bearerToken);
   else if (user != nullptr && user[0] != '\0')
     authenticate(dialogue, extensions, user, password);
 
-  dialogue.deliver(getMailer(), fromName, fromAddress, to, subject, body, cc);
+  try {
+    deliverMail(dialogue, message, fromAddress, to, cc, bcc);
+  } catch (int code) {
+    // The connection is closed: no QUIT, no TLS close.
+    if (code == ERR_ATTACHMENT) session->mayTalk = false;
+    throw;
+  }
 }
 
 void QorSecureSmtpSocket::quit() {

@@ -36,8 +36,10 @@ class BRANNET_API QorSecureSmtpSocket : public QorSmtpSocket {
   // Kept only until the end of the next sendMail, then wiped.
   void setCredentials(const char* user, const char* password);
 
+  // As QorSmtpSocket::sendMail; the files set with setAttachments go
+  // inside TLS as any other part of the message.
   void sendMail(const char* fromName, const char* fromAddress, const char* to, const char* subject,
-                const char* body, const char* cc, const char* reserved);
+                const char* body, const char* cc, const char* bcc);
   // QUIT inside TLS and the TLS close; nothing when the security failed.
   void quit();
 

@@ -1,6 +1,7 @@
 #include "QorSmtpSocket.h"
 
 #include "SmtpDialogue.h"
+#include "SmtpMessage.h"
 #include "SmtpReplyReader.h"
 #include "SmtpSocketChannel.h"
 
@@ -33,7 +34,10 @@ QorSmtpSocket::QorSmtpSocket(const char* host, int port)
       beforeEnd(nullptr),
       beforeEndContext(nullptr),
       timeout(0),
-      mailer(nullptr) {
+      mailer(nullptr),
+      attachments(nullptr),
+      attachmentCount(0),
+      lastMessageSize(0) {
   setTimeout(10000);
 }
 
@@ -68,17 +72,63 @@ const char* QorSmtpSocket::getMailer() const { return mailer; }
 
 void QorSmtpSocket::sendMail(const char* fromName, const char* fromAddress, const char* to,
                              const char* subject, const char* body, const char* cc,
-                             const char* /*reserved*/) {
+                             const char* bcc) {
+  // The files serve this one mail, however it ends.
+  struct Forget {
+    QorSmtpSocket& self;
+    ~Forget() { self.forgetAttachments(); }
+  } forget{*this};
+  lastMessageSize = 0;
+
   SmtpSocketChannel socket(*this, socketHandle, timeout);
   SmtpDialogue dialogue(socket);
   dialogue.track(&lastReply, &endSent, &wire, beforeEnd, beforeEndContext);
   dialogue.expect(220, ERR_GREETING);
   std::vector<std::string> extensions;
   dialogue.ehlo(fromAddress, extensions);
-  dialogue.deliver(mailer, fromName, fromAddress, to, subject, body, cc);
+  SmtpMessage message = composeMail(extensions, fromName, fromAddress, to, subject, body, cc);
+  deliverMail(dialogue, message, fromAddress, to, cc, bcc);
 }
 
+SmtpMessage QorSmtpSocket::composeMail(const std::vector<std::string>& ehloLines,
+                                       const char* fromName, const char* fromAddress,
+                                       const char* to, const char* subject, const char* body,
+                                       const char* cc) {
+  SmtpMessage message(mailer, fromName, fromAddress, to, cc, subject, body, attachments,
+                      attachmentCount);
+  lastMessageSize = message.size();
+  SmtpDialogue::checkSize(message, ehloLines);
+  return message;
+}
+
+void QorSmtpSocket::deliverMail(SmtpDialogue& dialogue, SmtpMessage& message,
+                                const char* fromAddress, const char* to, const char* cc,
+                                const char* bcc) {
+  try {
+    dialogue.deliver(message, fromAddress, to, cc, bcc);
+  } catch (int code) {
+    // What went out is a message cut short; only a closed connection keeps
+    // a later QUIT, or anything else, from ending it.
+    if (code == ERR_ATTACHMENT) close();
+    throw;
+  }
+}
+
+void QorSmtpSocket::setAttachments(SmtpAttachment* const* files, int count) {
+  attachments = count > 0 ? files : nullptr;
+  attachmentCount = files != nullptr && count > 0 ? count : 0;
+}
+
+void QorSmtpSocket::forgetAttachments() {
+  attachments = nullptr;
+  attachmentCount = 0;
+}
+
+uint64_t QorSmtpSocket::messageSize() const { return lastMessageSize; }
+
 void QorSmtpSocket::quit() {
+  // Closed after a file failed: the server drops what it got.
+  if (socketHandle == NOT_OPENED) return;
   SmtpSocketChannel socket(*this, socketHandle, timeout);
   SmtpDialogue dialogue(socket);
   try {

@@ -2,15 +2,21 @@
 #include "QorSocket.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class SmtpAttachment;
+class SmtpDialogue;
+class SmtpMessage;
 
-// Delivers one plain-text mail per connection: greeting, EHLO, MAIL FROM,
-// RCPT TO, DATA, headers, body, end of data; refusals are thrown as int codes
-// (QorSocket::ERR_GREETING, ERR_EHLO ... ERR_MESSAGE). Each command with its
-// reply, and the message's lines together, end within the time-out; a reply
-// past SmtpReplyReader's limits, a send that fails and a sender or recipient
-// address holding CR or LF fail their step with its code.
+// Delivers one mail per connection: greeting, EHLO, MAIL FROM, RCPT TO,
+// DATA, headers, body (and files, when set), end of data; refusals are
+// thrown as int codes (QorSocket::ERR_GREETING, ERR_EHLO ... ERR_MESSAGE,
+// ERR_TOO_LARGE, ERR_ATTACHMENT). Each command with its reply, the header
+// and text together, and each chunk of a file's lines end within the
+// time-out; a reply past SmtpReplyReader's limits, a send that fails and a
+// sender or recipient address holding CR or LF fail their step with its
+// code.
 class BRANNET_API QorSmtpSocket : public QorSocket {
  public:
   QorSmtpSocket(const char* host, int port);
@@ -69,4 +75,22 @@ class BRANNET_API QorSmtpSocket : public QorSocket {
 
   int32_t timeout;
   char* mailer;
+
+ protected:
+  // The steps after the last EHLO that both sockets share. composeMail
+  // puts the message together (messageSize() then tells its size) and
+  // throws ERR_TOO_LARGE when it carries files and is larger than the
+  // server's SIZE; deliverMail runs MAIL FROM up to the end of data, and
+  // when a file cannot be read it closes the connection before throwing
+  // ERR_ATTACHMENT, so that nothing can end the message.
+  SmtpMessage composeMail(const std::vector<std::string>& ehloLines, const char* fromName,
+                          const char* fromAddress, const char* to, const char* subject,
+                          const char* body, const char* cc);
+  void deliverMail(SmtpDialogue& dialogue, SmtpMessage& message, const char* fromAddress,
+                   const char* to, const char* cc, const char* bcc);
+  void forgetAttachments();
+
+  SmtpAttachment* const* attachments;
+  int32_t attachmentCount;
+  uint64_t lastMessageSize;
 };

@@ -1,28 +1,21 @@
 #include "SmtpDialogue.h"
 
-#include "MailStamp.h"
+#include "Base64Lines.h"
 #include "QorSocket.h"
-#include "SmtpLineBreaker.h"
+#include "SmtpAddressList.h"
+#include "SmtpAttachment.h"
+#include "SmtpMessage.h"
 #include "SmtpReplyReader.h"
+#include "SmtpSizeLimit.h"
 
 #include <cstring>
 
 namespace {
 
-bool given(const char* text) { return text != nullptr && text[0] != '\0'; }
-
 // Only a hand-edited save file can put one there, but on the wire it would
 // start a new command or header line.
 bool hasLineBreak(const char* text) {
   return text != nullptr && std::strpbrk(text, "\r\n") != nullptr;
-}
-
-// Header text on one line: CR and LF become a space.
-std::string oneLine(const char* text) {
-  std::string line(text);
-  for (char& c : line)
-    if (c == '\r' || c == '\n') c = ' ';
-  return line;
 }
 
 }  // namespace
@@ -102,56 +95,79 @@ void SmtpDialogue::ehlo(const char* fromAddress, std::vector<std::string>& lines
     fail(QorSocket::ERR_EHLO);
 }
 
-void SmtpDialogue::deliver(const char* mailer, const char* fromName, const char* fromAddress,
-                           const char* to, const char* subject, const char* body, const char* cc) {
+void SmtpDialogue::checkSize(const SmtpMessage& message, const std::vector<std::string>& lines) {
+  if (message.fileCount() == 0) return;
+  const uint64_t limit = SmtpSizeLimit::fromEhlo(lines);
+  if (limit > 0 && message.size() > limit) throw int(QorSocket::ERR_TOO_LARGE);
+}
+
+void SmtpDialogue::deliver(SmtpMessage& message, const char* fromAddress, const char* to,
+                           const char* cc, const char* bcc) {
   const int ERR_MESSAGE = QorSocket::ERR_MESSAGE;
-  // Working copy of the body, released on every way out.
-  std::string text(body);
 
   command("MAIL FROM:<" + std::string(fromAddress) + ">\r\n", 250, QorSocket::ERR_MAIL_FROM);
 
-  for (const char* recipient : {to, cc}) {
-    if (!given(recipient)) continue;
-    if (hasLineBreak(recipient)) throw int(QorSocket::ERR_RCPT_TO);
-    command("RCPT TO:<" + std::string(recipient) + ">\r\n", 250, QorSocket::ERR_RCPT_TO);
+  std::vector<std::string> addresses;
+  for (const char* recipients : {to, cc, bcc}) {
+    if (hasLineBreak(recipients)) throw int(QorSocket::ERR_RCPT_TO);
+    SmtpAddressList::split(recipients, addresses);
+    for (const std::string& address : addresses)
+      command("RCPT TO:<" + address + ">\r\n", 250, QorSocket::ERR_RCPT_TO);
   }
 
   command("DATA\r\n", 354, QorSocket::ERR_DATA);
 
-  // Header and body share one time-out: a peer that reads slowly cannot
+  // Header and text share one time-out: a peer that reads slowly cannot
   // stretch the message line by line.
   beginLines();
-  if (given(mailer)) sendLine("X-Mailer: " + oneLine(mailer) + "\r\n", ERR_MESSAGE);
-  if (given(fromName))
-    sendLine("From: " + oneLine(fromName) + " <" + fromAddress + ">\r\n", ERR_MESSAGE);
-  else
-    sendLine("From: <" + std::string(fromAddress) + ">\r\n", ERR_MESSAGE);
-  if (given(to)) sendLine("To: " + oneLine(to) + "\r\n", ERR_MESSAGE);
-  if (given(cc)) sendLine("Cc: " + oneLine(cc) + "\r\n", ERR_MESSAGE);
-  if (given(subject)) sendLine("Subject: " + oneLine(subject) + "\r\n", ERR_MESSAGE);
-  sendLine("Date: " + MailStamp::date() + "\r\n", ERR_MESSAGE);
-  sendLine("Message-ID: " + MailStamp::messageId(fromAddress) + "\r\n", ERR_MESSAGE);
-  sendLine("MIME-Version: 1.0\r\n", ERR_MESSAGE);
-  sendLine("Content-Type: text/plain; charset=iso-2022-jp\r\n", ERR_MESSAGE);
-  sendLine("\r\n", ERR_MESSAGE);
-
-  std::vector<std::string> wireLines;
-  size_t start = 0;
-  for (;;) {
-    size_t lf = text.find('\n', start);
-    size_t stop = lf == std::string::npos ? text.size() : lf;
-    size_t length = stop - start;
-    if (lf != std::string::npos && length > 0 && text[stop - 1] == '\r') --length;
-    wireLines.clear();
-    SmtpLineBreaker::breakLine(text.data() + start, length, wireLines);
-    for (const std::string& line : wireLines) sendLine(line, ERR_MESSAGE);
-    if (lf == std::string::npos) break;
-    start = lf + 1;
-  }
+  for (const std::string& line : message.textLines()) sendLine(line, ERR_MESSAGE);
+  if (message.fileCount() > 0) sendFiles(message);
 
   if (beforeEnd) beforeEnd(beforeEndContext);
   socket.restart();
   sendLine("\r\n.\r\n", ERR_MESSAGE);
   if (endSent) *endSent = true;
   if (readReply() != 250) fail(ERR_MESSAGE);
+}
+
+void SmtpDialogue::sendFiles(SmtpMessage& message) {
+  // 1024 lines a chunk: one send (and under TLS a few records) per 78 KB
+  // instead of one per line, and the buffers stay this size for any file.
+  const size_t PIECE = 1024 * Base64Lines::LINE_BYTES;
+  std::vector<unsigned char> piece(PIECE);
+  std::string chunk;
+  chunk.reserve(2 * Base64Lines::encodedSize(PIECE) + 1024);
+  for (int i = 0; i < message.fileCount(); ++i) {
+    SmtpAttachment& file = message.file(i);
+    const uint64_t expected = message.fileSize(i);
+    uint64_t total = 0;
+    chunk += message.fileHead(i);
+    for (bool end = false; !end;) {
+      // Whole pieces only, so that every line but the file's last is whole.
+      size_t filled = 0;
+      while (filled < PIECE) {
+        const int wanted = static_cast<int>(PIECE - filled);
+        const int count = file.read(piece.data() + filled, wanted);
+        if (count < 0 || count > wanted) throw int(QorSocket::ERR_ATTACHMENT);
+        if (count == 0) {
+          end = true;
+          break;
+        }
+        filled += static_cast<size_t>(count);
+      }
+      total += filled;
+      if (total > expected || (end && total != expected)) throw int(QorSocket::ERR_ATTACHMENT);
+      Base64Lines::append(piece.data(), filled, chunk);
+      // The last piece goes with what follows it.
+      if (!end) sendChunk(chunk);
+    }
+  }
+  chunk += message.closing();
+  sendChunk(chunk);
+}
+
+void SmtpDialogue::sendChunk(std::string& chunk) {
+  socket.restart();
+  sendLine(chunk, QorSocket::ERR_MESSAGE);
+  chunk.clear();
 }

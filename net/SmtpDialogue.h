@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+class SmtpMessage;
+
 // The steps of an SMTP dialogue over a channel: each command and its reply
 // is bounded by one time-out of the socket, each failure is thrown as the
 // step's code (or as the channel's own failure code when it broke).
@@ -46,12 +48,23 @@ class SmtpDialogue {
   // lines. A sender address holding CR or LF fails as MAIL FROM would,
   // before anything of it is sent.
   void ehlo(const char* fromAddress, std::vector<std::string>& lines);
-  // MAIL FROM up to the end of data: the envelope, the header lines and
-  // the body (already ISO-2022-JP), as QorSmtpSocket::sendMail describes.
-  void deliver(const char* mailer, const char* fromName, const char* fromAddress, const char* to,
-               const char* subject, const char* body, const char* cc);
+  // Throws ERR_TOO_LARGE when the message carries files and is larger
+  // than the server's EHLO reply says it takes.
+  static void checkSize(const SmtpMessage& message, const std::vector<std::string>& ehloLines);
+  // MAIL FROM up to the end of data: one RCPT TO for every address of to,
+  // cc and bcc, then the message. The header and the text share one
+  // time-out; each chunk of a file's lines gets a time-out of its own, so a
+  // large file on a slow line goes while a stalled peer still fails. A file
+  // that cannot be read as its size said throws ERR_ATTACHMENT before the
+  // end of data: the message is incomplete, and the connection must go.
+  void deliver(SmtpMessage& message, const char* fromAddress, const char* to, const char* cc,
+               const char* bcc);
 
  private:
+  void sendFiles(SmtpMessage& message);
+  // Sends the chunk within a time-out of its own and empties it.
+  void sendChunk(std::string& chunk);
+
   SmtpSocketChannel& socket;
   SmtpChannel* channel;
   int32_t* lastReply = nullptr;

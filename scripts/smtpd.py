@@ -16,6 +16,13 @@ Every message it accepts becomes files in --dir, numbered in arrival order:
                         email.utils.parsedate_to_datetime reads it (seconds
                         since 1970, or "error ..."), "Received-Epoch:" when the
                         server took the message, "Message-ID:" as received.
+  message-0001.files    with --decode only, for a message with attachments:
+                        one line per attachment, fields split by tabs: the
+                        file name as get_filename() reads it and the
+                        Content-Type's name parameter (both UTF-8 as hex),
+                        the media type, the decoded size; the decoded bytes
+                        are message-0001.file-1, message-0001.file-2, ...
+                        (The .txt then holds the text part as the body.)
 The files are complete before the server answers the end of DATA, so a
 client that has its 250 can read them at once.
 
@@ -138,6 +145,7 @@ class Recorder:
         envelope_text = "MAIL FROM: %s\n" % envelope.mail_from
         envelope_text += "".join("RCPT TO: %s\n" % r for r in envelope.rcpt_tos)
         if self.decode:
+            write_attachments(stem, raw)
             write_atomic(stem + ".txt", decoded_text(raw).encode(self.decode, "replace"))
             write_atomic(stem + ".stamp", stamp_text(raw).encode("ascii", "replace"))
         write_atomic(stem + ".env", envelope_text.encode("utf-8", "surrogateescape"))
@@ -173,7 +181,27 @@ def decoded_text(raw):
         "Subject: " + str(message["Subject"] or ""),
         "",
     ]
+    if message.is_multipart():
+        text = message.get_body(preferencelist=("plain",))
+        return "\n".join(lines) + "\n" + (text.get_content() if text is not None else "")
     return "\n".join(lines) + "\n" + message.get_content()
+
+
+def write_attachments(stem, raw):
+    message = email.message_from_bytes(raw, policy=email.policy.default)
+    if not message.is_multipart():
+        return
+    lines = []
+    for number, part in enumerate(message.iter_attachments(), 1):
+        content_type = part["Content-Type"]
+        name = content_type.params.get("name", "") if content_type is not None else ""
+        data = part.get_payload(decode=True) or b""
+        write_atomic("%s.file-%d" % (stem, number), data)
+        lines.append("%s\t%s\t%s\t%d\n" % (
+            (part.get_filename() or "").encode("utf-8", "surrogateescape").hex() or "-",
+            name.encode("utf-8", "surrogateescape").hex() or "-",
+            part.get_content_type(), len(data)))
+    write_atomic(stem + ".files", "".join(lines).encode("ascii"))
 
 
 def stamp_text(raw):

@@ -1,10 +1,14 @@
-// The SMTP reply reader fed arbitrary bytes in arbitrary receive sizes.
+// The SMTP reply reader fed arbitrary bytes in arbitrary receive sizes,
+// and the SIZE limit read from the lines of each reply as from an EHLO's.
 #include "SmtpReplyReader.h"
+#include "SmtpSizeLimit.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -44,6 +48,16 @@ class FuzzSource : public SmtpByteSource {
   size_t receives = 0;
 };
 
+// A limit must be a number some line beyond the first declares.
+void checkSizeLimit(const std::vector<std::string>& lines) {
+  const uint64_t limit = SmtpSizeLimit::fromEhlo(lines);
+  if (limit == 0) return;
+  const std::string digits = std::to_string(limit);
+  for (size_t i = 1; i < lines.size(); ++i)
+    if (lines[i].find(digits) != std::string::npos) return;
+  __builtin_trap();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -53,11 +67,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // reader's limits end its replies.
   bool endless = (data[0] & 0xf8) == 0xf8 && sizeCount == 0;
   FuzzSource source(data + 1, sizeCount, data + 1 + sizeCount, size - 1 - sizeCount, endless);
+  // Now and then with the lines, as EHLO's reply is read.
+  const bool withLines = (data[0] & 0x08) != 0;
   SmtpReplyReader reader(source);
+  std::vector<std::string> lines;
   // Several replies in a row, as a dialogue reads them.
   for (int i = 0; i < 16; ++i) {
     size_t before = source.offset;
-    int code = reader.read();
+    lines.clear();
+    int code = withLines ? reader.readLines(lines) : reader.read();
+    if (withLines) checkSizeLimit(lines);
     if (code >= 100 && code <= 999 && source.offset == before)
       __builtin_trap();  // a reply out of nothing
     if (source.offset - before > static_cast<size_t>(SmtpReplyReader::MAX_BYTES))

@@ -3,10 +3,12 @@
 // security ending the attempt with nothing more sent in clear.
 #include "QorSecureSmtpSocket.h"
 
+#include "MemoryAttachment.h"
 #include "ScriptedSmtpPeer.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -81,6 +83,13 @@ int secureConverse(const std::vector<Reply>& replies, const Attempt& attempt, st
   Configured::current = attempt;
   return converse<Configured>(replies, attempt, received, elapsed, behaviour, timeout);
 }
+
+// Can be pointed at another peer between two mails.
+class Retargetable : public QorSecureSmtpSocket {
+ public:
+  using QorSecureSmtpSocket::QorSecureSmtpSocket;
+  void retarget(int newPort) { port = newPort; }
+};
 
 // Date and Message-ID differ per mail: cut them out to compare the rest.
 std::string withoutStamps(std::string text) {
@@ -236,6 +245,75 @@ TEST(QorSecureSmtpSocketTest, SecurityFailuresSendNothingMoreInClear) {
       EXPECT_EQ(rest, "") << c.name;
     for (const char* word : {"QUIT", "MAIL", "AUTH", "tim"})
       EXPECT_EQ(rest.find(word), std::string::npos) << c.name << ": " << word;
+  }
+}
+
+// The secure socket runs its own dialogue: Bcc, files, the server's SIZE
+// (checked before the login: a mail that cannot go needs none) and a file
+// that cannot be read go as with QorSmtpSocket, and the files serve one
+// mail only.
+TEST(QorSecureSmtpSocketTest, BccAndFilesAsQorSmtpSocket) {
+  const Reply ehlo = {"250-mail.example.net\r\n250-AUTH PLAIN\r\n250 SIZE 100000\r\n"};
+  const std::vector<Reply> delivered = {GREETING, ehlo, AUTH_OK, OK, OK, OK, GO_ON, OK, BYE};
+  const struct {
+    const char* name;
+    std::vector<Reply> replies;
+    size_t fileSize;
+    long long failAt;
+    int code;
+    const char* sent;  // the beginning of what the peer receives
+  } cases[] = {
+      {"delivered", delivered, 1000, -1, 0,
+       "EHLO example.com\r\nAUTH PLAIN AHRpbQBzZWNyZXQ=\r\nMAIL FROM:<me@example.com>\r\n"
+       "RCPT TO:<you@example.org>\r\nRCPT TO:<hidden@example.net>\r\nDATA\r\n"},
+      {"above SIZE", {GREETING, ehlo, BYE}, 200000, -1, 23, "EHLO example.com\r\nQUIT\r\n"},
+      {"unreadable", delivered, 1000, 0, 24, "EHLO example.com\r\nAUTH PLAIN"},
+  };
+  for (const auto& c : cases) {
+    ScriptedSmtpPeer first(c.replies, FIRST_PORT, LAST_PORT);
+    ScriptedSmtpPeer second({GREETING, EHLO_PLAIN, OK, OK, GO_ON, OK, BYE}, FIRST_PORT, LAST_PORT);
+    ASSERT_NE(first.getPort(), 0);
+    ASSERT_NE(second.getPort(), 0);
+    MemoryAttachment file("data.bin", patternBytes(c.fileSize));
+    file.failAt = c.failAt;
+    SmtpAttachment* files[] = {&file};
+    int code = 0;
+    {
+      Retargetable client("127.0.0.1", first.getPort());
+      client.setCredentials("tim", "secret");
+      client.open();
+      client.setTimeout(5000);
+      client.setAttachments(files, 1);
+      try {
+        client.sendMail("", "me@example.com", "you@example.org", "Hello", "body", "",
+                        "hidden@example.net");
+      } catch (int thrown) {
+        code = thrown;
+      }
+      EXPECT_FALSE(client.endOfMessageSent() && code != 0) << c.name;
+      EXPECT_EQ(client.wireFailure(), QorSocket::WIRE_INTACT) << c.name;
+      const long long start = ScriptedSmtpPeer::ticks();
+      client.quit();
+      EXPECT_LT(ScriptedSmtpPeer::ticks() - start, 500) << c.name;
+      client.close();
+      client.retarget(second.getPort());
+      client.open();
+      client.sendMail("", "me@example.com", "you@example.org", "Hello", "body", "", "");
+      client.quit();
+    }
+    EXPECT_EQ(code, c.code) << c.name;
+    const std::string received = first.received();
+    EXPECT_EQ(received.compare(0, std::strlen(c.sent), c.sent), 0) << c.name << ":\n" << received;
+    const size_t data = received.find("DATA\r\n");
+    if (c.code == 0) {
+      EXPECT_NE(received.find("multipart/mixed", data), std::string::npos) << c.name;
+      EXPECT_EQ(received.find("hidden", data), std::string::npos) << c.name;
+    }
+    if (c.code == 24) {
+      EXPECT_EQ(received.find("\r\n.\r\n"), std::string::npos) << c.name;
+      EXPECT_EQ(received.find("QUIT"), std::string::npos) << c.name;
+    }
+    EXPECT_EQ(second.received().find("multipart"), std::string::npos) << c.name;
   }
 }
 

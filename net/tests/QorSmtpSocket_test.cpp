@@ -1,9 +1,13 @@
 #include "QorSmtpSocket.h"
 
+#include "Base64Lines.h"
+
+#include "MemoryAttachment.h"
 #include "ScriptedSmtpPeer.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -70,7 +74,7 @@ const Mail FULL_MAIL = {
 // Runs the program's sequence of calls against a scripted peer; returns the
 // code sendMail threw (0 when it returned) and what the peer received.
 int converse(const std::vector<Reply>& replies, const Mail& mail, std::string& received,
-             const char* mailer = "Zendrik ver.1.03") {
+             const char* mailer = "Zendrik ver.1.03", const char* bcc = "") {
   ScriptedSmtpPeer peer(replies, FIRST_PORT, LAST_PORT);
   EXPECT_NE(peer.getPort(), 0);
   int thrown = 0;
@@ -81,7 +85,7 @@ int converse(const std::vector<Reply>& replies, const Mail& mail, std::string& r
     client.setTimeout(5000);
     try {
       client.sendMail(mail.fromName, mail.fromAddress, mail.to, mail.subject, mail.body, mail.cc,
-                      "");
+                      bcc);
     } catch (int code) {
       thrown = code;
     }
@@ -157,13 +161,118 @@ TEST(QorSmtpSocketTest, DialogueWithOptionalPartsLeftOut) {
             "QUIT\r\n");
 }
 
-TEST(QorSmtpSocketTest, TwoAddressesInOneRecipientCommand) {
-  Mail mail = FULL_MAIL;
-  mail.to = "a@example.org, b@example.org";
-  mail.cc = nullptr;
-  std::string received;
-  EXPECT_EQ(converse({GREETING, EHLO_OK, OK, {"550 No such user\r\n"}, BYE}, mail, received), 13);
-  EXPECT_NE(received.find("RCPT TO:<a@example.org, b@example.org>\r\n"), std::string::npos);
+// Each address of To, Cc and Bcc has its own RCPT TO, in that order; the
+// headers list To and Cc (a single address as typed, several joined by
+// ", "), and nothing of Bcc.
+TEST(QorSmtpSocketTest, EveryAddressOfEveryFieldGetsItsOwnRecipientCommand) {
+  const struct {
+    const char* name;
+    const char* to;
+    const char* cc;
+    const char* bcc;
+    std::vector<std::string> recipients;
+    const char* toHeader;  // null: no To line
+    const char* ccHeader;  // null: no Cc line
+  } cases[] = {
+      {"one address each, no bcc",
+       "you@example.org",
+       "boss@example.org",
+       "",
+       {"you@example.org", "boss@example.org"},
+       "To: you@example.org\r\n",
+       "Cc: boss@example.org\r\n"},
+      {"commas and semicolons with blanks",
+       " a@example.org , b@example.org;c@example.org ",
+       "d@example.org;",
+       "e@example.org,\tf@example.org",
+       {"a@example.org", "b@example.org", "c@example.org", "d@example.org", "e@example.org",
+        "f@example.org"},
+       "To: a@example.org, b@example.org, c@example.org\r\n",
+       "Cc: d@example.org\r\n"},
+      {"empty pieces skipped",
+       "a@example.org,,; ;b@example.org",
+       nullptr,
+       ";;",
+       {"a@example.org", "b@example.org"},
+       "To: a@example.org, b@example.org\r\n",
+       nullptr},
+      {"bcc only", "", nullptr, "hidden@example.net", {"hidden@example.net"}, nullptr, nullptr},
+      {"separators only in to",
+       ", ;",
+       "c@example.org",
+       "b@example.net",
+       {"c@example.org", "b@example.net"},
+       nullptr,
+       "Cc: c@example.org\r\n"},
+      {"one address with blanks: the header as typed",
+       " you@example.org ",
+       nullptr,
+       nullptr,
+       {"you@example.org"},
+       "To:  you@example.org \r\n",
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    Mail mail = FULL_MAIL;
+    mail.to = c.to;
+    mail.cc = c.cc;
+    std::vector<Reply> replies = {GREETING, EHLO_OK, OK};
+    for (size_t i = 0; i < c.recipients.size(); ++i) replies.push_back(OK);
+    replies.insert(replies.end(), {GO_ON, OK, BYE});
+    std::string received;
+    ASSERT_EQ(converse(replies, mail, received, "Zendrik ver.1.03", c.bcc), 0) << c.name;
+
+    std::string expected = "EHLO example.com\r\nMAIL FROM:<me@example.com>\r\n";
+    for (const std::string& address : c.recipients) expected += "RCPT TO:<" + address + ">\r\n";
+    expected += "DATA\r\n";
+    EXPECT_EQ(received.substr(0, expected.size()), expected) << c.name;
+
+    const size_t data = received.find("DATA\r\n") + 6;
+    const std::string head = std::string("X-Mailer: Zendrik ver.1.03\r\nFrom: ") +
+                             FULL_MAIL.fromName + " <me@example.com>\r\n" +
+                             (c.toHeader ? c.toHeader : "") + (c.ccHeader ? c.ccHeader : "") +
+                             "Subject: Report\r\n";
+    EXPECT_EQ(received.substr(data, head.size()), head) << c.name;
+    const std::string message = received.substr(data);
+    EXPECT_EQ(message.find("Bcc"), std::string::npos) << c.name;
+    for (const std::string& address : c.recipients) {
+      if (c.bcc != nullptr && std::strstr(c.bcc, address.c_str()) != nullptr) {
+        EXPECT_EQ(message.find(address), std::string::npos) << c.name << ": " << address;
+      }
+    }
+  }
+}
+
+// A refused address among several ends the mail before DATA, whichever
+// field holds it.
+TEST(QorSmtpSocketTest, RefusedAddressAmongSeveralThrows13) {
+  const Reply refused = {"550 No such user\r\n"};
+  const struct {
+    const char* name;
+    const char* to;
+    const char* bcc;
+    std::vector<Reply> replies;
+    const char* lastSent;
+  } cases[] = {
+      {"second of to",
+       "a@example.org, b@example.org",
+       "",
+       {GREETING, EHLO_OK, OK, OK, refused, BYE},
+       "RCPT TO:<b@example.org>\r\n"},
+      {"last of bcc",
+       "a@example.org",
+       "x@example.net; y@example.net",
+       {GREETING, EHLO_OK, OK, OK, OK, OK, refused, BYE},
+       "RCPT TO:<y@example.net>\r\n"},
+  };
+  for (const auto& c : cases) {
+    Mail mail = FULL_MAIL;
+    mail.to = c.to;
+    std::string received;
+    EXPECT_EQ(converse(c.replies, mail, received, "Zendrik ver.1.03", c.bcc), 13) << c.name;
+    const std::string last = c.lastSent;
+    EXPECT_EQ(received, received.substr(0, received.find(last)) + last + "QUIT\r\n") << c.name;
+  }
 }
 
 TEST(QorSmtpSocketTest, RefusalAtEachStep) {
@@ -707,5 +816,399 @@ TEST(QorSmtpSocketTest, LastReplyAndEndOfMessage) {
     if (c.endSent) {
       EXPECT_NE(received.find("\r\n.\r\n"), std::string::npos) << c.name;
     }
+  }
+}
+
+namespace {
+
+// Counts the sends of the connection; can be pointed at another port.
+class CountingSocket : public QorSmtpSocket {
+ public:
+  using QorSmtpSocket::QorSmtpSocket;
+
+  int sendMsg(const unsigned char* data, int length, int flags) const override {
+    ++sends;
+    if (length > largestSend) largestSend = length;
+    return QorSmtpSocket::sendMsg(data, length, flags);
+  }
+  void retarget(int newPort) { port = newPort; }
+  Handle handle() const { return socketHandle; }
+
+  mutable int sends = 0;
+  mutable int largestSend = 0;
+};
+
+struct Outcome {
+  int code = 0;
+  std::string received;
+  uint64_t size = 0;
+  bool endSent = false;
+  int wire = -1;
+  int lastReply = -1;
+  long long sendMs = 0;
+  long long quitMs = 0;
+  int sends = 0;
+  int largestSend = 0;
+  bool clientClosed = false;
+};
+
+struct Delivery {
+  std::vector<Reply> replies;
+  std::vector<SmtpAttachment*> files;
+  ScriptedSmtpPeer::Behaviour behaviour = ScriptedSmtpPeer::PLAY;
+  int timeout = 5000;
+  // Non-zero: the client's send buffer, so that a slow reader is felt.
+  int sendBuffer = 0;
+  Mail mail = FULL_MAIL;
+};
+
+// The program's order of calls with files set.
+Outcome deliver(const Delivery& d) {
+  Outcome out;
+  ScriptedSmtpPeer peer(d.replies, FIRST_PORT, LAST_PORT, d.behaviour);
+  EXPECT_NE(peer.getPort(), 0);
+  {
+    CountingSocket client("127.0.0.1", peer.getPort());
+    client.setMailer("Zendrik ver.1.03");
+    client.open();
+    if (d.sendBuffer > 0)
+      setsockopt(client.handle(), SOL_SOCKET, SO_SNDBUF,
+                 reinterpret_cast<const char*>(&d.sendBuffer), sizeof d.sendBuffer);
+    client.setTimeout(d.timeout);
+    client.setAttachments(d.files.data(), static_cast<int>(d.files.size()));
+    long long start = ScriptedSmtpPeer::ticks();
+    try {
+      client.sendMail(d.mail.fromName, d.mail.fromAddress, d.mail.to, d.mail.subject, d.mail.body,
+                      d.mail.cc, "");
+    } catch (int code) {
+      out.code = code;
+    }
+    out.sendMs = ScriptedSmtpPeer::ticks() - start;
+    out.size = client.messageSize();
+    out.endSent = client.endOfMessageSent();
+    out.wire = client.wireFailure();
+    out.lastReply = client.lastReplyCode();
+    out.sends = client.sends;
+    out.largestSend = client.largestSend;
+    client.setTimeout(1000);
+    start = ScriptedSmtpPeer::ticks();
+    client.quit();
+    out.quitMs = ScriptedSmtpPeer::ticks() - start;
+    client.close();
+  }
+  out.clientClosed = peer.sawClientClose();
+  out.received = peer.received();
+  return out;
+}
+
+// EHLO_OK's SIZE would refuse the larger files.
+const Reply EHLO_ROOMY = {"250-mail.example.net\r\n250-8BITMIME\r\n250 SIZE 100000000\r\n"};
+const std::vector<Reply> DELIVERED = {GREETING, EHLO_ROOMY, OK, OK, OK, GO_ON, OK, BYE};
+
+// The message as the server keeps it: what came between DATA and the
+// final dot, dot-stuffing undone.
+std::string messageOf(const std::string& received) {
+  const size_t start = received.find("DATA\r\n") + 6;
+  const size_t end = received.find("\r\n.\r\n", start);
+  if (end == std::string::npos) return std::string();
+  std::string message;
+  for (size_t from = start; from < end + 2;) {
+    const size_t next = received.find("\r\n", from) + 2;
+    message.append(received, from + (received[from] == '.' ? 1 : 0),
+                   next - from - (received[from] == '.' ? 1 : 0));
+    from = next;
+  }
+  return message;
+}
+
+// Checks the form of the boundary and puts "<b>" in its place.
+std::string withBoundaryMarked(const std::string& text) {
+  static const std::regex declared("boundary=\"(----=_Zendrik_[0-9a-f]{24})\"");
+  std::smatch match;
+  if (!std::regex_search(text, match, declared)) {
+    ADD_FAILURE() << "no boundary in:\n" << text;
+    return text;
+  }
+  const std::string boundary = match[1].str();
+  std::string marked = text;
+  for (size_t at; (at = marked.find(boundary)) != std::string::npos;)
+    marked.replace(at, boundary.size(), "<b>");
+  return marked;
+}
+
+}  // namespace
+
+TEST(QorSmtpSocketTest, MultipartMessageByteForByte) {
+  MemoryAttachment report("report.pdf", "abcd");
+  MemoryAttachment empty("empty", "");
+  Delivery d;
+  d.replies = DELIVERED;
+  d.files = {&report, &empty};
+  const Outcome out = deliver(d);
+  ASSERT_EQ(out.code, 0);
+  EXPECT_EQ(withBoundaryMarked(withStampsMarked(out.received, "example.com")),
+            "EHLO example.com\r\n"
+            "MAIL FROM:<me@example.com>\r\n"
+            "RCPT TO:<you@example.org>\r\n"
+            "RCPT TO:<boss@example.org>\r\n"
+            "DATA\r\n"
+            "X-Mailer: Zendrik ver.1.03\r\n"
+            "From: =?ISO-2022-JP?B?GyRCJCIbKEI=?= <me@example.com>\r\n"
+            "To: you@example.org\r\n"
+            "Cc: boss@example.org\r\n"
+            "Subject: Report\r\n"
+            "Date: <date>\r\n"
+            "Message-ID: <id>\r\n"
+            "MIME-Version: 1.0\r\n"
+            "Content-Type: multipart/mixed;\r\n"
+            " boundary=\"<b>\"\r\n"
+            "\r\n"
+            "This is a multi-part message in MIME format.\r\n"
+            "--<b>\r\n"
+            "Content-Type: text/plain; charset=iso-2022-jp\r\n"
+            "Content-Transfer-Encoding: 7bit\r\n"
+            "\r\n"
+            "line one\r\n"
+            "..dot first\r\n"
+            "..\r\n"
+            "last line\r\n"
+            "\r\n"
+            "\r\n"
+            "--<b>\r\n"
+            "Content-Type: application/pdf; name=\"report.pdf\"\r\n"
+            "Content-Disposition: attachment; filename*=UTF-8''report.pdf\r\n"
+            "Content-Transfer-Encoding: base64\r\n"
+            "\r\n"
+            "YWJjZA==\r\n"
+            "\r\n"
+            "--<b>\r\n"
+            "Content-Type: application/octet-stream; name=\"empty\"\r\n"
+            "Content-Disposition: attachment; filename*=UTF-8''empty\r\n"
+            "Content-Transfer-Encoding: base64\r\n"
+            "\r\n"
+            "\r\n"
+            "--<b>--\r\n"
+            ".\r\n"
+            "QUIT\r\n");
+}
+
+// messageSize() is known before MAIL FROM and is what the server keeps,
+// with and without files, whatever pieces the files are read in.
+TEST(QorSmtpSocketTest, MessageSizeIsWhatArrives) {
+  const struct {
+    const char* name;
+    std::vector<size_t> sizes;
+    int readLimit;
+  } cases[] = {
+      {"text only", {}, INT_MAX},
+      {"small files", {0, 1, 2, 3, 57, 58}, INT_MAX},
+      {"a file in whole pieces", {300000}, INT_MAX},
+      {"a file read a little at a time", {200003}, 1000},
+  };
+  for (const auto& c : cases) {
+    std::vector<MemoryAttachment> files;
+    for (size_t size : c.sizes)
+      files.emplace_back("f" + std::to_string(size) + ".bin", patternBytes(size, size + 1));
+    Delivery d;
+    d.replies = DELIVERED;
+    for (MemoryAttachment& file : files) {
+      file.readLimit = c.readLimit;
+      d.files.push_back(&file);
+    }
+    const Outcome out = deliver(d);
+    ASSERT_EQ(out.code, 0) << c.name;
+    const std::string message = messageOf(out.received);
+    EXPECT_EQ(out.size, message.size()) << c.name;
+    // Every line of a file but its last is a whole line of 76 characters.
+    for (const MemoryAttachment& file : files) {
+      size_t at = message.find("name*=UTF-8''" + file.name);
+      ASSERT_NE(at, std::string::npos) << c.name;
+      at = message.find("\r\n\r\n", at) + 4;
+      const size_t end = message.find("\r\n--", at - 2);
+      const size_t lines = (Base64Lines::encodedSize(file.bytes.size()) + 77) / 78;
+      for (size_t line = 0; at < end; ++line) {
+        const size_t crlf = message.find("\r\n", at);
+        if (line + 1 < lines) {
+          EXPECT_EQ(crlf - at, 76u) << c.name << " " << file.name;
+        }
+        at = crlf + 2;
+      }
+    }
+  }
+}
+
+// The server's SIZE: a message with files above it fails before MAIL FROM;
+// no limit, a limit of 0 or one that cannot be read lets it go, and a mail
+// without files goes as it always has.
+TEST(QorSmtpSocketTest, MessageAboveTheServersSizeFailsBeforeMailFrom) {
+  const struct {
+    const char* name;
+    const char* ehlo;
+    bool withFile;
+    int code;
+  } cases[] = {
+      {"above", "250-mail.example.net\r\n250-SIZE 1000\r\n250 8BITMIME\r\n", true, 23},
+      {"above, lower case", "250-mail.example.net\r\n250 size 2000\r\n", true, 23},
+      {"far below", "250-mail.example.net\r\n250 SIZE 100000000\r\n", true, 0},
+      {"no limit", "250-mail.example.net\r\n250 SIZE 0\r\n", true, 0},
+      {"no number", "250-mail.example.net\r\n250 SIZE\r\n", true, 0},
+      {"no SIZE", "250-mail.example.net\r\n250 8BITMIME\r\n", true, 0},
+      {"no decimal number", "250-mail.example.net\r\n250 SIZE 10k\r\n", true, 0},
+      {"no file", "250-mail.example.net\r\n250 SIZE 10\r\n", false, 0},
+  };
+  for (const auto& c : cases) {
+    MemoryAttachment file("data.csv", patternBytes(3000));
+    Delivery d;
+    d.replies = {GREETING, {c.ehlo}, OK, OK, OK, GO_ON, OK, BYE};
+    if (c.withFile) d.files = {&file};
+    const Outcome out = deliver(d);
+    EXPECT_EQ(out.code, c.code) << c.name;
+    if (c.code == 0) {
+      EXPECT_EQ(out.size, messageOf(out.received).size()) << c.name;
+    } else {
+      EXPECT_EQ(out.received, "EHLO example.com\r\nQUIT\r\n") << c.name;
+      EXPECT_GT(out.size, 4000u) << c.name;
+      EXPECT_EQ(out.lastReply, 250) << c.name;
+      EXPECT_EQ(out.wire, QorSocket::WIRE_INTACT) << c.name;
+      EXPECT_EQ(file.reads, 0) << c.name;
+    }
+  }
+}
+
+// A file that cannot be read as its size said leaves the message
+// unfinished: no final dot, and the connection closed so that nothing,
+// not even QUIT, can end it. The wire was not at fault.
+TEST(QorSmtpSocketTest, UnreadableFileLeavesTheMessageUnfinished) {
+  const struct {
+    const char* name;
+    size_t holds;
+    uint64_t claims;
+    long long failAt;
+    bool secondFails;
+  } cases[] = {
+      {"read error at once", 100000, 100000, 0, false},
+      {"read error after 200 KB", 500000, 500000, 200000, false},
+      {"file shrank", 300000, 500000, -1, false},
+      {"file grew", 500000, 300000, -1, false},
+      {"file grew by one byte", 1000, 999, -1, false},
+      {"second file unreadable", 1000, 1000, 0, true},
+  };
+  for (const auto& c : cases) {
+    MemoryAttachment first("first.bin", patternBytes(c.holds));
+    MemoryAttachment second("second.bin", patternBytes(c.holds));
+    MemoryAttachment& failing = c.secondFails ? second : first;
+    failing.claimed = c.claims;
+    failing.failAt = c.failAt;
+    Delivery d;
+    d.replies = DELIVERED;
+    d.files = {&first, &second};
+    const Outcome out = deliver(d);
+    EXPECT_EQ(out.code, 24) << c.name;
+    EXPECT_FALSE(out.endSent) << c.name;
+    EXPECT_EQ(out.wire, QorSocket::WIRE_INTACT) << c.name;
+    EXPECT_EQ(out.lastReply, 354) << c.name;
+    EXPECT_EQ(out.received.find("\r\n.\r\n"), std::string::npos) << c.name;
+    EXPECT_EQ(out.received.find("QUIT"), std::string::npos) << c.name;
+    EXPECT_LT(out.quitMs, 500) << c.name;
+    EXPECT_TRUE(out.clientClosed) << c.name;
+  }
+}
+
+// setAttachments serves the next sendMail only, however it ends: the mail
+// after it is plain text again.
+TEST(QorSmtpSocketTest, FilesAreForgottenAfterTheMail) {
+  const std::vector<Reply> delivered = {GREETING, EHLO_ROOMY, OK, OK, GO_ON, OK, BYE};
+  const struct {
+    const char* name;
+    std::vector<Reply> replies;
+    long long failAt;
+    int code;
+  } cases[] = {
+      {"delivered", delivered, -1, 0},
+      {"too large", {GREETING, {"250-mail.example.net\r\n250 SIZE 100\r\n"}, BYE}, -1, 23},
+      {"greeting refused", {{"554 Go away\r\n"}, BYE}, -1, 5},
+      {"file unreadable", delivered, 0, 24},
+  };
+  for (const auto& c : cases) {
+    ScriptedSmtpPeer first(c.replies, FIRST_PORT, LAST_PORT);
+    ScriptedSmtpPeer second(delivered, FIRST_PORT, LAST_PORT);
+    ASSERT_NE(first.getPort(), 0);
+    ASSERT_NE(second.getPort(), 0);
+    MemoryAttachment file("a.txt", "text");
+    file.failAt = c.failAt;
+    SmtpAttachment* files[] = {&file};
+    CountingSocket client("127.0.0.1", first.getPort());
+    client.open();
+    client.setTimeout(5000);
+    client.setAttachments(files, 1);
+    int code = 0;
+    try {
+      client.sendMail("", "me@example.com", "you@example.org", "", "x", "", "");
+    } catch (int thrown) {
+      code = thrown;
+    }
+    EXPECT_EQ(code, c.code) << c.name;
+    client.quit();
+    client.retarget(second.getPort());
+    client.open();
+    client.setTimeout(5000);
+    ASSERT_NO_THROW(client.sendMail("", "me@example.com", "you@example.org", "", "x", "", ""))
+        << c.name;
+    client.quit();
+    client.close();
+    first.received();
+    const std::string received = second.received();
+    EXPECT_NE(received.find("Content-Type: text/plain; charset=iso-2022-jp\r\n\r\nx\r\n"),
+              std::string::npos)
+        << c.name;
+    EXPECT_EQ(received.find("multipart"), std::string::npos) << c.name;
+  }
+}
+
+// A file goes in chunks of many lines, one send each: a large file is a
+// few dozen sends, not one per line (under TLS, one record per line).
+TEST(QorSmtpSocketTest, FileLinesGoInChunks) {
+  MemoryAttachment file("big.zip", patternBytes(2 * 1024 * 1024));
+  Delivery d;
+  d.replies = DELIVERED;
+  d.files = {&file};
+  const Outcome out = deliver(d);
+  ASSERT_EQ(out.code, 0);
+  // 2.8 MB of lines is 36000 lines.
+  EXPECT_LT(out.sends, 80);
+  EXPECT_GE(out.largestSend, 64 * 1024);
+}
+
+// Each chunk of a file restarts the time-out: a peer that keeps reading,
+// however slowly, takes a file that needs several time-outs in all; one
+// that stops reading still fails within one.
+TEST(QorSmtpSocketTest, FileTimeOutFollowsProgress) {
+  const int timeout = 600;
+  {
+    MemoryAttachment file("slow.bin", patternBytes(1024 * 1024));
+    Delivery d;
+    d.replies = DELIVERED;
+    d.files = {&file};
+    d.behaviour = ScriptedSmtpPeer::SLOW_READER;
+    d.timeout = timeout;
+    d.sendBuffer = 16 * 1024;
+    const Outcome out = deliver(d);
+    EXPECT_EQ(out.code, 0);
+    EXPECT_TRUE(out.endSent);
+    EXPECT_GT(out.sendMs, 2 * timeout) << "the line was not slow enough to tell";
+  }
+  {
+    MemoryAttachment file("stalled.bin", patternBytes(8 * 1024 * 1024));
+    Delivery d;
+    d.replies = {GREETING, EHLO_ROOMY, OK, OK, OK, GO_ON};
+    d.files = {&file};
+    d.behaviour = ScriptedSmtpPeer::STALL;
+    d.timeout = timeout;
+    const Outcome out = deliver(d);
+    EXPECT_EQ(out.code, 15);
+    EXPECT_EQ(out.wire, QorSocket::WIRE_LOST);
+    EXPECT_FALSE(out.endSent);
+    // Margin as HostilePeersEndWithinTheTimeout's.
+    EXPECT_LE(out.sendMs, timeout + 3000);
   }
 }

@@ -34,6 +34,9 @@ class ScriptedSmtpPeer {
     RESET_AFTER,    // as CLOSE_AFTER, but the connection is reset (RST)
     STALL,          // play the replies, then read nothing for STALL_MS,
                     // then as PLAY
+    SLOW_READER,    // as PLAY, but behind a 354 read SLOW_READ_BYTES at a
+                    // time with SLOW_PAUSE_MS between, through a small
+                    // receive buffer: a slow line that keeps moving
   };
 
   // A hostile peer's endless tail: `text` repeated; with a pause, one byte
@@ -59,6 +62,12 @@ class ScriptedSmtpPeer {
       int on = 1;
       setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
 #endif
+      if (behaviour == SLOW_READER) {
+        // Set before listen: the accepted connection inherits it.
+        int size = 16 * 1024;
+        setsockopt(listener, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&size),
+                   sizeof size);
+      }
       sockaddr_in address;
       std::memset(&address, 0, sizeof address);
       address.sin_family = AF_INET;
@@ -140,6 +149,8 @@ class ScriptedSmtpPeer {
   static const int PATIENCE_MS = 10000;
   static const int STALL_MS = 4000;
   static const int FLOOD_LIMIT_MS = 60000;
+  static const int SLOW_READ_BYTES = 4096;
+  static const int SLOW_PAUSE_MS = 5;
 
   // A client that has gone must show as a failed send, not as SIGPIPE.
   static int sendBytes(Socket client, const char* data, size_t length) {
@@ -214,14 +225,14 @@ class ScriptedSmtpPeer {
     return ::accept(listener, nullptr, nullptr);
   }
 
-  bool receiveSome(Socket client) {
+  bool receiveSome(Socket client, int most = 4096) {
     fd_set set;
     FD_ZERO(&set);
     FD_SET(client, &set);
     timeval wait = {PATIENCE_MS / 1000, 0};
     if (::select(static_cast<int>(client) + 1, &set, nullptr, nullptr, &wait) != 1) return false;
     char buffer[4096];
-    int n = static_cast<int>(::recv(client, buffer, sizeof buffer, 0));
+    int n = static_cast<int>(::recv(client, buffer, most < 4096 ? most : 4096, 0));
     if (n <= 0) {
       clientClosed = true;
       return false;
@@ -245,7 +256,12 @@ class ScriptedSmtpPeer {
         consumed = end;
         return true;
       }
-      if (!receiveSome(client)) return false;
+      if (inData && behaviour == SLOW_READER) {
+        pause(SLOW_PAUSE_MS);
+        if (!receiveSome(client, SLOW_READ_BYTES)) return false;
+      } else if (!receiveSome(client)) {
+        return false;
+      }
     }
   }
 

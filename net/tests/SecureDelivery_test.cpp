@@ -5,6 +5,7 @@
 #include "QorSecureSmtpSocket.h"
 #include "brannet.h"
 
+#include "MemoryAttachment.h"
 #include "ScriptedSmtpPeer.h"
 #include "TestFiles.h"
 
@@ -192,6 +193,47 @@ TEST_F(SecureDeliveryTest, LargeBodyArrivesWhole) {
     decoded(server, before + 1, headers, text);
     EXPECT_EQ(text.size(), body.size() + 4) << name;
     EXPECT_TRUE(text == body + "\r\n\r\n") << name;
+  }
+}
+
+// A file far larger than a TLS record and a Bcc go inside TLS as over a
+// plain connection: the envelope holds the Bcc, Python reads the file back.
+TEST_F(SecureDeliveryTest, FileAndBccArriveInsideTls) {
+  for (const char* name : {"starttls", "tls"}) {
+    Server server = Server::named(name);
+    int before = server.messageCount();
+    MemoryAttachment file(u8"月次報告（１２月）.pdf", patternBytes(1024 * 1024 + 3, 11));
+    SmtpAttachment* files[] = {&file};
+    QorSecureSmtpSocket client("localhost", server.port);
+    client.setSecurity(name[0] == 's' ? QorSecureSmtpSocket::SECURITY_STARTTLS
+                                      : QorSecureSmtpSocket::SECURITY_TLS);
+    client.setCredentials(USER, PASSWORD);
+    client.setTimeout(10000);
+    client.open();
+    client.setTimeout(10000);
+    client.setAttachments(files, 1);
+    ASSERT_NO_THROW(client.sendMail("", "sender@example.com", "receiver@example.org", "file",
+                                    toJis(BODY).c_str(), "", "hidden@example.net"))
+        << name;
+    client.quit();
+
+    std::string envelope, listing, bytes, message;
+    ASSERT_TRUE(testfiles::readFile(server.path(before + 1, "env"), envelope)) << name;
+    EXPECT_EQ(envelope,
+              "MAIL FROM: sender@example.com\n"
+              "RCPT TO: receiver@example.org\nRCPT TO: hidden@example.net\n")
+        << name;
+    ASSERT_TRUE(testfiles::readFile(server.path(before + 1, "eml"), message)) << name;
+    EXPECT_EQ(client.messageSize(), message.size()) << name;
+    EXPECT_EQ(message.find("hidden@"), std::string::npos) << name;
+    ASSERT_TRUE(testfiles::readFile(server.path(before + 1, "files"), listing)) << name;
+    const std::string hex = testfiles::toHex(file.name);
+    EXPECT_EQ(listing, hex + "\t" + hex + "\tapplication/pdf\t1048579\n") << name;
+    ASSERT_TRUE(testfiles::readFile(server.path(before + 1, "file-1"), bytes)) << name;
+    EXPECT_TRUE(bytes == file.bytes) << name;
+    std::string headers, text;
+    decoded(server, before + 1, headers, text);
+    EXPECT_EQ(text, BODY + "\r\n\r\n") << name;
   }
 }
 

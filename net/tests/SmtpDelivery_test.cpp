@@ -3,6 +3,7 @@
 #include "QorSmtpSocket.h"
 #include "brannet.h"
 
+#include "MemoryAttachment.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -53,7 +55,8 @@ class SmtpDeliveryTest : public ::testing::Test {
 
   // Sends one mail; returns the thrown code, 0 on success.
   int send(const std::string& name, const std::string& to, const std::string& subject,
-           const std::string& body) {
+           const std::string& body, const std::string& cc = "", const std::string& bcc = "",
+           std::vector<SmtpAttachment*> files = {}, uint64_t* size = nullptr) {
     std::string fromName = headerWord(name);
     std::string encodedSubject = headerWord(subject);
     std::string jisBody = hasHighBit(body) ? toJis(body) : body;
@@ -61,13 +64,15 @@ class SmtpDeliveryTest : public ::testing::Test {
     client.setMailer("Zendrik ver.1.03");
     client.open();
     client.setTimeout(10000);
+    client.setAttachments(files.data(), static_cast<int>(files.size()));
     int code = 0;
     try {
       client.sendMail(fromName.c_str(), "sender@example.com", to.c_str(), encodedSubject.c_str(),
-                      jisBody.c_str(), "", "");
+                      jisBody.c_str(), cc.c_str(), bcc.c_str());
     } catch (int thrown) {
       code = thrown;
     }
+    if (size != nullptr) *size = client.messageSize();
     client.setTimeout(1000);
     client.quit();
     return code;
@@ -178,6 +183,145 @@ TEST_F(SmtpDeliveryTest, DateAndMessageIdReadBackByPython) {
     EXPECT_NE(ids[i].find("@example.com>"), std::string::npos) << stamp;
   }
   EXPECT_NE(ids[0], ids[1]);
+}
+
+// Every address of To, Cc and Bcc reaches the server; Bcc is in no header.
+TEST_F(SmtpDeliveryTest, EveryAddressArrivesAndBccStaysHidden) {
+  int before = messageCount();
+  ASSERT_EQ(send("", "a@example.org, b@example.org", "several", "x", "c@example.org; d@example.org",
+                 "e@example.net;f@example.net"),
+            0);
+  std::string envelope;
+  ASSERT_TRUE(testfiles::readFile(messagePath(before + 1, "env"), envelope));
+  EXPECT_EQ(envelope,
+            "MAIL FROM: sender@example.com\n"
+            "RCPT TO: a@example.org\nRCPT TO: b@example.org\n"
+            "RCPT TO: c@example.org\nRCPT TO: d@example.org\n"
+            "RCPT TO: e@example.net\nRCPT TO: f@example.net\n");
+  std::string headers, text;
+  decoded(before + 1, headers, text);
+  EXPECT_NE(headers.find("To: a@example.org, b@example.org\nCc: c@example.org, d@example.org\n"),
+            std::string::npos)
+      << headers;
+  std::string message;
+  ASSERT_TRUE(testfiles::readFile(messagePath(before + 1, "eml"), message));
+  for (const char* hidden : {"e@example.net", "f@example.net", "Bcc"})
+    EXPECT_EQ(message.find(hidden), std::string::npos) << hidden;
+}
+
+namespace {
+
+std::string repeatedName(const std::string& text, size_t characters, const std::string& end) {
+  std::string name;
+  size_t count = 0;
+  for (size_t i = 0; count < characters; ++count) {
+    size_t length = 1;
+    while (i + length < text.size() &&
+           (static_cast<unsigned char>(text[i + length]) & 0xc0) == 0x80)
+      ++length;
+    name.append(text, i, length);
+    i = (i + length) % text.size();
+  }
+  return name + end;
+}
+
+}  // namespace
+
+// Python's email package reads the multipart message back: the text as the
+// single part had it, every file under its exact name (both the name of
+// Content-Type and RFC 2231's filename), of its media type, byte for byte.
+TEST_F(SmtpDeliveryTest, FilesReadBackByPython) {
+  const struct {
+    std::string name;  // UTF-8
+    size_t size;
+    const char* type;
+  } cases[] = {
+      {"report 2026-12.pdf", 0, "application/pdf"},
+      {u8"議事録（第３回）.xlsx", 1,
+       "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
+      {u8"𠮷野家の請求書.csv", 2, "text/csv"},
+      {repeatedName(u8"長い名前の添付ファイル（第３版）", 200, ".docx"), 3,
+       "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
+      {u8"写真 \"1\".JPG", 57, "image/jpeg"},
+      {"data.bin", 58, "application/octet-stream"},
+      {repeatedName(u8"𠮷野家の請求書", 200, ".zip"), 3 * 1024 * 1024 + 5, "application/zip"},
+  };
+  std::vector<MemoryAttachment> files;
+  for (const auto& c : cases) files.emplace_back(c.name, patternBytes(c.size, c.size + 7));
+  std::vector<SmtpAttachment*> attached;
+  for (MemoryAttachment& file : files) attached.push_back(&file);
+  const std::string body = "添付ファイルを送ります。\r\n.\r\n以上";
+  int before = messageCount();
+  uint64_t size = 0;
+  ASSERT_EQ(send("山田 太郎", "receiver@example.org", "資料送付", body, "", "", attached, &size),
+            0);
+
+  std::string headers, text;
+  decoded(before + 1, headers, text);
+  EXPECT_NE(headers.find("Subject: 資料送付\n"), std::string::npos) << headers;
+  EXPECT_EQ(text, body + "\r\n\r\n");
+
+  std::string message;
+  ASSERT_TRUE(testfiles::readFile(messagePath(before + 1, "eml"), message));
+  EXPECT_EQ(size, message.size());
+
+  std::string listing;
+  ASSERT_TRUE(testfiles::readFile(messagePath(before + 1, "files"), listing));
+  std::istringstream lines(listing);
+  for (size_t i = 0; i < files.size(); ++i) {
+    std::string fileName, typeName, type;
+    size_t decodedSize = 0;
+    ASSERT_TRUE(lines >> fileName >> typeName >> type >> decodedSize) << i;
+    EXPECT_EQ(fileName, testfiles::toHex(files[i].name)) << i;
+    EXPECT_EQ(typeName, testfiles::toHex(files[i].name)) << i;
+    EXPECT_EQ(type, cases[i].type) << i;
+    EXPECT_EQ(decodedSize, files[i].bytes.size()) << i;
+    std::string bytes;
+    ASSERT_TRUE(testfiles::readFile(
+        messagePath(before + 1, ("file-" + std::to_string(i + 1)).c_str()), bytes));
+    EXPECT_TRUE(bytes == files[i].bytes) << i;
+  }
+  std::string extra;
+  EXPECT_FALSE(lines >> extra);
+}
+
+// aiosmtpd takes at most 32 MiB (its EHLO says SIZE 33554432): a larger
+// message fails before MAIL FROM, without reading the file.
+TEST_F(SmtpDeliveryTest, LargerThanTheServerTakesFailsBeforeSending) {
+  MemoryAttachment file("huge.zip", "");
+  file.claimed = 40ull * 1024 * 1024;
+  int before = messageCount();
+  uint64_t size = 0;
+  EXPECT_EQ(send("", "receiver@example.org", "huge", "x", "", "", {&file}, &size), 23);
+  EXPECT_GT(size, 40ull * 1024 * 1024 * 4 / 3);
+  EXPECT_EQ(file.reads, 0);
+  EXPECT_EQ(messageCount(), before);
+}
+
+// A file that cannot be read as its size said leaves the server nothing:
+// the next mail is the only one it keeps.
+TEST_F(SmtpDeliveryTest, UnreadableFileLeavesTheServerNothing) {
+  const struct {
+    const char* name;
+    size_t holds;
+    uint64_t claims;
+    long long failAt;
+  } cases[] = {
+      {"read error after 100 KB", 300000, 300000, 100000},
+      {"file shrank", 200000, 300000, -1},
+  };
+  int before = messageCount();
+  for (const auto& c : cases) {
+    MemoryAttachment file("broken.pdf", patternBytes(c.holds));
+    file.claimed = c.claims;
+    file.failAt = c.failAt;
+    EXPECT_EQ(send("", "receiver@example.org", "broken", "x", "", "", {&file}), 24) << c.name;
+  }
+  ASSERT_EQ(send("", "receiver@example.org", "after", "x"), 0);
+  EXPECT_EQ(messageCount(), before + 1);
+  std::string headers, text;
+  decoded(before + 1, headers, text);
+  EXPECT_NE(headers.find("Subject: after\n"), std::string::npos) << headers;
 }
 
 }  // namespace

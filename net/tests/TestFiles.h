@@ -38,6 +38,17 @@ inline std::string fromHex(const std::string& hex) {
   return bytes;
 }
 
+// Lower-case hex, "-" for nothing (as the SMTP test server writes names).
+inline std::string toHex(const std::string& bytes) {
+  static const char HEX[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned char c : bytes) {
+    hex += HEX[c >> 4];
+    hex += HEX[c & 15];
+  }
+  return hex.empty() ? "-" : hex;
+}
+
 // The SMTP test server writes mail n as <directory>/message-000n.<extension>.
 inline std::string messagePath(const std::string& directory, int number, const char* extension) {
   char name[64];
