@@ -21,7 +21,8 @@ std::vector<std::string> Win32FilePicker::pickFiles(HWND owner) {
   OPENFILENAMEW dialog = {};
   dialog.lStructSize = sizeof dialog;
   dialog.hwndOwner = owner;
-  dialog.lpstrFilter = L"\x3059\x3079\x3066\x306E\x30D5\x30A1\x30A4\x30EB (*.*)\0*.*\0";  // すべてのファイル
+  dialog.lpstrFilter =
+      L"\x3059\x3079\x3066\x306E\x30D5\x30A1\x30A4\x30EB (*.*)\0*.*\0";  // すべてのファイル
   dialog.lpstrFile = &buffer[0];
   dialog.nMaxFile = static_cast<DWORD>(buffer.size());
   dialog.lpstrTitle = L"\x6DFB\x4ED8\x30D5\x30A1\x30A4\x30EB";  // 添付ファイル

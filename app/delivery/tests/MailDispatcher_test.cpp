@@ -437,7 +437,8 @@ TEST_F(MailDispatcherTest, FilledInContentGoesInPlaceOfTheSettingsOwn) {
   Received mail;
   ASSERT_TRUE(readReceived(rcpt, mail));
   EXPECT_EQ(content.subject, mail.subject);
-  EXPECT_EQ("12/14 の報告です。\r\n\r\n", mail.body);
+  // The client ends every message with an empty line.
+  EXPECT_EQ("12/14 の報告です。\r\n\r\n\r\n", mail.body);
 
   forgetMail(rcpt);
   ASSERT_EQ(0, dispatcher.sendSetting(setting, store.profile(), log, 0, kReasonLine));
@@ -489,7 +490,7 @@ TEST_F(MailDispatcherTest, AttachedFilesGoAsTheyAreWhenTheMailGoes) {
     EXPECT_EQ(pattern(300000 + round, round + 5), got[1].bytes);
     Received mail;
     ASSERT_TRUE(readReceived(rcpt, mail));
-    EXPECT_EQ("Hello.\r\n\r\n", mail.body);
+    EXPECT_EQ("Hello.\r\n\r\n\r\n", mail.body) << "the text as a mail without files has it";
   }
 }
 
@@ -866,7 +867,9 @@ TEST(MailDispatcherText, ReasonsOfTheSecureDialogue) {
   EXPECT_STREQ("SMTP認証に失敗しました", MailDispatcher::sendReason(19));
   EXPECT_STREQ("再サインインが必要です", MailDispatcher::sendReason(20));
   EXPECT_STREQ("サインインサーバーに接続できませんでした", MailDispatcher::sendReason(21));
-  EXPECT_STREQ("予期しないエラーが発生しました", MailDispatcher::sendReason(23));
+  EXPECT_STREQ("メールが大きすぎます", MailDispatcher::sendReason(23));
+  EXPECT_STREQ("添付ファイルを読み込めません", MailDispatcher::sendReason(24));
+  EXPECT_STREQ("予期しないエラーが発生しました", MailDispatcher::sendReason(25));
   EXPECT_STREQ("予期しないエラーが発生しました", MailDispatcher::connectReason(16));
 }
 
