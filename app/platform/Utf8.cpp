@@ -26,6 +26,25 @@ std::wstring wideOf(const std::string& text, UINT codePage, DWORD flags, bool* o
   return wide;
 }
 
+// Code page 932 has nothing beyond the BMP: such a character is one geta
+// mark, not one for each of its two UTF-16 units.
+std::wstring oneUnitEach(const std::wstring& wide, bool* lossless) {
+  std::wstring out;
+  out.reserve(wide.size());
+  for (size_t i = 0; i < wide.size(); ++i) {
+    const wchar_t unit = wide[i];
+    if (unit < 0xD800 || unit > 0xDFFF) {
+      out += unit;
+      continue;
+    }
+    if (unit <= 0xDBFF && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 && wide[i + 1] <= 0xDFFF)
+      ++i;
+    out += wchar_t(0x3013);
+    if (lossless) *lossless = false;
+  }
+  return out;
+}
+
 std::string bytesOf(const std::wstring& wide, UINT codePage, bool* lossless) {
   if (wide.empty()) return std::string();
   const int units = static_cast<int>(wide.size());
@@ -87,9 +106,9 @@ std::string Utf8::toShiftJis(const std::string& utf8, bool* lossless) {
   const std::wstring wide = wideOf(utf8, CP_UTF8, MB_ERR_INVALID_CHARS, &ok);
   if (!ok) {
     if (lossless) *lossless = false;
-    return bytesOf(wideOf(utf8, CP_UTF8, 0, &ok), 932, nullptr);
+    return bytesOf(oneUnitEach(wideOf(utf8, CP_UTF8, 0, &ok), nullptr), 932, nullptr);
   }
-  return bytesOf(wide, 932, lossless);
+  return bytesOf(oneUnitEach(wide, lossless), 932, lossless);
 #else
   return convert(utf8, "CP932", "UTF-8", lossless);
 #endif

@@ -110,6 +110,8 @@ int MainWindow::buildForm(HINSTANCE instance) {
   form_.cancelButton->addWmCommand(&MainWindow::onButton, this);
   form_.clearButton->addWmCommand(&MainWindow::onButton, this);
   form_.submitButton->addWmCommand(&MainWindow::onButton, this);
+  form_.addAttachmentButton->addWmCommand(&MainWindow::onButton, this);
+  form_.removeAttachmentButton->addWmCommand(&MainWindow::onButton, this);
   return 0;
 }
 

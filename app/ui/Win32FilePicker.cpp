@@ -29,7 +29,14 @@ std::vector<std::string> Win32FilePicker::pickFiles(HWND owner) {
   dialog.Flags = OFN_ALLOWMULTISELECT | OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST |
                  OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
   std::vector<std::string> paths;
-  if (!GetOpenFileNameW(&dialog)) return paths;
+  // Loaded when first asked for, not at start: the dialog brings much of
+  // the shell with it, which a program in the notification area rarely needs.
+  using OpenFileName = BOOL(WINAPI*)(OPENFILENAMEW*);
+  static HMODULE dialogs = LoadLibraryW(L"comdlg32.dll");
+  const auto open = dialogs ? reinterpret_cast<OpenFileName>(reinterpret_cast<void*>(
+                                  GetProcAddress(dialogs, "GetOpenFileNameW")))
+                            : nullptr;
+  if (!open || !open(&dialog)) return paths;
 
   // One file: its whole path. Several: the folder, then each name, each
   // ended by a NUL, the list by a second one.

@@ -24,7 +24,7 @@ int height(const RECT& r) { return r.bottom - r.top; }
 
 class MainFormTest : public MainWindowFixture {};
 
-TEST_F(MainFormTest, TabWalksAllSeventyFiveControlsAndWraps) {
+TEST_F(MainFormTest, TabWalksEveryControlAndWraps) {
   build();
   command(IDM_RESTORE);
   ASSERT_TRUE(visible());
@@ -58,7 +58,12 @@ TEST_F(MainFormTest, TabWalksAllSeventyFiveControlsAndWraps) {
   EXPECT_EQ(form().focusChainAt(28), form().weekBoxes[0]);
   EXPECT_EQ(form().focusChainAt(35), form().dayBoxes[0]);
   EXPECT_EQ(form().focusChainAt(66), form().lastDayBox);
-  EXPECT_EQ(form().focusChainAt(70), form().bodyArea);
+  EXPECT_EQ(form().focusChainAt(69), form().bccField);
+  EXPECT_EQ(form().focusChainAt(70), form().headerFields[2]);
+  EXPECT_EQ(form().focusChainAt(71), form().bodyArea);
+  EXPECT_EQ(form().focusChainAt(72), form().attachmentList);
+  EXPECT_EQ(form().focusChainAt(74), form().removeAttachmentButton);
+  EXPECT_EQ(form().focusChainAt(75), form().okButton);
   EXPECT_EQ(window->getNextComponent(), form().enableBox);
   EXPECT_EQ(window->getPrevComponent(), form().enableBox);
 }
@@ -123,11 +128,11 @@ TEST_F(MainFormTest, ResizingChangesWidthsAndOnlyTheBodyHeight) {
   pumpMessages();
   for (int i = 0; i < 6; ++i) after[i] = rectIn(hwnd, pieces[i]);
 
-  EXPECT_EQ(height(before[0]), 391);  // grid 221 and check boxes 41 + 42 + 87, no gap
-  EXPECT_EQ(height(before[1]), 74);   // four rows
-  EXPECT_EQ(height(before[3]), 30);   // buttons 20 and margins 5 + 5
-  EXPECT_EQ(height(before[5]), 52);   // the files' list under the body
-  EXPECT_EQ(before[5].top, before[2].bottom);
+  EXPECT_EQ(height(before[0]), 391);               // grid 221 and check boxes 41 + 42 + 87, no gap
+  EXPECT_EQ(height(before[1]), 74);                // four rows
+  EXPECT_EQ(height(before[3]), 30);                // buttons 20 and margins 5 + 5
+  EXPECT_EQ(height(before[5]), 52);                // the files' list under the body
+  EXPECT_EQ(before[5].top, before[2].bottom + 5);  // the border layout's gap
   EXPECT_EQ(before[0].top, 5);
   EXPECT_EQ(before[0].left, 5);
   for (int i : {0, 1, 3, 5}) {

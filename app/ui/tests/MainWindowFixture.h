@@ -27,6 +27,7 @@
 #include "testing/ScriptedDialogRunner.h"
 #include "testing/ScriptedMessageBoxes.h"
 #include "ui/AboutBox.h"
+#include "ui/FilePicker.h"
 #include "ui/MainForm.h"
 #include "ui/MainWindow.h"
 #include "ui/ShellLauncher.h"
@@ -62,6 +63,17 @@ class RecordingSender : public MailSender {
   std::set<std::string> refusedTo;
   std::string refusedReason = "送信先のメールアドレスが正しくありません";
   std::string lastReason;
+};
+
+// The open-file dialog's answer, scripted; counts the times it was asked.
+class ScriptedFilePicker : public FilePicker {
+ public:
+  std::vector<std::string> pickFiles(HWND) override {
+    ++asked;
+    return next;
+  }
+  std::vector<std::string> next;
+  int asked = 0;
 };
 
 class RecordingShell : public ShellLauncher {
@@ -209,8 +221,10 @@ class MainWindowFixture : public ::testing::Test {
   // The fakes, with mails going to `mailSender` and the autostart value
   // kept by `key`.
   MainWindowServices services(MailSender& mailSender, RunKey& key) {
-    return MainWindowServices{boxes, files, clock, mailSender,  dialogs,
-                              shell, about, key,   credentials, directory + "\\zendrik.exe"};
+    MainWindowServices s{boxes, files, clock, mailSender,  dialogs,
+                         shell, about, key,   credentials, directory + "\\zendrik.exe"};
+    s.filePicker = &picker;
+    return s;
   }
   MainWindowServices services(MailSender& mailSender) { return services(mailSender, runKey); }
   MainWindowServices services() { return services(sender); }
@@ -284,6 +298,7 @@ class MainWindowFixture : public ::testing::Test {
   ManualClock clock;
   RecordingSender sender;
   RecordingShell shell;
+  ScriptedFilePicker picker;
   RecordingAboutBox about;
   ScriptedDialogRunner dialogs;
   Win32RunKey runKey;

@@ -46,7 +46,7 @@ class MainWindowSubmitTest : public MainWindowFixture {
   std::string log() { return readWholeFile(directory + "\\zendrik.log"); }
 
   NetworkSmtpClientFactory network;
-  MailDispatcher dispatcher{network, credentials};
+  MailDispatcher dispatcher{network, credentials, files};
 };
 
 TEST_F(MainWindowSubmitTest, DeliversOneMailToTheLoopbackServer) {
