@@ -336,16 +336,20 @@ RECT rectIn(HWND top, HWND control) {
 // before display scaling placed them at 96 DPI (window then 500 x 600),
 // with the rows of the holiday rule, the week interval and the late limit
 // since added at the grid's end and 末日 after day 31, which moved all under
-// the grid 66 pixels down (window 500 x 666): control id, left, top, width,
-// height in the window's client area.
+// the grid 66 pixels down (window 500 x 666), and then Bcc under CC and the
+// list of files to attach under the body (window 500 x 720): control id,
+// left, top, width, height in the window's client area.
 struct Placed {
   int id, x, y, width, height;
 };
 const Placed kRectsAt96[] = {
-    {0, 5, 590, 482, 30},      {1208, 402, 595, 75, 20},  {1204, 322, 595, 75, 20},
-    {1207, 242, 595, 75, 20},  {1206, 162, 595, 75, 20},  {0, 5, 401, 482, 184},
-    {1205, 5, 461, 482, 124},  {0, 5, 401, 482, 55},      {0, 5, 437, 482, 17},
-    {1203, 60, 437, 427, 17},  {1025, 5, 437, 50, 17},    {0, 5, 419, 482, 17},
+    {0, 5, 644, 482, 30},      {1208, 402, 649, 75, 20},  {1204, 322, 649, 75, 20},
+    {1207, 242, 649, 75, 20},  {1206, 162, 649, 75, 20},  {0, 5, 401, 482, 238},
+    {0, 5, 587, 482, 52},      {0, 407, 590, 80, 49},     {1230, 411, 615, 76, 23},
+    {1229, 411, 590, 76, 23},  {1228, 60, 590, 342, 49},  {1025, 5, 590, 50, 49},
+    {1205, 5, 480, 482, 102},  {0, 5, 401, 482, 74},      {0, 5, 455, 482, 17},
+    {1203, 60, 455, 427, 17},  {1025, 5, 455, 50, 17},    {0, 5, 437, 482, 17},
+    {1227, 60, 437, 427, 17},  {1025, 5, 437, 50, 17},    {0, 5, 419, 482, 17},
     {1202, 60, 419, 427, 17},  {1025, 5, 419, 50, 17},    {0, 5, 401, 482, 17},
     {1201, 60, 401, 427, 17},  {1025, 5, 401, 50, 17},    {0, 5, 5, 482, 391},
     {0, 5, 226, 482, 170},     {0, 5, 309, 482, 87},      {999, 5, 309, 482, 87},
@@ -458,7 +462,7 @@ TEST_F(ScaledWindowsTest, PrefixScaleIsTheWindowsScale) {
   RECT outer;
   GetWindowRect(window->getHwnd(), &outer);
   EXPECT_EQ(outer.right - outer.left, QorWindow::scaleForDpi(500, dpi));
-  EXPECT_EQ(outer.bottom - outer.top, QorWindow::scaleForDpi(666, dpi));
+  EXPECT_EQ(outer.bottom - outer.top, QorWindow::scaleForDpi(720, dpi));
   EXPECT_EQ(rectIn(window->getHwnd(), form().okButton->getHwnd()).right -
                 rectIn(window->getHwnd(), form().okButton->getHwnd()).left,
             QorWindow::scaleForDpi(75, dpi));
@@ -527,7 +531,7 @@ TEST_F(ScaledWindowsTest, DpiChangedMessageRescalesAndComesBack) {
     before.push_back(rectIn(hwnd, form().focusChainAt(i)->getHwnd()));
 
   RECT suggested = {40, 30, 40 + QorWindow::scaleForDpi(500, other),
-                    30 + QorWindow::scaleForDpi(666, other)};
+                    30 + QorWindow::scaleForDpi(720, other)};
   SendMessageA(hwnd, WM_DPICHANGED, MAKEWPARAM(other, other), reinterpret_cast<LPARAM>(&suggested));
   pumpMessages();
   RECT now;

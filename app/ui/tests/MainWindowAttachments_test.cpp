@@ -10,8 +10,9 @@ namespace {
 using Boxes = MessageBoxes;
 
 // Paths as the open-file dialog hands them over: UTF-8, any character.
-const std::string kReport = "C:\\\xE5\xA0\xB1\xE5\x91\x8A\\\xE9\x80\xB1\xE5\xA0\xB1.xlsx";  // 報告\週報
-const std::string kOutside = "C:\\\xF0\xA0\xAE\xB7\\a.pdf";  // U+20BB7, no Shift_JIS code
+const std::string kReport =
+    "C:\\\xE5\xA0\xB1\xE5\x91\x8A\\\xE9\x80\xB1\xE5\xA0\xB1.xlsx";  // 報告\週報
+const std::string kOutside = "C:\\\xF0\xA0\xAE\xB7\\a.pdf";         // U+20BB7, no Shift_JIS code
 const std::string kMissing = "C:\\missing.csv";
 
 class MainWindowAttachmentsTest : public MainWindowFixture {
