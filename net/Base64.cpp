@@ -4,21 +4,12 @@
 
 #include <cstring>
 
+#include "Base64PairTable.h"
+
 namespace {
 
-constexpr char ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-// Two output characters per 12 input bits: one table load instead of two.
-struct PairTable {
-  char pairs[4096][2] = {};
-  constexpr PairTable() {
-    for (int i = 0; i < 4096; ++i) {
-      pairs[i][0] = ALPHABET[i >> 6];
-      pairs[i][1] = ALPHABET[i & 63];
-    }
-  }
-};
-constexpr PairTable PAIRS;
+constexpr const char* ALPHABET = BASE64_ALPHABET;
+constexpr const Base64PairTable& PAIRS = BASE64_PAIRS;
 
 // "=" and every byte outside the alphabet count as 0.
 struct ValueTable {

@@ -2,22 +2,12 @@
 
 #include <cstring>
 
+#include "Base64PairTable.h"
+
 namespace {
 
-constexpr char ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-// Two output characters per 12 input bits: a 50 MB file is 17 million
-// groups, each one two table loads.
-struct PairTable {
-  char pairs[4096][2] = {};
-  constexpr PairTable() {
-    for (int i = 0; i < 4096; ++i) {
-      pairs[i][0] = ALPHABET[i >> 6];
-      pairs[i][1] = ALPHABET[i & 63];
-    }
-  }
-};
-constexpr PairTable PAIRS;
+constexpr const char* ALPHABET = BASE64_ALPHABET;
+constexpr const Base64PairTable& PAIRS = BASE64_PAIRS;
 
 char* encodeGroups(const unsigned char* in, size_t groups, char* out) {
   for (size_t g = 0; g < groups; ++g, in += 3, out += 4) {

@@ -1,5 +1,6 @@
 // Mails through QorSmtpSocket to a real SMTP server (scripts/smtpd.py, Python's
 // aiosmtpd), decoded back by Python's email package.
+#include "LongNames.h"
 #include "QorSmtpSocket.h"
 #include "brannet.h"
 
@@ -208,24 +209,6 @@ TEST_F(SmtpDeliveryTest, EveryAddressArrivesAndBccStaysHidden) {
   for (const char* hidden : {"e@example.net", "f@example.net", "Bcc"})
     EXPECT_EQ(message.find(hidden), std::string::npos) << hidden;
 }
-
-namespace {
-
-std::string repeatedName(const std::string& text, size_t characters, const std::string& end) {
-  std::string name;
-  size_t count = 0;
-  for (size_t i = 0; count < characters; ++count) {
-    size_t length = 1;
-    while (i + length < text.size() &&
-           (static_cast<unsigned char>(text[i + length]) & 0xc0) == 0x80)
-      ++length;
-    name.append(text, i, length);
-    i = (i + length) % text.size();
-  }
-  return name + end;
-}
-
-}  // namespace
 
 // Python's email package reads the multipart message back: the text as the
 // single part had it, every file under its exact name (both the name of

@@ -1,6 +1,7 @@
 #include "SmtpFileHeader.h"
 
 #include "CodePage932.h"
+#include "LongNames.h"
 #include "SmtpAttachment.h"
 #include "brannet.h"
 
@@ -13,20 +14,6 @@
 namespace {
 
 enum Form { PLAIN, JIS, UTF8 };
-
-std::string repeated(const std::string& text, size_t characters, const std::string& end) {
-  std::string name;
-  size_t count = 0;
-  for (size_t i = 0; count < characters; ++count) {
-    size_t length = 1;
-    while (i + length < text.size() &&
-           (static_cast<unsigned char>(text[i + length]) & 0xc0) == 0x80)
-      ++length;
-    name.append(text, i, length);
-    i = (i + length) % text.size();
-  }
-  return name + end;
-}
 
 std::string base64Decoded(const std::string& text) {
   std::vector<char> out(3 * text.size() / 4 + 1);
@@ -182,7 +169,7 @@ TEST(SmtpFileHeaderTest, ExactLinesForShortNames) {
 // Every name comes back from both parameters, in the form its characters
 // allow, on lines of at most 78 columns wherever a fold may go.
 TEST(SmtpFileHeaderTest, EveryNameComesBackFromBothParameters) {
-  const std::string longJapanese = repeated(u8"長い名前の添付ファイル（第３版）", 200, ".pptx");
+  const std::string longJapanese = repeatedName(u8"長い名前の添付ファイル（第３版）", 200, ".pptx");
   const struct {
     const char* name;
     std::string fileName;
@@ -203,7 +190,7 @@ TEST(SmtpFileHeaderTest, EveryNameComesBackFromBothParameters) {
       {"control character", "tab\there.txt", UTF8, false},
       {"malformed UTF-8", "\xff\xfe.bin", UTF8, false},
       {"200 characters of Shift_JIS", longJapanese, JIS, true},
-      {"200 characters outside it", repeated(u8"𠮷野家の請求書", 200, ".zip"), UTF8, false},
+      {"200 characters outside it", repeatedName(u8"𠮷野家の請求書", 200, ".zip"), UTF8, false},
       {"200 ascii characters", std::string(196, 'a') + ".csv", PLAIN, true},
   };
   for (const auto& c : cases) {

@@ -156,14 +156,5 @@ class MailAsSent(unittest.TestCase):
         return holder
 
 
-def main():
-    folder = sys.argv.pop(1)
-
-    def run_tests():
-        return unittest.main(exit=False, verbosity=2).result.wasSuccessful()
-
-    sys.exit(0 if e2e_test.isolated(folder, run_tests) else 1)
-
-
 if __name__ == "__main__":
-    main()
+    e2e_test.main()
