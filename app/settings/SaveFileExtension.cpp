@@ -19,6 +19,8 @@ constexpr size_t HeaderSize = 4 + 2 + 4;
 constexpr size_t EntryHeaderSize = 2 + 2 + 4;
 constexpr size_t SealSize = 32;
 static_assert(sizeof(Sha256::Digest) == SealSize, "seal is a SHA-256");
+static_assert(SaveFileExtension::ScopeCount == OccurrenceMarks::SlotCount,
+              "a mark's slot is a scope");
 
 constexpr uint32_t Saturday = 1u << 0, Sunday = 1u << 1, NationalHolidays = 1u << 2,
                    YearEnd = 1u << 3;
@@ -72,6 +74,44 @@ bool readPaths(const uint8_t* body, uint32_t length, std::vector<std::string>& p
   return !paths.empty() && paths.size() <= MailSetting::MaxAttachments;
 }
 
+void putSettingEntry(std::vector<uint8_t>& out, uint16_t tag, uint16_t index,
+                     const std::vector<uint8_t>& bytes) {
+  put16(out, tag);
+  put16(out, index);
+  put32(out, static_cast<uint32_t>(bytes.size()));
+  out.insert(out.end(), bytes.begin(), bytes.end());
+}
+
+// Marks are kept in slot order, so each setting's are one run of them.
+std::vector<uint8_t> markList(const OccurrenceMarks& marks, int slot) {
+  std::vector<uint8_t> bytes;
+  for (const OccurrenceMarks::Mark& mark : marks.all()) {
+    if (mark.slot != slot) continue;
+    put32(bytes, static_cast<uint32_t>(mark.date));
+    put32(bytes, static_cast<uint32_t>(mark.time));
+    put32(bytes, mark.kind);
+  }
+  return bytes;
+}
+
+bool readMarks(const uint8_t* body, uint32_t length, int slot, OccurrenceMarks& marks) {
+  if (length == 0 || length % SaveFileExtension::MarkSize != 0) return false;
+  for (uint32_t at = 0; at < length; at += SaveFileExtension::MarkSize) {
+    OccurrenceMarks::Mark mark;
+    mark.slot = slot;
+    mark.date = static_cast<int32_t>(get32(body + at));
+    mark.time = static_cast<int32_t>(get32(body + at + 4));
+    const uint32_t kind = get32(body + at + 8);
+    if (!OccurrenceMarks::isTimeOfDay(mark.time) ||
+        (kind != OccurrenceMarks::Skipped && kind != OccurrenceMarks::SentEarly) ||
+        marks.find(slot, mark.date, mark.time))
+      return false;
+    mark.kind = static_cast<OccurrenceMarks::Kind>(kind);
+    marks.set(mark);
+  }
+  return true;
+}
+
 }  // namespace
 
 std::vector<uint8_t> SaveFileExtension::encode() const {
@@ -97,11 +137,11 @@ std::vector<uint8_t> SaveFileExtension::encode() const {
   }
   for (uint16_t index = 0; index < ScopeCount; ++index) {
     if (attachments[index].empty()) continue;
-    const std::vector<uint8_t> bytes = pathList(attachments[index]);
-    put16(entries, AttachmentsTag);
-    put16(entries, index);
-    put32(entries, static_cast<uint32_t>(bytes.size()));
-    entries.insert(entries.end(), bytes.begin(), bytes.end());
+    putSettingEntry(entries, AttachmentsTag, index, pathList(attachments[index]));
+  }
+  for (uint16_t index = 0; index < ScopeCount; ++index) {
+    const std::vector<uint8_t> bytes = markList(marks, index);
+    if (!bytes.empty()) putSettingEntry(entries, MarksTag, index, bytes);
   }
   entries.insert(entries.end(), otherEntries.begin(), otherEntries.end());
   if (entries.empty()) return {};
@@ -126,7 +166,8 @@ const char* SaveFileExtension::decode(const uint8_t* data, size_t size, SaveFile
   if (std::memcmp(seal.data(), data + HeaderSize + length, SealSize) != 0) return "bad checksum";
 
   SaveFileExtension read;
-  uint32_t seen = 0;  // bit t: tag t already read
+  uint32_t seen = 0;       // bit t: tag t already read
+  uint32_t marksSeen = 0;  // bit i: setting i's marks already read
   const uint8_t* p = data + HeaderSize;
   const uint8_t* const end = p + length;
   while (p != end) {
@@ -172,6 +213,14 @@ const char* SaveFileExtension::decode(const uint8_t* data, size_t size, SaveFile
             !readPaths(body, entryLength, read.attachments[scope]))
           return "bad entry";
         break;
+      case MarksTag: {
+        // Each setting's marks come in one entry.
+        if (scope == ProgramWide || (marksSeen & 1u << scope) != 0 ||
+            !readMarks(body, entryLength, scope, read.marks))
+          return "bad entry";
+        marksSeen |= 1u << scope;
+        break;
+      }
       default: read.otherEntries.insert(read.otherEntries.end(), p, body + entryLength); break;
     }
     p = body + entryLength;
@@ -182,5 +231,5 @@ const char* SaveFileExtension::decode(const uint8_t* data, size_t size, SaveFile
 
 bool SaveFileExtension::operator==(const SaveFileExtension& other) const {
   return businessDays == other.businessDays && attachments == other.attachments &&
-         otherEntries == other.otherEntries;
+         marks == other.marks && otherEntries == other.otherEntries;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/BusinessDays.h"
+#include "settings/OccurrenceMarks.h"
 
 #include <array>
 #include <string>
@@ -38,6 +39,11 @@
 // scope), at most once each:
 //   5 Attachments: per file, its path's length (4) and the path in UTF-8;
 //     1 to MailSetting::MaxAttachments files, none empty or holding a NUL
+//   6 Marks: the setting's occurrences the user skipped or sent early, 12
+//     bytes each: the date the occurrence goes on (4, yyyymmdd), its send
+//     time (4, hhmm, a time of day), the kind (4: 1 skipped, 2 sent early);
+//     at least one, each occurrence once, in any order (written in date and
+//     time order)
 class SaveFileExtension {
  public:
   static constexpr uint16_t Version = 1;
@@ -52,11 +58,15 @@ class SaveFileExtension {
     NotHolidaysTag = 3,
     CompanyHolidaysTag = 4,
     AttachmentsTag = 5,
+    MarksTag = 6,
   };
+  static constexpr uint32_t MarkSize = 4 + 4 + 4;
 
   BusinessDays businessDays;
   // The files each setting attaches, by its index.
   std::array<std::vector<std::string>, ScopeCount> attachments;
+  // The occurrences skipped or sent early, each under its setting's index.
+  OccurrenceMarks marks;
   // Whole entries (tag, scope, length, bytes) of tags unknown here, in the
   // order read.
   std::vector<uint8_t> otherEntries;

@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
   }
   const std::string folder = argv[1];
 
-  std::vector<SaveFileExtension> seeds(6);
+  std::vector<SaveFileExtension> seeds(7);
   // Days off only.
   seeds[0].businessDays.saturday = false;
   seeds[0].businessDays.yearEnd = true;
@@ -34,6 +34,11 @@ int main(int argc, char** argv) {
   // Two settings' files, one with a date in its name.
   seeds[5].attachments[0] = {"C:\\a.pdf"};
   seeds[5].attachments[19] = {"C:\\\xE5\xA0\xB1\\{yyyymm}.xlsx", "D:\\b.csv"};
+  // Marks of two settings, beside files.
+  seeds[6].attachments[3] = {"C:\\a.pdf"};
+  seeds[6].marks.set({3, 20270105, 930, OccurrenceMarks::Skipped});
+  seeds[6].marks.set({3, 20270106, 2359, OccurrenceMarks::SentEarly});
+  seeds[6].marks.set({19, 20261231, 0, OccurrenceMarks::SentEarly});
 
   for (size_t k = 0; k < seeds.size(); ++k) {
     const std::vector<uint8_t> bytes = seeds[k].encode();

@@ -173,11 +173,66 @@ TEST(SaveFileExtension, RejectsDamagedAttachmentLists) {
   }
 }
 
+Bytes mark(uint32_t date, uint32_t time, uint32_t kind) { return words({date, time, kind}); }
+
+// Each setting's marks under its own index, in date and time order however
+// they were read, after the files.
+TEST(SaveFileExtension, MarksGoUnderTheirSettingsIndex) {
+  SaveFileExtension extension;
+  extension.attachments[2] = {"C:\\a.pdf"};
+  extension.marks.set({19, 20270105, 930, OccurrenceMarks::SentEarly});
+  extension.marks.set({2, 20270106, 0, OccurrenceMarks::Skipped});
+  extension.marks.set({2, 20270105, 2359, OccurrenceMarks::Skipped});
+  const Bytes bytes = extension.encode();
+  EXPECT_EQ(bytes, section(entry(5, 2, path("C:\\a.pdf")) +
+                           entry(6, 2, mark(20270105, 2359, 1) + mark(20270106, 0, 1)) +
+                           entry(6, 19, mark(20270105, 930, 2))));
+  EXPECT_TRUE(decoded(bytes) == extension);
+
+  // Marks alone make a section; read out of order, they come back sorted.
+  const Bytes unordered = section(entry(6, 19, mark(20270105, 930, 2)) +
+                                  entry(6, 2, mark(20270106, 0, 1) + mark(20270105, 2359, 1)));
+  SaveFileExtension read = decoded(unordered);
+  extension.attachments[2].clear();
+  EXPECT_TRUE(read == extension);
+  EXPECT_EQ(read.encode(), section(entry(6, 2, mark(20270105, 2359, 1) + mark(20270106, 0, 1)) +
+                                   entry(6, 19, mark(20270105, 930, 2))));
+}
+
+TEST(SaveFileExtension, RejectsDamagedMarks) {
+  const Bytes one = mark(20270105, 930, 1);
+  const struct {
+    const char* what;
+    Bytes bytes;
+  } cases[] = {
+      {"program-wide", section(entry(6, Wide, one))},
+      {"twice for one setting", section(entry(6, 3, one) + entry(6, 3, mark(20270106, 930, 1)))},
+      {"no mark", section(entry(6, 3, {}))},
+      {"a mark cut short", section(entry(6, 3, Bytes(one.begin(), one.end() - 1)))},
+      {"a byte more", section(entry(6, 3, one + Bytes{0}))},
+      {"kind 0", section(entry(6, 3, mark(20270105, 930, 0)))},
+      {"kind 3", section(entry(6, 3, mark(20270105, 930, 3)))},
+      {"kind in the high bytes", section(entry(6, 3, mark(20270105, 930, 0x101)))},
+      {"time 24:00", section(entry(6, 3, mark(20270105, 2400, 1)))},
+      {"time 09:60", section(entry(6, 3, mark(20270105, 960, 1)))},
+      {"a negative time", section(entry(6, 3, mark(20270105, 0xFFFFFFFF, 1)))},
+      {"one occurrence twice", section(entry(6, 3, one + mark(20270105, 930, 2)))},
+  };
+  for (const auto& c : cases) {
+    SaveFileExtension out;
+    const char* reason = SaveFileExtension::decode(c.bytes.data(), c.bytes.size(), out);
+    EXPECT_STREQ(reason, "bad entry") << c.what;
+    EXPECT_TRUE(out.marks.empty()) << c.what;
+  }
+}
+
 // Dates that name no day and ranges the wrong way round stay as entered.
 TEST(SaveFileExtension, OddDatesAndLongListsComeBackAsStored) {
   SaveFileExtension extension;
   extension.businessDays.extraHolidays = {0, -1, 20270230, 99999999};
   extension.businessDays.companyHolidays = {{20271231, 20270101}, {0, 0}};
+  extension.marks.set({0, 20270230, 930, OccurrenceMarks::Skipped});
+  extension.marks.set({0, -1, 930, OccurrenceMarks::Skipped});
   for (int32_t d = 0; d < 5000; ++d) extension.businessDays.notHolidays.push_back(20000101 + d);
   const SaveFileExtension back = decoded(extension.encode());
   EXPECT_TRUE(back == extension);
