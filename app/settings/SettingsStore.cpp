@@ -32,6 +32,7 @@ SettingsStore::~SettingsStore() {
 void SettingsStore::fillDefaultSlots() {
   for (auto& setting : slots_) setting = std::make_unique<MailSetting>();
   modified_ = false;
+  newList_ = true;
 }
 
 void SettingsStore::revertToSnapshot() {
@@ -39,6 +40,7 @@ void SettingsStore::revertToSnapshot() {
     slots_[i] = snapshot_[i] ? snapshot_[i]->clone() : std::make_unique<MailSetting>();
   }
   modified_ = false;
+  newList_ = false;
 }
 
 void SettingsStore::setSlot(int index, std::unique_ptr<MailSetting> setting) {
@@ -108,6 +110,7 @@ int SettingsStore::loadSaveFile(OpenedFile& file) {
   }
   extension_ = std::move(extension);
   modified_ = false;
+  newList_ = false;
   // The header and the records are good: the program runs on with the
   // defaults, and the user learns once why the calendar is gone.
   if (extensionFailure) {
@@ -139,11 +142,19 @@ std::unique_ptr<OpenedFile> SettingsStore::openReplacement(const std::string& ne
 }
 
 bool SettingsStore::writeExtension(
-    OpenedFile& out, const std::array<std::unique_ptr<MailSetting>, SlotCount>& records) {
+    OpenedFile& out, const std::array<std::unique_ptr<MailSetting>, SlotCount>& records,
+    bool withMarks) {
   // Each setting's files go with the record written for it.
   for (int i = 0; i < SlotCount; ++i)
     extension_.attachments[i] = records[i] ? records[i]->attachments : std::vector<std::string>();
-  const std::vector<uint8_t> bytes = extension_.encode();
+  std::vector<uint8_t> bytes;
+  if (withMarks) {
+    bytes = extension_.encode();
+  } else {
+    SaveFileExtension withoutMarks = extension_;
+    withoutMarks.marks = OccurrenceMarks();
+    bytes = withoutMarks.encode();
+  }
   return bytes.empty() || out.write(bytes.data(), static_cast<uint32_t>(bytes.size()));
 }
 
@@ -184,6 +195,8 @@ int SettingsStore::saveAll() {
     snapshot_[i] = slots_[i] ? slots_[i]->clone() : std::make_unique<MailSetting>();
   }
   modified_ = false;
+  if (newList_) extension_.marks = OccurrenceMarks();
+  newList_ = false;
   return 0;
 }
 
@@ -200,7 +213,7 @@ int SettingsStore::writeAll() {
     const int result = setting ? setting->write(*out) : MailSetting().write(*out);
     if (result != 0) return abandonReplacement(*out, newPath, nullptr);
   }
-  if (!writeExtension(*out, slots_)) return abandonReplacement(*out, newPath, nullptr);
+  if (!writeExtension(*out, slots_, !newList_)) return abandonReplacement(*out, newPath, nullptr);
   return putReplacementInPlace(*out, newPath);
 }
 
@@ -241,6 +254,6 @@ int SettingsStore::saveProfile() {
     const int result = setting ? setting->write(*out) : MailSetting().write(*out);
     if (result != 0) return abandonReplacement(*out, newPath, WriteFailed);
   }
-  if (!writeExtension(*out, snapshot_)) return abandonReplacement(*out, newPath, WriteFailed);
+  if (!writeExtension(*out, snapshot_, true)) return abandonReplacement(*out, newPath, WriteFailed);
   return putReplacementInPlace(*out, newPath);
 }

@@ -53,8 +53,11 @@ class SettingsStore {
 
   void applyProfileDefaults() { profile_.applyDefaults(); }
   // Puts a new default record in every slot: a new list, nothing unsaved.
+  // The marks stay with the settings saved until saveAll saves the new list,
+  // which drops them: they named the occurrences of the old one.
   void fillDefaultSlots();
-  // Every slot back to a copy of what was last loaded or saved.
+  // Every slot back to a copy of what was last loaded or saved (the marks
+  // stay, whatever a new list would have done to them).
   void revertToSnapshot();
   MailSetting* slot(int index) const;
   MailSetting* snapshotSlot(int index) const;
@@ -68,6 +71,11 @@ class SettingsStore {
   // it; nothing marks the list `modified`.
   const BusinessDays& businessDays() const { return extension_.businessDays; }
   void setBusinessDays(const BusinessDays& days) { extension_.businessDays = days; }
+  // The occurrences skipped or sent early, the same way: kept with their
+  // setting's index, the next saveAll or saveProfile writes them. Nothing
+  // here drops old ones; the scheduler prunes them before it saves.
+  const OccurrenceMarks& marks() const { return extension_.marks; }
+  void setMarks(const OccurrenceMarks& marks) { extension_.marks = marks; }
 
   Profile& profile() { return profile_; }
   const Profile& profile() const { return profile_; }
@@ -89,9 +97,11 @@ class SettingsStore {
   bool writeProfileHeader(OpenedFile& out);
   // What follows the records: the extension, or nothing while all of it is
   // default and no entry of a later program was read.
-  // Each setting's files are those of the record written for it.
+  // Each setting's files are those of the record written for it; the marks
+  // go only with `withMarks`.
   bool writeExtension(OpenedFile& out,
-                      const std::array<std::unique_ptr<MailSetting>, SlotCount>& records);
+                      const std::array<std::unique_ptr<MailSetting>, SlotCount>& records,
+                      bool withMarks);
   // Reads the rest of the file as the extension: null (`extension` as read,
   // or untouched when the file ends there) or why it is none.
   const char* readExtension(OpenedFile& file, SaveFileExtension& extension);
@@ -113,6 +123,7 @@ class SettingsStore {
   std::array<std::unique_ptr<MailSetting>, SlotCount> snapshot_;
   SaveFileExtension extension_;
   bool modified_ = false;
+  bool newList_ = false;  // the slots hold a new list that saveAll has not saved
   std::string saveFilePath_;
   void* owner_ = nullptr;
   bool createOnly_ = false;

@@ -1,7 +1,7 @@
 // Any bytes behind the twentieth record either read as a section that
 // writes out and reads back as itself, or leave the calendar at its
 // defaults with one box; either way the next save writes a file that loads
-// without a box and with the same calendar.
+// without a box and with the same calendar and marks.
 #include "platform/ActivityLog.h"
 #include "platform/SystemClock.h"
 #include "settings/MailSetting.h"
@@ -54,6 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SystemClock logClock;
   ActivityLog log(logClock);
   BusinessDays loadedDays;
+  OccurrenceMarks loadedMarks;
   {
     SettingsStore store(files, boxes, log);
     store.setSaveFilePath("zendrik.dat");
@@ -62,7 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t told = size > 0 && !readable ? 1 : 0;
     if (boxes.shown.size() != told) std::abort();
     if (!readable && !store.businessDays().isDefault()) std::abort();
+    if (!readable && !store.marks().empty()) std::abort();
     loadedDays = store.businessDays();
+    loadedMarks = store.marks();
     if (store.saveAll() != 0) std::abort();
   }
   boxes.shown.clear();
@@ -70,6 +73,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   reloaded.setSaveFilePath("zendrik.dat");
   auto in = reloaded.openSaveFileForRead();
   if (reloaded.loadSaveFile(*in) != 0 || !boxes.shown.empty()) std::abort();
-  if (!(reloaded.businessDays() == loadedDays)) std::abort();
+  if (!(reloaded.businessDays() == loadedDays) || !(reloaded.marks() == loadedMarks)) std::abort();
   return 0;
 }

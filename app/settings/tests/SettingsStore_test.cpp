@@ -842,3 +842,76 @@ TEST_F(SettingsStoreTest, FailedExtensionWriteLeavesThePreviousFileAsItWas) {
   ASSERT_EQ(store.saveAll(), 0);
   EXPECT_EQ(files.writeCount, 122);
 }
+
+namespace {
+
+OccurrenceMarks someMarks() {
+  OccurrenceMarks marks;
+  marks.set({0, 20270105, 930, OccurrenceMarks::Skipped});
+  marks.set({7, 20270106, 1800, OccurrenceMarks::SentEarly});
+  return marks;
+}
+
+}  // namespace
+
+// The marks go behind the records like the calendar, change nothing the
+// exit question asks about, and come back with the next load.
+TEST_F(SettingsStoreTest, MarksRoundTripThroughBothSaves) {
+  const std::vector<uint8_t> old = saveFile(20, 20);
+  for (const auto& s : Saves) {
+    ASSERT_EQ(load(old), 0);
+    EXPECT_TRUE(store.marks().empty());
+    store.setMarks(someMarks());
+    EXPECT_FALSE(store.modified());
+    ASSERT_EQ((store.*s.save)(), 0) << s.name;
+    const std::vector<uint8_t>& saved = files.files[SavePath];
+    EXPECT_TRUE(std::equal(old.begin(), old.end(), saved.begin())) << s.name;
+    EXPECT_TRUE(extensionOf(saved, old.size()).marks == someMarks()) << s.name;
+
+    SettingsStore reloaded(files, boxes, log);
+    reloaded.setSaveFilePath(SavePath);
+    auto in = reloaded.openSaveFileForRead();
+    ASSERT_EQ(reloaded.loadSaveFile(*in), 0) << s.name;
+    EXPECT_TRUE(reloaded.marks() == someMarks()) << s.name;
+
+    // Taken away again: the file is the older version's once more.
+    store.setMarks(OccurrenceMarks());
+    ASSERT_EQ((store.*s.save)(), 0) << s.name;
+    EXPECT_EQ(files.files[SavePath], old) << s.name;
+  }
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
+// A new list drops the marks when it is saved, not before: until then the
+// scheduler sends the list last saved, whose marks the header's save keeps
+// writing. A list put back keeps them.
+TEST_F(SettingsStoreTest, ANewListDropsTheMarksWhenItIsSaved) {
+  const std::vector<uint8_t> old = saveFile(20, 20);
+  ASSERT_EQ(load(old), 0);
+  store.setMarks(someMarks());
+  store.fillDefaultSlots();
+  ASSERT_EQ(store.saveProfile(), 0);
+  EXPECT_TRUE(extensionOf(files.files[SavePath], old.size()).marks == someMarks());
+  EXPECT_TRUE(store.marks() == someMarks());
+  store.revertToSnapshot();
+  ASSERT_EQ(store.saveAll(), 0);
+  EXPECT_TRUE(extensionOf(files.files[SavePath], old.size()).marks == someMarks());
+
+  // A save of the new list that fails keeps them for the list still saved.
+  store.fillDefaultSlots();
+  files.failOpenForWrite = true;
+  EXPECT_EQ(store.saveAll(), -1);
+  files.failOpenForWrite = false;
+  EXPECT_TRUE(store.marks() == someMarks());
+  boxes.shown.clear();
+
+  ASSERT_EQ(store.saveAll(), 0);
+  EXPECT_TRUE(store.marks().empty());
+  ASSERT_EQ(store.saveProfile(), 0);
+  SettingsStore reloaded(files, boxes, log);
+  reloaded.setSaveFilePath(SavePath);
+  auto in = reloaded.openSaveFileForRead();
+  ASSERT_EQ(reloaded.loadSaveFile(*in), 0);
+  EXPECT_TRUE(reloaded.marks().empty());
+  EXPECT_TRUE(boxes.shown.empty());
+}

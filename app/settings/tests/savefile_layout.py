@@ -36,6 +36,9 @@ PROGRAM_WIDE = 0xFFFF
 # The calendar's tags: days off (bit 0 Saturday, 1 Sunday, 2 the law's
 # holidays, 3 12/29-1/3), extra holidays, days that are not, company ranges.
 DAYS_OFF, EXTRA, NOT_HOLIDAYS, COMPANY = 1, 2, 3, 4
+# A setting's occurrences skipped (kind 1) or sent early (2), under its
+# index: date, time (hhmm) and kind, four bytes each, per mark.
+MARKS = 6
 DEFAULT_DAYS_OFF = 0x7
 LIMITS = {"body": 3072, "to": 256, "cc": 256, "extraText": 256}
 STRINGS = ["body", "to", "cc", "extraText"]
@@ -195,12 +198,15 @@ def check_extension(header):
     later = ext_entry(9, 4, b"abc") + ext_entry(10, PROGRAM_WIDE, b"")
     calendar = encode_calendar(0xE, [20270503, 20271231], [20300101], [(20270810, 20270816),
                                                                         (20271120, 20271120)])
+    marks = (ext_entry(MARKS, 3, struct.pack("<iiIiiI", 20271231, 930, 1, 20280101, 0, 2)) +
+             ext_entry(MARKS, 19, struct.pack("<iiI", 20270105, 2359, 1)))
     with open("layout_in.dat", "wb") as f:
-        f.write(records + ext_section(calendar + later))
+        f.write(records + ext_section(calendar + marks + later))
     lines = run("dump", "layout_in.dat")
     assert lines[0] == "load 0", lines[0]
     assert lines[24] == ("calendar 0 1 1 1 extra 20270503 20271231 not 20300101 "
                          "company 20270810-20270816 20271120-20271120"), lines[24]
+    assert lines[25] == "marks 3:20271231:930:1 3:20280101:0:2 19:20270105:2359:1", lines[25]
     assert not [line for line in lines if line.startswith("box")], lines
 
     # Saved again: the records as they were, then the same section, the
@@ -211,7 +217,7 @@ def check_extension(header):
             written = f.read()
         assert written[HEADER_SIZE:HEADER_SIZE + 20 * 310] == records[HEADER_SIZE:], command
         section = written[HEADER_SIZE + 20 * 310:]
-        assert section == ext_section(calendar + later), command
+        assert section == ext_section(calendar + marks + later), command
         assert decode_section(section)[-2:] == [(9, 4, b"abc"), (10, PROGRAM_WIDE, b"")]
 
     # A damaged section: the records load, one box says so, and the file
@@ -276,6 +282,7 @@ def main():
     # Bytes behind fewer than twenty records are no extension: the defaults,
     # and nothing told.
     assert lines[24] == "calendar 1 1 1 0 extra not company", lines[24]
+    assert lines[25] == "marks", lines[25]
     assert not [line for line in lines if line.startswith("box")], lines
 
     # Writing: the header as loaded (its count now twenty, as many as

@@ -4,7 +4,8 @@
 //   savefile_tool resave <in> <out>      load <in>, saveAll into <out>
 //   savefile_tool saveprofile <file> <n> load <file>, set checkInterval n, saveProfile
 // After the twenty slots, dump prints the calendar: "calendar" and the
-// days-off flags, then the dates after "extra", "not" and "company".
+// days-off flags, then the dates after "extra", "not" and "company"; then
+// "marks" and each mark as slot:date:time:kind.
 #include "platform/ActivityLog.h"
 #include "platform/RealFileSystem.h"
 #include "platform/SystemClock.h"
@@ -69,6 +70,9 @@ void dump(const SettingsStore& store) {
   std::printf(" company");
   for (const BusinessDays::Range& range : d.companyHolidays)
     std::printf(" %d-%d", range.first, range.last);
+  std::printf("\nmarks");
+  for (const OccurrenceMarks::Mark& mark : store.marks().all())
+    std::printf(" %d:%d:%d:%d", mark.slot, mark.date, mark.time, mark.kind);
   std::printf("\n");
 }
 
