@@ -7,6 +7,7 @@
 #include "schedule/ScheduleCalendar.h"
 #include "schedule/SendDays.h"
 #include "settings/MailSetting.h"
+#include "settings/OccurrenceMarks.h"
 
 namespace {
 
@@ -70,6 +71,12 @@ NextSend NextSend::find(const MailSetting& setting, const LocalTime& now) {
 
 NextSend NextSend::find(const MailSetting& setting, const LocalTime& now,
                         const BusinessCalendar& calendar) {
+  static const OccurrenceMarks none;
+  return find(setting, now, calendar, none, -1);
+}
+
+NextSend NextSend::find(const MailSetting& setting, const LocalTime& now,
+                        const BusinessCalendar& calendar, const OccurrenceMarks& marks, int slot) {
   if (!setting.isEnabled()) return never(Disabled);
   if (firstSlotAfter(setting, -1) < 0) return never(NoSendTime);
   if (!(setting.monthMask & 0xFFFu)) return never(NoMonth);
@@ -85,27 +92,36 @@ NextSend NextSend::find(const MailSetting& setting, const LocalTime& now,
   // Today only the send times after this minute are still to come.
   int after = now.hour * 60 + now.minute;
   bool anyDue = false;
+  bool anyMarked = false;
   while (dateNumber(day) <= last) {
     // A day it is due on with a send time still to come, should its rule skip it.
     anyDue = anyDue || (DueScan::isDateDue(day, setting) && firstSlotAfter(setting, after) >= 0);
     LocalTime movedFrom{};
     if (SendDays::sendsOn(day, setting, calendar, &movedFrom)) {
-      const int slot = firstSlotAfter(setting, after);
-      if (slot >= 0) {
+      int j = firstSlotAfter(setting, after);
+      // A marked time passes the minute: a second send time there is the
+      // same occurrence.
+      while (j >= 0 && !marks.empty() &&
+             marks.find(slot, dateNumber(day), setting.sendTimes[j]) != nullptr) {
+        anyMarked = true;
+        j = firstSlotAfter(setting, slotMinute(setting, static_cast<uint32_t>(j)));
+      }
+      if (j >= 0) {
         NextSend next;
         next.reason = Sends;
         next.moved = movedFrom.year != 0;
         next.movedFrom = movedFrom;
         next.when = day;
-        next.when.hour = static_cast<uint16_t>(setting.sendTimes[slot] / 100);
-        next.when.minute = static_cast<uint16_t>(setting.sendTimes[slot] % 100);
-        next.timeSlot = slot;
+        next.when.hour = static_cast<uint16_t>(setting.sendTimes[j] / 100);
+        next.when.minute = static_cast<uint16_t>(setting.sendTimes[j] % 100);
+        next.timeSlot = j;
         return next;
       }
     }
     ScheduleCalendar::advanceDay(day);
     after = -1;
   }
+  if (anyMarked) return never(AllSettled);
   return never(anyDue ? NoBusinessDay : NoDateInValidity);
 }
 
@@ -127,6 +143,7 @@ const char* NextSend::reasonText(Reason reason) {
     case ValidityOver: return "有効期間が終わっています";
     case NoDateInValidity: return "有効期間内に当てはまる日がありません";
     case NoBusinessDay: return "当てはまる日がすべて休日です";
+    case AllSettled: return "残りの送信はすべてスキップか送信済みです";
     default: return "";
   }
 }

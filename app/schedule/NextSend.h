@@ -4,6 +4,7 @@
 
 class BusinessCalendar;
 class MailSetting;
+class OccurrenceMarks;
 
 // When one setting sends next, or why it never will. Worked out with the
 // scheduler's own date test and day step, so it cannot disagree with what
@@ -20,6 +21,7 @@ class NextSend {
     ValidityOver,
     NoDateInValidity,
     NoBusinessDay,  // every day it is due is a non-business day it skips
+    AllSettled,     // every occurrence left was skipped or sent early
   };
 
   // How far ahead the search looks when the validity does not end sooner.
@@ -30,6 +32,10 @@ class NextSend {
   // reason there is none.
   static NextSend find(const MailSetting& setting, const LocalTime& now,
                        const BusinessCalendar& calendar);
+  // The same passing over the occurrences `marks` holds for the setting in
+  // `slot` (skipped or sent early), as the scheduler does.
+  static NextSend find(const MailSetting& setting, const LocalTime& now,
+                       const BusinessCalendar& calendar, const OccurrenceMarks& marks, int slot);
   // The same with the business days of a new user.
   static NextSend find(const MailSetting& setting, const LocalTime& now);
 

@@ -35,7 +35,7 @@ SendPlan::SendPlan(const SettingsStore& store, const LocalTime& now) {
     Entry& entry = entries_[i];
     entry.enabled = setting.isEnabled();
     entry.name = setting.nameText();
-    entry.next = NextSend::find(setting, now, calendar);
+    entry.next = NextSend::find(setting, now, calendar, store.marks(), i);
     // A subject with dates in it is shown as it will go.
     const std::string subject(setting.subject, strnlen(setting.subject, sizeof setting.subject));
     if (entry.next.sends()) {

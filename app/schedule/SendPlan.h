@@ -22,7 +22,8 @@ class SendPlan {
   // much further, but a clock moved by hand is noticed this often.
   static constexpr uint32_t MaxWaitMs = 60u * 60u * 1000u;
 
-  // Works on `snapshot`, as the scheduler does.
+  // Works on `snapshot` and passes over the store's marks, as the scheduler
+  // does.
   SendPlan(const SettingsStore& store, const LocalTime& now);
 
   const NextSend& next(int slot) const { return entries_[slot].next; }

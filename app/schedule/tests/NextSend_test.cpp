@@ -10,8 +10,11 @@
 
 #include "delivery/MailSender.h"
 #include "platform/ActivityLog.h"
+#include "schedule/BusinessCalendar.h"
 #include "schedule/Scheduler.h"
+#include "schedule/SendDays.h"
 #include "settings/MailSetting.h"
+#include "settings/OccurrenceMarks.h"
 #include "settings/SettingsStore.h"
 #include "testing/InlineMailWorker.h"
 #include "testing/ManualClock.h"
@@ -247,6 +250,81 @@ INSTANTIATE_TEST_SUITE_P(Cases, NextSendTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) {
                            return std::string(info.param.name);
                          });
+
+// A skipped or sent-early occurrence is passed over as the scheduler passes
+// it: the mark names the day the occurrence goes on, for a moved one the
+// business day it moved to. Marks of another slot change nothing.
+TEST(NextSend, PassesOverMarkedOccurrences) {
+  using Mark = OccurrenceMarks::Mark;
+  const OccurrenceMarks::Kind skip = OccurrenceMarks::Skipped;
+  const OccurrenceMarks::Kind early = OccurrenceMarks::SentEarly;
+  // Daily at 09:30 and 17:00, and a second send time at 09:30 (j=2).
+  const MailSetting daily = make(with([](Setting& s) { s.times = {930, 1700, 930}; }));
+  // Fridays at 09:00, the business day before a day off; 2026/3/20 is
+  // 春分の日, so that Friday's mail goes on Thursday 3/19.
+  MailSetting friday = make(with([](Setting& s) {
+    s.weekMask = 1u << 5;
+    s.times = {900};
+  }));
+  friday.holidayRule = SendDays::Previous;
+  MailSetting lastDay = daily;
+  lastDay.endDate = 20261213;
+  const struct {
+    const char* name;
+    const MailSetting& setting;
+    LocalTime now;
+    std::vector<Mark> marks;
+    std::string expected;
+  } cases[] = {
+      {"no mark", daily, at(2026, 12, 12, 8, 0), {}, "2026/12/12(土) 09:30 j=0"},
+      {"09:30 skipped, both of its send times",
+       daily,
+       at(2026, 12, 12, 8, 0),
+       {{3, 20261212, 930, skip}},
+       "2026/12/12(土) 17:00 j=1"},
+      {"09:30 sent early",
+       daily,
+       at(2026, 12, 12, 8, 0),
+       {{3, 20261212, 930, early}},
+       "2026/12/12(土) 17:00 j=1"},
+      {"the whole day",
+       daily,
+       at(2026, 12, 12, 8, 0),
+       {{3, 20261212, 930, skip}, {3, 20261212, 1700, early}},
+       "2026/12/13(日) 09:30 j=0"},
+      {"another slot's mark",
+       daily,
+       at(2026, 12, 12, 8, 0),
+       {{4, 20261212, 930, skip}},
+       "2026/12/12(土) 09:30 j=0"},
+      {"another day's mark",
+       daily,
+       at(2026, 12, 12, 8, 0),
+       {{3, 20261213, 930, skip}},
+       "2026/12/12(土) 09:30 j=0"},
+      {"a moved one by the day it goes",
+       friday,
+       at(2026, 3, 18, 12, 0),
+       {{3, 20260319, 900, skip}},
+       "2026/03/27(金) 09:00 j=0"},
+      {"a moved one by the day it was due: no mark of it",
+       friday,
+       at(2026, 3, 18, 12, 0),
+       {{3, 20260320, 900, skip}},
+       "2026/03/19(木) 09:00 j=0"},
+      {"everything left",
+       lastDay,
+       at(2026, 12, 13, 12, 0),
+       {{3, 20261213, 1700, skip}},
+       "残りの送信はすべてスキップか送信済みです"},
+  };
+  const BusinessCalendar calendar((BusinessDays()));
+  for (const auto& c : cases) {
+    OccurrenceMarks marks;
+    for (const Mark& mark : c.marks) marks.set(mark);
+    EXPECT_EQ(describe(NextSend::find(c.setting, c.now, calendar, marks, 3)), c.expected) << c.name;
+  }
+}
 
 TEST(NextSend, EarlierOrdersByDateThenTimeAndNeverIsLast) {
   NextSend never;

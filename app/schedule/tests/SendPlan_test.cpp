@@ -9,6 +9,7 @@
 
 #include "platform/ActivityLog.h"
 #include "settings/MailSetting.h"
+#include "settings/OccurrenceMarks.h"
 #include "settings/SettingsStore.h"
 #include "testing/ManualClock.h"
 #include "testing/MemoryFileSystem.h"
@@ -132,6 +133,22 @@ TEST_F(SendPlanTest, TipShowsTheFirstMailOfAllSettings) {
   const SendPlan plan(store, saturday(10, 0));
   EXPECT_EQ(plan.earliestSlot(), 3);
   EXPECT_EQ(plan.tipText(), "Zendrik\n次回 12/12 10:30 first");
+}
+
+// The tip, and so the wake-up, pass over what the user skipped or sent
+// early; the list says when nothing is left.
+TEST_F(SendPlanTest, PassesOverTheStoresMarks) {
+  daily(3, "first", 1030);
+  daily(5, "later", 1100).endDate = 20261212;
+  OccurrenceMarks marks;
+  marks.set({3, 20261212, 1030, OccurrenceMarks::Skipped});
+  marks.set({5, 20261212, 1100, OccurrenceMarks::SentEarly});
+  store.setMarks(marks);
+  const SendPlan plan(store, saturday(10, 0));
+  EXPECT_EQ(plan.tipText(), "Zendrik\n次回 12/13 10:30 first");
+  EXPECT_EQ(plan.listText(),
+            "4. first  次回 2026/12/13(日) 10:30\n"
+            "6. later  送信されません（残りの送信はすべてスキップか送信済みです）");
 }
 
 TEST_F(SendPlanTest, TipTakesTheWholeNameAndFitsTheTipField) {
