@@ -24,9 +24,9 @@ int32_t dayBefore(int32_t date) {
 }  // namespace
 
 const OccurrenceMarks::Mark* OccurrenceMarks::find(int slot, int32_t date, int32_t time) const {
-  const auto at = std::lower_bound(
-      marks_.begin(), marks_.end(), 0,
-      [&](const Mark& mark, int) { return before(mark, slot, date, time); });
+  const auto at = std::lower_bound(marks_.begin(), marks_.end(), 0, [&](const Mark& mark, int) {
+    return before(mark, slot, date, time);
+  });
   if (at == marks_.end() || at->slot != slot || at->date != date || at->time != time)
     return nullptr;
   return &*at;
@@ -36,11 +36,10 @@ void OccurrenceMarks::set(const Mark& mark) {
   if (mark.slot < 0 || mark.slot >= SlotCount || !isTimeOfDay(mark.time) ||
       (mark.kind != Skipped && mark.kind != SentEarly))
     return;
-  const auto at = std::lower_bound(
-      marks_.begin(), marks_.end(), 0,
-      [&](const Mark& m, int) { return before(m, mark.slot, mark.date, mark.time); });
-  if (at != marks_.end() && at->slot == mark.slot && at->date == mark.date &&
-      at->time == mark.time)
+  const auto at = std::lower_bound(marks_.begin(), marks_.end(), 0, [&](const Mark& m, int) {
+    return before(m, mark.slot, mark.date, mark.time);
+  });
+  if (at != marks_.end() && at->slot == mark.slot && at->date == mark.date && at->time == mark.time)
     *at = mark;
   else
     marks_.insert(at, mark);

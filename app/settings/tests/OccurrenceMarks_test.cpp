@@ -66,12 +66,9 @@ TEST(OccurrenceMarks, OrderOfSettingDoesNotMatter) {
 // What names no occurrence the save file could carry is not kept.
 TEST(OccurrenceMarks, KeepsNoMarkOfNoSlotTimeOrKind) {
   const Mark cases[] = {
-      skipped(-1, 20270105, 930),
-      skipped(20, 20270105, 930),
-      skipped(0, 20270105, 2400),
-      skipped(0, 20270105, 960),
-      skipped(0, 20270105, -1),
-      {0, 20270105, 930, static_cast<OccurrenceMarks::Kind>(3)},
+      skipped(-1, 20270105, 930), skipped(20, 20270105, 930),
+      skipped(0, 20270105, 2400), skipped(0, 20270105, 960),
+      skipped(0, 20270105, -1),   {0, 20270105, 930, static_cast<OccurrenceMarks::Kind>(3)},
   };
   for (const Mark& mark : cases) {
     OccurrenceMarks marks;
@@ -93,9 +90,9 @@ TEST(OccurrenceMarks, PruneKeepsYesterdayAndLater) {
       {20270501, 20270430, 20270429},
   };
   for (const auto& c : cases) {
-    OccurrenceMarks marks = marksOf({skipped(0, c.older, 2359), skipped(1, c.yesterday, 0),
-                                     early(2, c.today, 930), early(3, 20991231, 930),
-                                     skipped(4, 0, 930)});
+    OccurrenceMarks marks =
+        marksOf({skipped(0, c.older, 2359), skipped(1, c.yesterday, 0), early(2, c.today, 930),
+                 early(3, 20991231, 930), skipped(4, 0, 930)});
     marks.prune(c.today);
     EXPECT_TRUE(marks == marksOf({skipped(1, c.yesterday, 0), early(2, c.today, 930),
                                   early(3, 20991231, 930)}))
