@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/ActivityLog.h"
 #include "schedule/BusinessCalendar.h"
 #include "schedule/RetryPlan.h"
 #include "schedule/SendDays.h"
 #include "schedule/ScheduleCalendar.h"
 #include "settings/MailSetting.h"
+#include "settings/OccurrenceMarks.h"
 #include "settings/SettingsStore.h"
 #include "pimbrel.h"
 
@@ -112,6 +114,8 @@ void DueScan::scanDay(const LocalTime& date, uint32_t upper, uint32_t lower, uns
                       const BusinessCalendar& calendar, std::vector<DueMail>& mails) const {
   const uint32_t dayStart =
       lower / ScheduleCalendar::MinutesPerDay * ScheduleCalendar::MinutesPerDay;
+  const OccurrenceMarks& marks = store_.marks();
+  const int32_t ymd = date.year * 10000 + date.month * 100 + date.day;
   for (int i = 0; i < SettingsStore::SlotCount; ++i) {
     const MailSetting* setting = store_.snapshotSlot(i);
     if (!setting || !setting->isEnabled() || !SendDays::sendsOn(date, *setting, calendar)) continue;
@@ -124,6 +128,15 @@ void DueScan::scanDay(const LocalTime& date, uint32_t upper, uint32_t lower, uns
       if (!due) continue;
       char reason[128];
       formatReason(reason, date, t, i + 1, j);
+      if (!marks.empty()) {
+        if (const OccurrenceMarks::Mark* mark = marks.find(i, ymd, t)) {
+          log_.write(1,
+                     mark->kind == OccurrenceMarks::SentEarly ? "skipped as sent early: %s"
+                                                              : "skipped by user: %s",
+                     occurrenceOf(reason));
+          continue;
+        }
+      }
       DueMail mail;
       mail.setting = setting->clone();
       mail.reason = reason;

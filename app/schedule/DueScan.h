@@ -7,6 +7,7 @@
 #include "delivery/SendJob.h"
 #include "platform/LocalTime.h"
 
+class ActivityLog;
 class BusinessCalendar;
 class MailSetting;
 class SettingsStore;
@@ -14,14 +15,16 @@ class SettingsStore;
 // Which occurrences of the saved settings fall due in a span of minutes,
 // as the mails of a run: every enabled setting that sends on a day (its
 // selections, then its holiday rule: SendDays), at each of its send times
-// inside the span, in slot order.
+// inside the span, in slot order. An occurrence the user skipped or sent
+// early (the store's marks, by the day it goes on and its time) is passed
+// over, with a level-1 line.
 class DueScan {
  public:
   // Mode bits of one scan.
   static constexpr unsigned StartUp = 1u << 0;         // only SendUnsent settings send
   static constexpr unsigned LowerInclusive = 1u << 1;  // a send time equal to lower counts
 
-  explicit DueScan(const SettingsStore& store) : store_(store) {}
+  DueScan(const SettingsStore& store, ActivityLog& log) : store_(store), log_(log) {}
 
   // Adds every occurrence on `date` whose time lies in (lower, upper], or
   // [lower, upper] with LowerInclusive (both in dayMinutes), to `mails`.
@@ -50,4 +53,5 @@ class DueScan {
   void scanDay(const LocalTime& date, uint32_t upper, uint32_t lower, unsigned mode,
                const BusinessCalendar& calendar, std::vector<DueMail>& mails) const;
   const SettingsStore& store_;
+  ActivityLog& log_;
 };

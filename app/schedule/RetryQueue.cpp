@@ -9,6 +9,7 @@
 #include "schedule/RetryPlan.h"
 #include "schedule/ScheduleCalendar.h"
 #include "settings/MailSetting.h"
+#include "settings/OccurrenceMarks.h"
 #include "settings/SettingsStore.h"
 
 void RetryQueue::planDue(const LocalTime& now, std::vector<DueMail>& mails) {
@@ -27,6 +28,15 @@ void RetryQueue::planDue(const LocalTime& now, std::vector<DueMail>& mails) {
     char reason[128];
     DueScan::reasonLine(reason, when, retry.slot, retry.timeIndex);
     const char* occurrence = DueScan::occurrenceOf(reason);
+    // Skipped in the plan after it failed: the user does not want it any
+    // more. A sent-early mark stays out of this: its retry is the early
+    // send's own.
+    const OccurrenceMarks::Mark* mark = store_.marks().find(
+        retry.slot, when.year * 10000 + when.month * 100 + when.day, when.hour * 100 + when.minute);
+    if (mark && mark->kind == OccurrenceMarks::Skipped) {
+      log_.write(1, "skipped by user: %s", occurrence);
+      continue;
+    }
     // A retry sends the setting as saved now; one changed or disabled since
     // (or retries turned off) is not the mail that failed.
     const MailSetting* setting = store_.snapshotSlot(retry.slot);

@@ -15,8 +15,8 @@ class SettingsStore;
 // The occurrences waiting for another attempt: those that failed for a
 // passing reason (tried again on RetryPlan's back-off, given up a day after
 // they were due) and those waiting behind them while the server backs off.
-// A retry sends the setting as saved now; one changed or disabled since, or
-// retries turned off, drops it.
+// A retry sends the setting as saved now; one changed or disabled since,
+// retries turned off, or its occurrence skipped by the user drops it.
 class RetryQueue {
  public:
   // The failure notice's reason for a mail whose retries ran out.

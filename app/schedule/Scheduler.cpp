@@ -12,13 +12,14 @@
 #include "schedule/DateText.h"
 #include "schedule/RetryPlan.h"
 #include "settings/MailSetting.h"
+#include "settings/OccurrenceMarks.h"
 #include "settings/SettingsStore.h"
 
 Scheduler::Scheduler(const Clock& clock, SettingsStore& store, MailWorker& worker, ActivityLog& log)
     : clock_(clock),
       store_(store),
       log_(log),
-      scan_(store),
+      scan_(store, log),
       guard_(log),
       retries_(store, log, failures_),
       run_(worker) {}
@@ -129,15 +130,31 @@ void Scheduler::resumeFromJournal() {
   }
 }
 
+int Scheduler::saveQuietly(const char** error) {
+  LocalTime& lastCheck = store_.profile().lastCheck;
+  const LocalTime inMemory = lastCheck;
+  if (!rewinding_) lastCheck = guard_.storable(lastCheck);
+  // By the latest minute really examined: a clock run ahead for a while
+  // must not take the marks of days the runs go back to once it is right.
+  LocalTime reached = lastCheck;
+  if (guard_.haveExamined() && (!ScheduleCalendar::isValidTime(reached) ||
+                                dayMinutes(guard_.examined()) < dayMinutes(reached)))
+    reached = guard_.examined();
+  if (ScheduleCalendar::isValidTime(reached) && !store_.marks().empty()) {
+    OccurrenceMarks marks = store_.marks();
+    marks.prune(reached.year * 10000 + reached.month * 100 + reached.day);
+    if (!(marks == store_.marks())) store_.setMarks(marks);
+  }
+  const int saved = store_.saveProfileQuietly(error);
+  lastCheck = inMemory;
+  return saved;
+}
+
 void Scheduler::saveLastCheck() {
   if (!lastCheckChanged_) return;
   lastCheckChanged_ = false;
   const char* error = nullptr;
-  LocalTime& lastCheck = store_.profile().lastCheck;
-  const LocalTime inMemory = lastCheck;
-  if (!rewinding_) lastCheck = guard_.storable(lastCheck);
-  const int saved = store_.saveProfileQuietly(&error);
-  lastCheck = inMemory;
+  const int saved = saveQuietly(&error);
   if (saved == 0) {
     saveFailureTold_ = false;
     return;

@@ -131,6 +131,9 @@ class Scheduler {
   // in memory.
   void planUpTo(const LocalTime& now, unsigned mode);
   void saveLastCheck();
+  // The header's save without a box, with `lastCheck` as it may be stored
+  // and the marks of days gone pruned. 0, or -1 with *error.
+  int saveQuietly(const char** error);
   // Drops from the run being planned every mail later than its setting's
   // limit (a catch-up, a wake-up, a retry): logged and told.
   void dropLate(const LocalTime& now);

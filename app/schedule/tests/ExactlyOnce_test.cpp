@@ -26,6 +26,7 @@
 #include "schedule/Scheduler.h"
 #include "schedule/SendDays.h"
 #include "settings/MailSetting.h"
+#include "settings/OccurrenceMarks.h"
 #include "settings/SettingsStore.h"
 #include "testing/InlineMailWorker.h"
 #include "testing/ManualClock.h"
@@ -115,6 +116,7 @@ struct Setting {
   std::vector<int> times;
   int32_t holidayRule = 0;
   int32_t lateLimitMinutes = 0;
+  uint32_t weekMask = kAllWeekdays;
 };
 
 // A save file with the settings (every day, every month) and lastCheck.
@@ -132,7 +134,7 @@ void writeSaveFile(MemoryFileSystem& files, const std::vector<Setting>& settings
     MailSetting& s = *store.slot(row.slot);
     s.flags = row.flags;
     s.operation = MailSetting::Or;
-    s.weekMask = kAllWeekdays;
+    s.weekMask = row.weekMask;
     s.monthMask = kAllMonths;
     s.startDate = 20000101;
     s.endDate = 30000101;
@@ -864,6 +866,166 @@ TEST(Retry, MailsWaitBehindTheServerAndRetriesSurviveARestart) {
   EXPECT_EQ(server.delivered, (std::vector<int>{0, 1, 2}));
   EXPECT_TRUE(program.scheduler->pendingRetries().empty());
   std::remove(logPath);
+}
+
+// The marks as the plan window leaves them: set in the store and saved with
+// the header.
+void saveMarks(MemoryFileSystem& files, const std::vector<OccurrenceMarks::Mark>& marks) {
+  ManualClock clock;
+  ActivityLog log(clock);
+  ScriptedMessageBoxes boxes;
+  SettingsStore store(files, boxes, log);
+  store.setSaveFilePath(SavePath);
+  std::unique_ptr<OpenedFile> in = store.openSaveFileForRead();
+  ASSERT_TRUE(in && store.loadSaveFile(*in) == 0);
+  in.reset();
+  OccurrenceMarks all = store.marks();
+  for (const OccurrenceMarks::Mark& mark : marks) all.set(mark);
+  store.setMarks(all);
+  ASSERT_EQ(store.saveProfile(), 0);
+}
+
+size_t countOf(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+enum class Run { Tick, StartUp, WakeUp };
+struct MarkStep {
+  LocalTime now;
+  Run run;
+};
+
+// An occurrence skipped in the plan never goes: not at its time, not caught
+// up at a start or after sleep, whichever send time of the setting or other
+// setting comes with it. The mark names it by the day it goes on: a Friday
+// mail moved to Thursday by its holiday rule (2026/3/20 is 春分の日) is
+// skipped by a mark on Thursday. Logged once at level 1.
+TEST(Marks, ASkippedOccurrenceIsNotSentNorCaughtUp) {
+  const char* const logPath = "Marks_skipped.log";
+  const uint32_t friday = 1u << 5;
+  const struct {
+    const char* name;
+    LocalTime lastCheck;
+    std::vector<MarkStep> steps;
+    std::vector<std::string> sends;
+  } cases[] = {
+      {"at its time",
+       at(2026, 3, 19, 9, 29),
+       {{at(2026, 3, 19, 9, 30, 5), Run::Tick},
+        {at(2026, 3, 19, 9, 31, 5), Run::Tick},
+        {at(2026, 3, 19, 17, 0, 5), Run::Tick}},
+       {sendLine("2026/03/19 09:30", 2, 0), sendLine("2026/03/19 17:00", 1, 1)}},
+      {"caught up at a start",
+       at(2026, 3, 18, 23, 0),
+       {{at(2026, 3, 19, 18, 0, 5), Run::StartUp}},
+       {sendLine("2026/03/19 17:00", 1, 1), sendLine("2026/03/19 09:30", 2, 0)}},
+      {"caught up after sleep",
+       at(2026, 3, 19, 9, 0),
+       {{at(2026, 3, 19, 9, 0, 5), Run::Tick}, {at(2026, 3, 19, 18, 0, 5), Run::WakeUp}},
+       {sendLine("2026/03/19 17:00", 1, 1), sendLine("2026/03/19 09:30", 2, 0)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem files;
+    writeSaveFile(files,
+                  {{0, kUnsent, {930, 1700}, SendDays::Previous, 0, friday}, {1, kUnsent, {930}}},
+                  c.lastCheck);
+    saveMarks(files, {{0, 20260319, 930, OccurrenceMarks::Skipped},
+                      // The day it was due names no occurrence that goes.
+                      {0, 20260320, 1700, OccurrenceMarks::Skipped}});
+    FlakyServer server;
+    ManualClock clock;
+    {
+      RetryProgram program(files, clock, server, logPath);
+      for (const MarkStep& step : c.steps) {
+        if (step.run == Run::WakeUp) {
+          program.scheduler->suspend();
+          clock.set(step.now);
+          program.scheduler->resume();
+          continue;
+        }
+        clock.set(step.now);
+        program.run(step.run == Run::StartUp);
+      }
+    }
+    EXPECT_EQ(server.reasons, c.sends);
+    EXPECT_EQ(countOf(readAll(logPath), "skipped by user: 2026/03/19 09:30: i=1,j=0"), 1u);
+    std::remove(logPath);
+  }
+}
+
+// A retry of an occurrence skipped after it failed is dropped at once, and
+// logged; the setting's next occurrence goes as ever.
+TEST(Marks, ARetryOfASkippedOccurrenceIsDropped) {
+  const char* const logPath = "Marks_retry.log";
+  MemoryFileSystem files;
+  writeSaveFile(files, {{0, MailSetting::Enabled, {930, 1000}}}, at(2026, 12, 14, 9, 29), 1);
+  FlakyServer server;
+  server.script[0] = {1, 0};
+  ManualClock clock(at(2026, 12, 14, 9, 30, 5));
+  {
+    RetryProgram program(files, clock, server, logPath);
+    program.run(false);
+    ASSERT_EQ(program.scheduler->pendingRetries().size(), 1u);
+    OccurrenceMarks marks;
+    marks.set({0, 20261214, 930, OccurrenceMarks::Skipped});
+    program.store.setMarks(marks);
+    ASSERT_EQ(program.store.saveProfile(), 0);
+    everyMinute(program, clock, at(2026, 12, 14, 9, 31), 30);
+    EXPECT_TRUE(program.scheduler->pendingRetries().empty());
+  }
+  EXPECT_EQ(server.reasons, (std::vector<std::string>{sendLine("2026/12/14 09:30", 1, 0),
+                                                      sendLine("2026/12/14 10:00", 1, 1)}));
+  EXPECT_EQ(countOf(readAll(logPath), "skipped by user: 2026/12/14 09:30: i=1,j=0"), 1u);
+  std::remove(logPath);
+}
+
+// Each save of the last check drops the marks of days before yesterday, by
+// the minute it stores: a clock run a year ahead for one run takes none.
+TEST(Marks, TheSaveOfTheLastCheckPrunesMarksOfDaysGone) {
+  const char* const logPath = "Marks_prune.log";
+  const OccurrenceMarks::Mark twoDaysBefore = {0, 20261212, 930, OccurrenceMarks::Skipped};
+  const OccurrenceMarks::Mark dayBefore = {0, 20261213, 930, OccurrenceMarks::Skipped};
+  const OccurrenceMarks::Mark later = {0, 20261220, 930, OccurrenceMarks::SentEarly};
+  const struct {
+    const char* name;
+    LocalTime now;
+    int tick;  // seconds after the first run on the tick count, -1: as the clock
+    std::vector<OccurrenceMarks::Mark> kept;
+  } cases[] = {
+      {"the same day", at(2026, 12, 14, 8, 1, 5), -1, {dayBefore, later}},
+      {"a day later", at(2026, 12, 15, 8, 0, 5), -1, {later}},
+      {"the next week", at(2026, 12, 22, 8, 0, 5), -1, {}},
+      {"a clock a year ahead", at(2027, 12, 14, 8, 1, 5), 60, {dayBefore, later}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem files;
+    writeSaveFile(files, {{0, MailSetting::Enabled, {930}}}, at(2026, 12, 14, 7, 0));
+    saveMarks(files, {twoDaysBefore, dayBefore, later});
+    FlakyServer server;
+    ManualClock clock(at(2026, 12, 14, 8, 0, 5));
+    clock.setTicks(uint64_t(1) << 40);
+    {
+      RetryProgram program(files, clock, server, logPath);
+      program.run(true);
+      // The start-up's own save: the day before the 14th is kept.
+      EXPECT_EQ(program.store.marks().all(),
+                (std::vector<OccurrenceMarks::Mark>{dayBefore, later}));
+      clock.set(c.now);
+      clock.setTicks((uint64_t(1) << 40) +
+                     uint64_t(c.tick >= 0 ? c.tick
+                                          : RetryPlan::minutesOf(c.now) -
+                                                RetryPlan::minutesOf(at(2026, 12, 14, 8, 0))) *
+                         (c.tick >= 0 ? 1000u : 60000u));
+      program.run(false);
+    }
+    Program reloaded(files, clock, server);
+    EXPECT_EQ(reloaded.store.marks().all(), c.kept);
+    std::remove(logPath);
+  }
 }
 
 }  // namespace
