@@ -27,6 +27,11 @@ class RetryQueue {
       : store_(store), log_(log), failures_(failures) {}
 
   void load(const std::vector<JournalRetry>& retries) { retries_ = retries; }
+  // A mail that waits for the run out to come home (a send ahead of its
+  // time): it goes in the next run, and the journal keeps it until then.
+  void waitForNextRun(const DueMail& mail, const LocalTime& now) {
+    retries_.push_back(retryOf(mail, now));
+  }
   const std::vector<JournalRetry>& pending() const { return retries_; }
 
   // Puts the retries due by `now` first in `mails` (the run being planned);

@@ -11,6 +11,7 @@
 #include "schedule/BusinessCalendar.h"
 #include "schedule/DateText.h"
 #include "schedule/RetryPlan.h"
+#include "schedule/SendDays.h"
 #include "settings/MailSetting.h"
 #include "settings/OccurrenceMarks.h"
 #include "settings/SettingsStore.h"
@@ -26,6 +27,7 @@ Scheduler::Scheduler(const Clock& clock, SettingsStore& store, MailWorker& worke
 
 int Scheduler::checkSchedule(bool startUp) {
   if (run_.blocked()) return 0;
+  earlyWaiting_ = false;
   const LocalTime now = clock_.now();
   failures_.clear();
   log_.write(9, "timer start");
@@ -216,7 +218,74 @@ void Scheduler::runFinished(SendJob& job) {
   retries_.waitBehind(deferred, backOff, now);
   if (!settled.empty() && job.journal) job.journal->settle(settled, retries_.pending());
   run_.cameHome();
-  if (run_.resumeWaiting()) checkSchedule(false);
+  if (run_.resumeWaiting() || earlyWaiting_) checkSchedule(false);
+}
+
+int Scheduler::sendEarly(int slot, const LocalTime& due, const char** error) {
+  *error = nullptr;
+  const MailSetting* setting = store_.snapshotSlot(slot);
+  LocalTime day = ScheduleCalendar::withWeekday(due);
+  day.second = 0;
+  day.milliseconds = 0;
+  const int32_t date = day.year * 10000 + day.month * 100 + day.day;
+  const int32_t time = day.hour * 100 + day.minute;
+  int timeIndex = -1;
+  if (setting && setting->isEnabled() && ScheduleCalendar::isValidTime(day) &&
+      SendDays::sendsOn(day, *setting, BusinessCalendar(store_.businessDays()))) {
+    for (int j = 0; j < 12 && timeIndex < 0; ++j)
+      if ((setting->timeMask & (1u << j)) && setting->sendTimes[j] == time) timeIndex = j;
+  }
+  if (timeIndex < 0) {
+    *error = NotPlannedText;
+    return -1;
+  }
+  // Its own minute belongs to the runs: they may have sent it already.
+  const LocalTime now = clock_.now();
+  const LocalTime& lastCheck = store_.profile().lastCheck;
+  if (!ScheduleCalendar::isValidTime(now) ||
+      RetryPlan::minutesOf(day) <= RetryPlan::minutesOf(now) ||
+      (ScheduleCalendar::isValidTime(lastCheck) && dayMinutes(day) <= dayMinutes(lastCheck)) ||
+      (guard_.haveExamined() && dayMinutes(day) <= dayMinutes(guard_.examined()))) {
+    *error = PastText;
+    return -1;
+  }
+  const OccurrenceMarks before = store_.marks();
+  const OccurrenceMarks::Mark* mark = before.find(slot, date, time);
+  if (mark && mark->kind == OccurrenceMarks::SentEarly) {
+    *error = AlreadySentText;
+    return -1;
+  }
+  // Marked and saved before it goes: a crash after the send must not let it
+  // go again at its time.
+  OccurrenceMarks marks = before;
+  marks.set({slot, date, time, OccurrenceMarks::SentEarly});
+  store_.setMarks(marks);
+  if (saveQuietly(error) != 0) {
+    store_.setMarks(before);
+    log_.write(1, "send early failed [%s]", *error);
+    return -1;
+  }
+  lastCheckChanged_ = false;
+
+  char reason[128];
+  DueScan::reasonLine(reason, day, slot, timeIndex);
+  log_.write(1, "send early: %s", DueScan::occurrenceOf(reason));
+  DueMail mail;
+  mail.setting = setting->clone();
+  mail.reason = reason;
+  mail.due = day;
+  mail.slot = slot;
+  mail.timeIndex = timeIndex;
+  if (run_.blocked()) {
+    retries_.waitForNextRun(mail, now);
+    if (journal_) journal_->settle({}, retries_.pending());
+    earlyWaiting_ = true;
+    return 0;
+  }
+  failures_.clear();
+  run_.planned().mails.push_back(std::move(mail));
+  handOverPlanned();
+  return 0;
 }
 
 void Scheduler::suspend() { run_.suspend(clock_.now()); }

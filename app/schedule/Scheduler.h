@@ -42,6 +42,10 @@ class Scheduler {
   // What the failure notice says of an occurrence later than its setting's
   // limit, which is never sent.
   static constexpr const char* LateText = "遅れたため送信しませんでした";
+  // Why sendEarly sent nothing, besides a failed save (the store's words).
+  static constexpr const char* NotPlannedText = "この日時に送信する予定はありません";
+  static constexpr const char* PastText = "送信時刻を過ぎています";
+  static constexpr const char* AlreadySentText = "すでに送信しました";
 
   Scheduler(const Clock& clock, SettingsStore& store, MailWorker& worker, ActivityLog& log);
   Scheduler(const Scheduler&) = delete;
@@ -114,6 +118,18 @@ class Scheduler {
   // for a run to come home starts nothing.
   void endRuns() { run_.end(); }
 
+  // Sends one occurrence ahead of its time (今すぐ送信): the occurrence of
+  // the saved setting in `slot` at `due` (its date, hour and minute, as a
+  // mark names it: the day it goes on). It is marked sent early and the save
+  // file saved first, quietly, so that it never goes at its time, also after
+  // a restart; then it goes as a run of its own, through the journal, told
+  // and retried as any other. While a run is out (or the machine sleeps) it
+  // waits for the next run, kept in the journal among the retries. 0; or -1
+  // with *error saying why and nothing sent: no such occurrence (not
+  // planned), its minute reached or examined already (past), already sent
+  // early, or the save failed. One skipped may be sent early.
+  int sendEarly(int slot, const LocalTime& due, const char** error);
+
   // Adds, in slot order, every occurrence on `date` whose time lies in
   // (lower, upper], or [lower, upper] with LowerInclusive (both in
   // dayMinutes), to the mails of the run being planned.
@@ -154,5 +170,6 @@ class Scheduler {
   bool saveFailureTold_ = false;
   bool journalFailureTold_ = false;
   bool lastCheckChanged_ = false;
-  bool rewinding_ = false;  // keepCutShortForNextStart's save
+  bool rewinding_ = false;     // keepCutShortForNextStart's save
+  bool earlyWaiting_ = false;  // a send ahead of its time waits for the run out
 };

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "delivery/Journal.h"
+#include "delivery/MailContent.h"
 #include "delivery/MailDispatcher.h"
 #include "delivery/MailSender.h"
 #include "delivery/RunJournal.h"
@@ -559,11 +560,15 @@ class FlakyServer : public MailSender {
     return answer_ == 1 ? FailureClass::Passing : FailureClass::Lasting;
   }
   std::string lastToldReason() const override { return answer_ ? "told" : ""; }
+  void setContent(const MailContent* content) override {
+    if (content) subjects.push_back(content->subject);
+  }
 
   std::map<int, std::vector<int>> script;
   std::function<void()> during;  // called within each attempt
   std::vector<int> delivered;
   std::vector<std::string> reasons;
+  std::vector<std::string> subjects;  // each attempt's, dates filled in
 
  private:
   int answer_ = 0;
@@ -1026,6 +1031,199 @@ TEST(Marks, TheSaveOfTheLastCheckPrunesMarksOfDaysGone) {
     EXPECT_EQ(reloaded.store.marks().all(), c.kept);
     std::remove(logPath);
   }
+}
+
+// 今すぐ送信: the occurrence goes at once as a run of its own, with the dates
+// of its day in the subject, and never again at its time: not while the
+// program runs on, not after a restart that catches its minute up.
+TEST(SendEarly, GoesAtOnceAndNeverAtItsTime) {
+  const char* const logPath = "SendEarly_once.log";
+  for (const bool restart : {false, true}) {
+    SCOPED_TRACE(restart ? "restarted" : "running on");
+    MemoryFileSystem files;
+    writeSaveFile(files, {{0, kUnsent, {930, 1700}}, {1, kUnsent, {930}}}, at(2026, 12, 14, 7, 59));
+    FlakyServer server;
+    ManualClock clock(at(2026, 12, 14, 8, 0, 5));
+    {
+      RetryProgram program(files, clock, server, logPath);
+      std::strcpy(program.store.slot(0)->subject, "{m/d hh:nn}の連絡");
+      ASSERT_EQ(program.store.saveAll(), 0);
+      program.run(true);
+      const char* error = "unset";
+      ASSERT_EQ(program.scheduler->sendEarly(0, at(2026, 12, 14, 9, 30), &error), 0);
+      EXPECT_EQ(error, nullptr);
+      EXPECT_EQ(server.reasons, std::vector<std::string>{sendLine("2026/12/14 09:30", 1, 0)});
+      EXPECT_EQ(server.subjects, std::vector<std::string>{"12/14 09:30の連絡"});
+      EXPECT_TRUE(program.scheduler->lastRunFailures().entries().empty());
+      if (!restart) everyMinute(program, clock, at(2026, 12, 14, 8, 1), 120);
+    }
+    if (restart) {
+      clock.set(at(2026, 12, 14, 10, 0, 5));
+      RetryProgram program(files, clock, server, logPath);
+      program.run(true);
+    }
+    EXPECT_EQ(server.reasons, (std::vector<std::string>{sendLine("2026/12/14 09:30", 1, 0),
+                                                        sendLine("2026/12/14 09:30", 2, 0)}));
+    const std::string log = readAll(logPath);
+    EXPECT_EQ(countOf(log, "send early: 2026/12/14 09:30: i=1,j=0"), 1u);
+    EXPECT_EQ(countOf(log, "skipped as sent early: 2026/12/14 09:30: i=1,j=0"), 1u);
+    std::remove(logPath);
+  }
+}
+
+// What is no occurrence still to come, or cannot be marked first, is not
+// sent, with why; the occurrence then goes at its time as ever. A skipped
+// one may still go early.
+TEST(SendEarly, RefusesWhatIsNoOccurrenceToComeOrCannotBeMarked) {
+  const char* const logPath = "SendEarly_refused.log";
+  const struct {
+    const char* name;
+    int slot;
+    LocalTime due;
+    std::function<void(Program&, MemoryFileSystem&)> before;
+    const char* error;
+  } cases[] = {
+      {"no send time then", 0, at(2026, 12, 14, 9, 31), nullptr, Scheduler::NotPlannedText},
+      {"a setting disabled", 2, at(2026, 12, 14, 9, 30), nullptr, Scheduler::NotPlannedText},
+      {"a day it does not send", 1, at(2026, 12, 19, 9, 30), nullptr, Scheduler::NotPlannedText},
+      {"no slot", 20, at(2026, 12, 14, 9, 30), nullptr, Scheduler::NotPlannedText},
+      {"its own minute", 0, at(2026, 12, 14, 8, 0), nullptr, Scheduler::PastText},
+      {"an earlier one", 0, at(2026, 12, 13, 9, 30), nullptr, Scheduler::PastText},
+      {"sent early already", 0, at(2026, 12, 14, 9, 30),
+       [](Program& program, MemoryFileSystem&) {
+         const char* error = nullptr;
+         ASSERT_EQ(program.scheduler->sendEarly(0, at(2026, 12, 14, 9, 30), &error), 0);
+       },
+       Scheduler::AlreadySentText},
+      {"the save file cannot be written", 0, at(2026, 12, 14, 9, 30),
+       [](Program&, MemoryFileSystem& files) { files.failOpenForWrite = true; },
+       "ファイルオープン中にエラーが発生しました"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem files;
+    // Slot 1 sends on weekdays only; 2026/12/19 is a Saturday.
+    writeSaveFile(files,
+                  {{0, MailSetting::Enabled, {800, 930}},
+                   {1, MailSetting::Enabled, {930}, 0, 0, 0x3E},
+                   {2, 0, {930}}},
+                  at(2026, 12, 14, 7, 59));
+    FlakyServer server;
+    ManualClock clock(at(2026, 12, 14, 8, 0, 5));
+    RetryProgram program(files, clock, server, logPath);
+    program.run(false);
+    ASSERT_EQ(server.reasons.size(), 1u);
+    if (c.before) c.before(program, files);
+    const size_t sentBefore = server.reasons.size();
+    const OccurrenceMarks marksBefore = program.store.marks();
+    const char* error = nullptr;
+    EXPECT_EQ(program.scheduler->sendEarly(c.slot, c.due, &error), -1);
+    EXPECT_STREQ(error, c.error);
+    EXPECT_EQ(server.reasons.size(), sentBefore);
+    EXPECT_TRUE(program.store.marks() == marksBefore);
+    files.failOpenForWrite = false;
+  }
+  std::remove(logPath);
+
+  // Refused for a save that failed: it goes at its time.
+  MemoryFileSystem files;
+  writeSaveFile(files, {{0, MailSetting::Enabled, {930}}}, at(2026, 12, 14, 7, 59));
+  saveMarks(files, {{0, 20261214, 930, OccurrenceMarks::Skipped}});
+  FlakyServer server;
+  ManualClock clock(at(2026, 12, 14, 8, 0, 5));
+  {
+    RetryProgram program(files, clock, server, logPath);
+    program.run(false);
+    const char* error = nullptr;
+    files.failOpenForWrite = true;
+    EXPECT_EQ(program.scheduler->sendEarly(0, at(2026, 12, 14, 9, 30), &error), -1);
+    files.failOpenForWrite = false;
+    // Skipped, then sent early after all.
+    ASSERT_EQ(program.scheduler->sendEarly(0, at(2026, 12, 14, 9, 30), &error), 0);
+    everyMinute(program, clock, at(2026, 12, 14, 8, 1), 120);
+  }
+  EXPECT_EQ(server.reasons, std::vector<std::string>{sendLine("2026/12/14 09:30", 1, 0)});
+  EXPECT_NE(readAll(logPath).find("send early failed [ファイルオープン中にエラーが発生しました]"),
+            std::string::npos);
+  std::remove(logPath);
+}
+
+// Asked for while a run is out, the early send waits behind it and goes as
+// soon as it is home; the journal keeps it meanwhile, so a crash right
+// after the request sends it at the restart, and still never at its time.
+TEST(SendEarly, WaitsBehindARunOutAndSurvivesACrash) {
+  const char* const logPath = "SendEarly_behind.log";
+  for (const bool crash : {false, true}) {
+    SCOPED_TRACE(crash ? "crashed" : "running on");
+    MemoryFileSystem files;
+    writeSaveFile(files, {{0, kUnsent, {930}}, {1, kUnsent, {800}}}, at(2026, 12, 14, 7, 59));
+    FlakyServer server;
+    ManualClock clock(at(2026, 12, 14, 8, 0, 5));
+    std::map<std::string, std::vector<uint8_t>> crashed;
+    {
+      RetryProgram program(files, clock, server, logPath);
+      bool asked = false;
+      server.during = [&] {
+        if (asked) return;
+        asked = true;
+        const char* error = nullptr;
+        ASSERT_TRUE(program.scheduler->runActive());
+        ASSERT_EQ(program.scheduler->sendEarly(0, at(2026, 12, 14, 9, 30), &error), 0);
+        EXPECT_EQ(server.reasons.size(), 1u) << "not within the run out";
+        crashed = files.files;
+      };
+      program.run(false);
+      server.during = nullptr;
+      if (!crash) {
+        EXPECT_EQ(server.reasons, (std::vector<std::string>{sendLine("2026/12/14 08:00", 2, 0),
+                                                            sendLine("2026/12/14 09:30", 1, 0)}));
+        everyMinute(program, clock, at(2026, 12, 14, 8, 1), 120);
+      }
+    }
+    if (crash) {
+      ASSERT_FALSE(crashed.empty());
+      files.files = crashed;
+      server.reasons.clear();
+      clock.set(at(2026, 12, 14, 8, 5, 5));
+      RetryProgram program(files, clock, server, logPath);
+      program.run(true);
+      everyMinute(program, clock, at(2026, 12, 14, 8, 6), 120);
+      // The early send waits among the retries, which go first; then the
+      // rest of the run the crash cut off.
+      EXPECT_EQ(server.reasons, (std::vector<std::string>{sendLine("2026/12/14 09:30", 1, 0),
+                                                          sendLine("2026/12/14 08:00", 2, 0)}));
+    } else {
+      EXPECT_EQ(server.reasons, (std::vector<std::string>{sendLine("2026/12/14 08:00", 2, 0),
+                                                          sendLine("2026/12/14 09:30", 1, 0)}));
+    }
+    std::remove(logPath);
+  }
+}
+
+// An early send that fails for a passing reason is told and tried again
+// like any mail; neither it nor its retries come back at its time.
+TEST(SendEarly, AFailureIsToldAndRetried) {
+  const char* const logPath = "SendEarly_retry.log";
+  MemoryFileSystem files;
+  writeSaveFile(files, {{0, MailSetting::Enabled, {930}}}, at(2026, 12, 14, 7, 59), 1);
+  FlakyServer server;
+  server.script[0] = {1, 0};
+  ManualClock clock(at(2026, 12, 14, 8, 0, 5));
+  {
+    RetryProgram program(files, clock, server, logPath);
+    program.run(false);
+    const char* error = nullptr;
+    ASSERT_EQ(program.scheduler->sendEarly(0, at(2026, 12, 14, 9, 30), &error), 0);
+    std::vector<std::string> told;
+    for (const SendFailureList::Entry& e : program.scheduler->lastRunFailures().entries())
+      told.push_back(e.reason);
+    EXPECT_EQ(told, std::vector<std::string>{"told（08:01 に再試行）"});
+    everyMinute(program, clock, at(2026, 12, 14, 8, 1), 120);
+  }
+  EXPECT_EQ(server.reasons, (std::vector<std::string>{sendLine("2026/12/14 09:30", 1, 0),
+                                                      resendLine("2026/12/14 09:30", 1, 0, 2)}));
+  EXPECT_EQ(server.delivered, std::vector<int>{0});
+  std::remove(logPath);
 }
 
 }  // namespace
