@@ -223,6 +223,13 @@ void Scheduler::runFinished(SendJob& job) {
 
 int Scheduler::sendEarly(int slot, const LocalTime& due, const char** error) {
   *error = nullptr;
+  // As a run starts: the latest run's failures are home already, and before
+  // the first run the journal is read first, or this hand-over would write
+  // over what it holds.
+  if (!run_.blocked()) {
+    failures_.clear();
+    if (!journalRead_) resumeFromJournal();
+  }
   const MailSetting* setting = store_.snapshotSlot(slot);
   LocalTime day = ScheduleCalendar::withWeekday(due);
   day.second = 0;
@@ -266,6 +273,7 @@ int Scheduler::sendEarly(int slot, const LocalTime& due, const char** error) {
     return -1;
   }
   lastCheckChanged_ = false;
+  saveFailureTold_ = false;
 
   char reason[128];
   DueScan::reasonLine(reason, day, slot, timeIndex);
@@ -282,7 +290,6 @@ int Scheduler::sendEarly(int slot, const LocalTime& due, const char** error) {
     earlyWaiting_ = true;
     return 0;
   }
-  failures_.clear();
   run_.planned().mails.push_back(std::move(mail));
   handOverPlanned();
   return 0;

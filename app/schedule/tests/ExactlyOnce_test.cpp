@@ -1200,6 +1200,34 @@ TEST(SendEarly, WaitsBehindARunOutAndSurvivesACrash) {
   }
 }
 
+// Asked for before the first run after a start, the early send leaves what
+// the journal holds (a pending retry) to go as it would have.
+TEST(SendEarly, BeforeTheFirstRunKeepsWhatTheJournalHolds) {
+  const char* const logPath = "SendEarly_first.log";
+  MemoryFileSystem files;
+  writeSaveFile(files, {{0, MailSetting::Enabled, {930}}, {1, MailSetting::Enabled, {1000}}},
+                at(2026, 12, 14, 9, 29), 1);
+  FlakyServer server;
+  server.script[0] = {1, 0};
+  ManualClock clock(at(2026, 12, 14, 9, 30, 5));
+  {
+    RetryProgram program(files, clock, server, logPath);
+    program.run(false);
+  }
+  clock.set(at(2026, 12, 14, 9, 30, 40));
+  {
+    RetryProgram program(files, clock, server, logPath);
+    const char* error = nullptr;
+    ASSERT_EQ(program.scheduler->sendEarly(1, at(2026, 12, 14, 10, 0), &error), 0);
+    program.run(true);
+    everyMinute(program, clock, at(2026, 12, 14, 9, 31), 60);
+  }
+  EXPECT_EQ(server.reasons, (std::vector<std::string>{sendLine("2026/12/14 09:30", 1, 0),
+                                                      sendLine("2026/12/14 10:00", 2, 0),
+                                                      resendLine("2026/12/14 09:30", 1, 0, 2)}));
+  std::remove(logPath);
+}
+
 // An early send that fails for a passing reason is told and tried again
 // like any mail; neither it nor its retries come back at its time.
 TEST(SendEarly, AFailureIsToldAndRetried) {
