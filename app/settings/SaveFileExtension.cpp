@@ -143,6 +143,12 @@ std::vector<uint8_t> SaveFileExtension::encode() const {
     const std::vector<uint8_t> bytes = markList(marks, index);
     if (!bytes.empty()) putSettingEntry(entries, MarksTag, index, bytes);
   }
+  if (planWindow.width != 0 || planWindow.height != 0) {
+    std::vector<uint8_t> bytes;
+    put32(bytes, static_cast<uint32_t>(planWindow.width));
+    put32(bytes, static_cast<uint32_t>(planWindow.height));
+    putEntry(entries, PlanWindowTag, bytes);
+  }
   entries.insert(entries.end(), otherEntries.begin(), otherEntries.end());
   if (entries.empty()) return {};
 
@@ -178,9 +184,10 @@ const char* SaveFileExtension::decode(const uint8_t* data, size_t size, SaveFile
     if (entryLength > static_cast<size_t>(end - p) - EntryHeaderSize) return "bad length";
     if (scope != ProgramWide && scope >= ScopeCount) return "bad scope";
     const uint8_t* body = p + EntryHeaderSize;
-    const bool calendar = tag >= DaysOffTag && tag <= CompanyHolidaysTag;
-    if (calendar) {
-      // A calendar entry is program-wide and comes once.
+    const bool programWide =
+        (tag >= DaysOffTag && tag <= CompanyHolidaysTag) || tag == PlanWindowTag;
+    if (programWide) {
+      // Such an entry comes once.
       if (scope != ProgramWide || (seen & 1u << tag) != 0) return "bad entry";
       seen |= 1u << tag;
     }
@@ -221,6 +228,11 @@ const char* SaveFileExtension::decode(const uint8_t* data, size_t size, SaveFile
         marksSeen |= 1u << scope;
         break;
       }
+      case PlanWindowTag:
+        if (entryLength != 8) return "bad entry";
+        read.planWindow.width = static_cast<int32_t>(get32(body));
+        read.planWindow.height = static_cast<int32_t>(get32(body + 4));
+        break;
       default: read.otherEntries.insert(read.otherEntries.end(), p, body + entryLength); break;
     }
     p = body + entryLength;
@@ -231,5 +243,6 @@ const char* SaveFileExtension::decode(const uint8_t* data, size_t size, SaveFile
 
 bool SaveFileExtension::operator==(const SaveFileExtension& other) const {
   return businessDays == other.businessDays && attachments == other.attachments &&
-         marks == other.marks && otherEntries == other.otherEntries;
+         marks == other.marks && planWindow == other.planWindow &&
+         otherEntries == other.otherEntries;
 }

@@ -44,6 +44,9 @@
 //     time (4, hhmm, a time of day), the kind (4: 1 skipped, 2 sent early);
 //     at least one, each occurrence once, in any order (written in date and
 //     time order)
+// And program-wide again:
+//   7 PlanWindow: the send plan window's size as the user left it, width
+//     and height (4 + 4) in pixels at 96 DPI; left out while never resized
 class SaveFileExtension {
  public:
   static constexpr uint16_t Version = 1;
@@ -59,6 +62,7 @@ class SaveFileExtension {
     CompanyHolidaysTag = 4,
     AttachmentsTag = 5,
     MarksTag = 6,
+    PlanWindowTag = 7,
   };
   static constexpr uint32_t MarkSize = 4 + 4 + 4;
 
@@ -67,6 +71,15 @@ class SaveFileExtension {
   std::array<std::vector<std::string>, ScopeCount> attachments;
   // The occurrences skipped or sent early, each under its setting's index.
   OccurrenceMarks marks;
+  // The send plan window's size at 96 DPI; 0 x 0 for its default.
+  struct WindowSize {
+    int32_t width = 0;
+    int32_t height = 0;
+    bool operator==(const WindowSize& other) const {
+      return width == other.width && height == other.height;
+    }
+  };
+  WindowSize planWindow;
   // Whole entries (tag, scope, length, bytes) of tags unknown here, in the
   // order read.
   std::vector<uint8_t> otherEntries;

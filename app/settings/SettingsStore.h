@@ -76,6 +76,11 @@ class SettingsStore {
   // here drops old ones; the scheduler prunes them before it saves.
   const OccurrenceMarks& marks() const { return extension_.marks; }
   void setMarks(const OccurrenceMarks& marks) { extension_.marks = marks; }
+  // The send plan window's size as the user left it (96 DPI), the same way.
+  const SaveFileExtension::WindowSize& planWindowSize() const { return extension_.planWindow; }
+  void setPlanWindowSize(const SaveFileExtension::WindowSize& size) {
+    extension_.planWindow = size;
+  }
 
   Profile& profile() { return profile_; }
   const Profile& profile() const { return profile_; }

@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
   }
   const std::string folder = argv[1];
 
-  std::vector<SaveFileExtension> seeds(7);
+  std::vector<SaveFileExtension> seeds(8);
   // Days off only.
   seeds[0].businessDays.saturday = false;
   seeds[0].businessDays.yearEnd = true;
@@ -39,6 +39,9 @@ int main(int argc, char** argv) {
   seeds[6].marks.set({3, 20270105, 930, OccurrenceMarks::Skipped});
   seeds[6].marks.set({3, 20270106, 2359, OccurrenceMarks::SentEarly});
   seeds[6].marks.set({19, 20261231, 0, OccurrenceMarks::SentEarly});
+  // The plan window's size beside the days off.
+  seeds[7].businessDays.sunday = false;
+  seeds[7].planWindow = {880, 540};
 
   for (size_t k = 0; k < seeds.size(); ++k) {
     const std::vector<uint8_t> bytes = seeds[k].encode();

@@ -226,6 +226,41 @@ TEST(SaveFileExtension, RejectsDamagedMarks) {
   }
 }
 
+// The plan window's size alone makes a section, after the marks; its
+// values come back as stored.
+TEST(SaveFileExtension, PlanWindowSizeIsOneProgramWideEntry) {
+  SaveFileExtension extension;
+  extension.planWindow = {880, 540};
+  extension.marks.set({3, 20270105, 930, OccurrenceMarks::Skipped});
+  Bytes bytes = extension.encode();
+  EXPECT_EQ(bytes,
+            section(entry(6, 3, mark(20270105, 930, 1)) + entry(7, Wide, words({880, 540}))));
+  EXPECT_TRUE(decoded(bytes) == extension);
+
+  extension.marks = OccurrenceMarks();
+  extension.planWindow = {-1, 0x7FFFFFFF};
+  bytes = extension.encode();
+  EXPECT_EQ(bytes, section(entry(7, Wide, words({0xFFFFFFFF, 0x7FFFFFFF}))));
+  EXPECT_TRUE(decoded(bytes) == extension);
+
+  const Bytes size = words({880, 540});
+  const struct {
+    const char* what;
+    Bytes bytes;
+  } damaged[] = {
+      {"a setting's", section(entry(7, 4, size))},
+      {"twice", section(entry(7, Wide, size) + entry(7, Wide, size))},
+      {"width only", section(entry(7, Wide, words({880})))},
+      {"a byte more", section(entry(7, Wide, size + Bytes{0}))},
+  };
+  for (const auto& c : damaged) {
+    SaveFileExtension out;
+    EXPECT_STREQ(SaveFileExtension::decode(c.bytes.data(), c.bytes.size(), out), "bad entry")
+        << c.what;
+    EXPECT_TRUE(out.planWindow == SaveFileExtension::WindowSize()) << c.what;
+  }
+}
+
 // Dates that name no day and ranges the wrong way round stay as entered.
 TEST(SaveFileExtension, OddDatesAndLongListsComeBackAsStored) {
   SaveFileExtension extension;

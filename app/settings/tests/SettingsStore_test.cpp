@@ -915,3 +915,29 @@ TEST_F(SettingsStoreTest, ANewListDropsTheMarksWhenItIsSaved) {
   EXPECT_TRUE(reloaded.marks().empty());
   EXPECT_TRUE(boxes.shown.empty());
 }
+
+// The plan window's size is the program's, not the list's: both saves write
+// it, a saved new list keeps it, and it comes back with the next load.
+TEST_F(SettingsStoreTest, PlanWindowSizeOutlivesANewList) {
+  const std::vector<uint8_t> old = saveFile(20, 20);
+  const SaveFileExtension::WindowSize size{900, 610};
+  for (const auto& s : Saves) {
+    ASSERT_EQ(load(old), 0);
+    EXPECT_TRUE(store.planWindowSize() == SaveFileExtension::WindowSize());
+    store.setPlanWindowSize(size);
+    EXPECT_FALSE(store.modified());
+    ASSERT_EQ((store.*s.save)(), 0) << s.name;
+    const std::vector<uint8_t>& saved = files.files[SavePath];
+    EXPECT_TRUE(std::equal(old.begin(), old.end(), saved.begin())) << s.name;
+    EXPECT_TRUE(extensionOf(saved, old.size()).planWindow == size) << s.name;
+
+    store.fillDefaultSlots();
+    ASSERT_EQ(store.saveAll(), 0) << s.name;
+    SettingsStore reloaded(files, boxes, log);
+    reloaded.setSaveFilePath(SavePath);
+    auto in = reloaded.openSaveFileForRead();
+    ASSERT_EQ(reloaded.loadSaveFile(*in), 0) << s.name;
+    EXPECT_TRUE(reloaded.planWindowSize() == size) << s.name;
+  }
+  EXPECT_TRUE(boxes.shown.empty());
+}

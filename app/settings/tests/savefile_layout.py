@@ -39,6 +39,8 @@ DAYS_OFF, EXTRA, NOT_HOLIDAYS, COMPANY = 1, 2, 3, 4
 # A setting's occurrences skipped (kind 1) or sent early (2), under its
 # index: date, time (hhmm) and kind, four bytes each, per mark.
 MARKS = 6
+# The send plan window's size at 96 DPI, program-wide: width, height (4 + 4).
+PLAN_WINDOW = 7
 DEFAULT_DAYS_OFF = 0x7
 LIMITS = {"body": 3072, "to": 256, "cc": 256, "extraText": 256}
 STRINGS = ["body", "to", "cc", "extraText"]
@@ -200,6 +202,7 @@ def check_extension(header):
                                                                         (20271120, 20271120)])
     marks = (ext_entry(MARKS, 3, struct.pack("<iiIiiI", 20271231, 930, 1, 20280101, 0, 2)) +
              ext_entry(MARKS, 19, struct.pack("<iiI", 20270105, 2359, 1)))
+    marks += ext_entry(PLAN_WINDOW, PROGRAM_WIDE, struct.pack("<ii", 880, 540))
     with open("layout_in.dat", "wb") as f:
         f.write(records + ext_section(calendar + marks + later))
     lines = run("dump", "layout_in.dat")
@@ -207,6 +210,7 @@ def check_extension(header):
     assert lines[24] == ("calendar 0 1 1 1 extra 20270503 20271231 not 20300101 "
                          "company 20270810-20270816 20271120-20271120"), lines[24]
     assert lines[25] == "marks 3:20271231:930:1 3:20280101:0:2 19:20270105:2359:1", lines[25]
+    assert lines[26] == "planwindow 880 540", lines[26]
     assert not [line for line in lines if line.startswith("box")], lines
 
     # Saved again: the records as they were, then the same section, the
@@ -283,6 +287,7 @@ def main():
     # and nothing told.
     assert lines[24] == "calendar 1 1 1 0 extra not company", lines[24]
     assert lines[25] == "marks", lines[25]
+    assert lines[26] == "planwindow 0 0", lines[26]
     assert not [line for line in lines if line.startswith("box")], lines
 
     # Writing: the header as loaded (its count now twenty, as many as

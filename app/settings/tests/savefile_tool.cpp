@@ -5,7 +5,8 @@
 //   savefile_tool saveprofile <file> <n> load <file>, set checkInterval n, saveProfile
 // After the twenty slots, dump prints the calendar: "calendar" and the
 // days-off flags, then the dates after "extra", "not" and "company"; then
-// "marks" and each mark as slot:date:time:kind.
+// "marks" and each mark as slot:date:time:kind; then "planwindow", width
+// and height.
 #include "platform/ActivityLog.h"
 #include "platform/RealFileSystem.h"
 #include "platform/SystemClock.h"
@@ -73,7 +74,7 @@ void dump(const SettingsStore& store) {
   std::printf("\nmarks");
   for (const OccurrenceMarks::Mark& mark : store.marks().all())
     std::printf(" %d:%d:%d:%d", mark.slot, mark.date, mark.time, mark.kind);
-  std::printf("\n");
+  std::printf("\nplanwindow %d %d\n", store.planWindowSize().width, store.planWindowSize().height);
 }
 
 int load(SettingsStore& store, const char* path) {
