@@ -91,6 +91,7 @@ int runApplication(QorWindow* owner, HINSTANCE instance) {
   UpdateWindow(window->getHwnd());
   MSG message;
   while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+    if (window->handleDialogMessage(message)) continue;
     TranslateMessage(&message);
     DispatchMessageA(&message);
   }

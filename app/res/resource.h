@@ -88,8 +88,19 @@
 #define IDC_VERSION_COPYRIGHT 2116
 #define IDC_VERSION_LINK 2117
 
-// Menu bar, ツール: the next send of every setting.
+// Menu bar, ツール, and the tray menu: the 送信予定 window.
 #define IDM_SEND_PLAN 1272
+
+// The 送信予定 window (SendPlanWindow); its 閉じる is IDCANCEL, so Esc closes.
+#define IDC_PLAN_CALENDAR 1500
+#define IDC_PLAN_SPAN 1501  // 次の30日間: no day chosen
+#define IDC_PLAN_HEADING 1502
+#define IDC_PLAN_LIST 1503
+#define IDC_PLAN_NEVER_LABEL 1504
+#define IDC_PLAN_NEVER 1505
+#define IDC_PLAN_SKIP 1506
+#define IDC_PLAN_UNDO 1507
+#define IDC_PLAN_SEND_NOW 1508
 
 // Start with Windows: a check item of the tools menu and the tray menu.
 #define IDM_AUTOSTART 1280

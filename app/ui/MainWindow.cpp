@@ -29,6 +29,7 @@
 #include "ui/BusinessDaysDialog.h"
 #include "ui/FilePicker.h"
 #include "ui/SendFailureNotifier.h"
+#include "ui/SendPlanWindow.h"
 #include "ui/ServerSettingsDialog.h"
 #include "ui/ShellLauncher.h"
 #include "ui/TrayIcon.h"
@@ -282,7 +283,12 @@ LRESULT MainWindow::powerBroadcast(WPARAM event) {
   return TRUE;
 }
 
-void MainWindow::refreshTip() { failureNotifier_->setNextSendTip(sendPlan_->refresh()); }
+void MainWindow::refreshTip() {
+  refreshNextSendTip();
+  if (planWindow_) planWindow_->refresh();
+}
+
+void MainWindow::refreshNextSendTip() { failureNotifier_->setNextSendTip(sendPlan_->refresh()); }
 
 int MainWindow::unseenFailures() const { return failureNotifier_->unseenFailures(); }
 
@@ -393,7 +399,26 @@ void MainWindow::saveCommand() {
   if (saveFromForm(false)) sendPlan_->warnIfNeverSends(getHwnd(), currentIndex);
 }
 
-void MainWindow::sendPlanCommand() { sendPlan_->showList(getHwnd()); }
+void MainWindow::sendPlanCommand() {
+  if (planWindow_ && planWindow_->isOpen()) {
+    TrayIcon::bringToFront(planWindow_->hwnd());
+    return;
+  }
+  HINSTANCE module = reinterpret_cast<HINSTANCE>(getWindowLong(GWLP_HINSTANCE));
+  // A window closed earlier is replaced here, never from its own messages.
+  planWindow_.reset(new SendPlanWindow(module, getHwnd(), store_, sending_.scheduler(),
+                                       services_.clock, services_.messageBoxes, log_,
+                                       [this] { refreshNextSendTip(); }));
+  planWindow_->open();
+}
+
+SendPlanWindow* MainWindow::planWindow() const {
+  return planWindow_ && planWindow_->isOpen() ? planWindow_.get() : nullptr;
+}
+
+bool MainWindow::handleDialogMessage(MSG& message) {
+  return planWindow_ && planWindow_->handleDialogMessage(message);
+}
 
 void MainWindow::cancelCommand() {
   setVisible(SW_HIDE);
@@ -604,7 +629,10 @@ LRESULT MainWindow::wm_timer(HWND hwnd, WPARAM wParam, LPARAM lParam) {
   } else if (wParam != IDT_SCHEDULE) {
     return callWndPrc(hwnd, WM_TIMER, wParam, lParam);
   }
-  return checkSchedule(false);
+  checkSchedule(false);
+  // A new day, or a send listed there whose minute came.
+  if (planWindow_) planWindow_->refreshIfStale();
+  return 0;
 }
 
 void MainWindow::runMenuCommand(int id) {

@@ -24,6 +24,7 @@
 class Autostart;
 class Scheduler;
 class SendFailureNotifier;
+class SendPlanWindow;
 struct SendJob;
 
 // Posted by the worker when a job came home; the job waits in a queue.
@@ -75,7 +76,13 @@ class MainWindow : public QorTasktrayOwner, public SettingsDialogHost {
   void autostartCommand();
   // Ticks the autostart item of a menu about to open as the registry says.
   void showAutostartState(HMENU menu);
+  // Opens the 送信予定 window, or brings the open one to the front.
   void sendPlanCommand();
+  // The open 送信予定 window, or null.
+  SendPlanWindow* planWindow() const;
+  // Tab, Enter and Esc of the 送信予定 window, for the message loop; true
+  // when the message was handled.
+  bool handleDialogMessage(MSG& message);
   // The 休日 dialog; the next send is worked out again after OK.
   void businessDaysCommand();
 
@@ -131,9 +138,10 @@ class MainWindow : public QorTasktrayOwner, public SettingsDialogHost {
   // A disabled setting is kept as typed; an enabled one must pass both checks.
   bool formPassesChecks();
   void refreshAllNames();
-  // The wake-up for the next send and the tray tip: the next send, or the
-  // failures not yet seen.
+  // The wake-up for the next send and the tray tip (the next send, or the
+  // failures not yet seen), and the 送信予定 window when it is open.
   void refreshTip();
+  void refreshNextSendTip();
   HMENU createMenuBar();
   // The window moved to another DPI: new fonts for the form, new icons.
   void applyDpi(int dpi);
@@ -154,6 +162,9 @@ class MainWindow : public QorTasktrayOwner, public SettingsDialogHost {
   std::unique_ptr<Autostart> autostart_;
   std::unique_ptr<SendPlanPresenter> sendPlan_;
   std::unique_ptr<SendFailureNotifier> failureNotifier_;
+  // Goes before the store and the scheduler it works on; its size is saved
+  // as it closes.
+  std::unique_ptr<SendPlanWindow> planWindow_;
   // Fonts and icons at the window's DPI; the set before the last change of
   // DPI lives on until the next one, so no control is left holding a
   // deleted font while its WM_SETFONT is still on its way.

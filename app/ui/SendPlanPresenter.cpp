@@ -49,13 +49,6 @@ std::string SendPlanPresenter::refresh() {
   return plan.tipText();
 }
 
-void SendPlanPresenter::showList(HWND owner) {
-  SendPlan plan(store_, clock_.now());
-  if (retries_) plan.addRetries(*retries_);
-  boxes_.show(owner, plan.listText().c_str(), SettingsStore::Caption,
-              MessageBoxes::Ok | MessageBoxes::IconInformation);
-}
-
 void SendPlanPresenter::warnIfNeverSends(HWND owner, int slot) {
   const MailSetting* saved = store_.snapshotSlot(slot);
   if (!saved || !saved->isEnabled()) return;

@@ -1,9 +1,9 @@
 #pragma once
 // What the main window tells and does about the next sends: the tray tip,
-// the list box of the "送信予定" command, the warning after saving a setting
-// that never sends, and timer 1031 that wakes the scheduler in the minute the
-// next mail is due. All of it from the saved settings, as the scheduler sees
-// them.
+// the warning after saving a setting that never sends, and timer 1031 that
+// wakes the scheduler in the minute the next mail is due. All of it from the
+// saved settings, as the scheduler sees them. The 送信予定 window is
+// SendPlanWindow.
 
 #include <windows.h>
 
@@ -43,8 +43,6 @@ class SendPlanPresenter {
   // The scheduler's pending retries (null: none): listed, and woken for.
   void useRetries(const std::vector<JournalRetry>* retries) { retries_ = retries; }
   const Wake& wake() const { return wake_; }
-  // One information box listing every enabled or named setting.
-  void showList(HWND owner);
   // After `slot` was saved: one warning box when it is enabled but will
   // never send.
   void warnIfNeverSends(HWND owner, int slot);

@@ -20,6 +20,14 @@ GetSystemMetricsForDpiFunc systemMetricsForDpi() {
   return func;
 }
 
+typedef UINT(WINAPI* GetDpiForWindowFunc)(HWND window);
+
+GetDpiForWindowFunc dpiForWindow() {
+  static GetDpiForWindowFunc func = reinterpret_cast<GetDpiForWindowFunc>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "GetDpiForWindow")));
+  return func;
+}
+
 }  // namespace
 
 WindowLook::WindowLook(HINSTANCE instance, int dpi)
@@ -42,6 +50,17 @@ int WindowLook::iconSize(int metric, int dpi) {
     if (size > 0) return size;
   }
   return GetSystemMetrics(metric);
+}
+
+int WindowLook::windowDpi(HWND window) {
+  if (GetDpiForWindowFunc func = dpiForWindow()) {
+    const int dpi = int(func(window));
+    if (dpi > 0) return dpi;
+  }
+  HDC screen = GetDC(nullptr);
+  const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 0;
+  if (screen) ReleaseDC(nullptr, screen);
+  return dpi > 0 ? dpi : 96;
 }
 
 HICON WindowLook::loadIcon(HINSTANCE instance, int size) {

@@ -19,6 +19,9 @@ class WindowLook {
   // SM_CXICON) at dpi: GetSystemMetricsForDpi where the system has it, else
   // the system's metric.
   static int iconSize(int metric, int dpi);
+  // The DPI the system draws `window` at: GetDpiForWindow where the system
+  // has it, else the screen's.
+  static int windowDpi(HWND window);
   // The program's icon "IDI_ICON" at size x size, to be destroyed by the
   // caller; null when there is none.
   static HICON loadIcon(HINSTANCE instance, int size);

@@ -1,5 +1,6 @@
-// The next sends as the main window shows them: the "送信予定" box, the tray
-// tip and the warning after saving a setting that never sends.
+// The next sends as the main window tells them: the menu item of the
+// "送信予定" window (SendPlanWindow_test), the tray tip and the warning after
+// saving a setting that never sends.
 
 #include "res/resource.h"
 #include "MainWindowFixture.h"
@@ -19,68 +20,6 @@ class MainWindowSendPlanTest : public MainWindowFixture {
     for (QorCheckBox* box : form().monthBoxes) box->setState(false);
   }
 };
-
-TEST_F(MainWindowSendPlanTest, MenuCommandListsTheSavedSettings) {
-  // 2005/06/01, a Wednesday, 09:00.
-  start([](SettingsStore& store) {
-    store.setSlot(2, validSetting("月なし", "s"));
-    store.slot(2)->monthMask = 0;
-    std::snprintf(store.slot(4)->name, 32, "%s", "休止中");
-    store.setSlot(6, validSetting("終了済み", "s"));
-    store.slot(6)->endDate = 20050531;
-    store.setSlot(9, validSetting("第二月曜", "s"));
-    store.slot(9)->operation = MailSetting::And;
-    store.slot(9)->weekMask = 1u << 1;
-    store.slot(9)->dayMask = 0x7Fu << 7;  // days 8 to 14
-    store.slot(9)->sendTimes[0] = 1705;
-  });
-  // Edits not yet saved do not count.
-  untickMonths();
-  command(IDM_SEND_PLAN);
-  ASSERT_EQ(boxes.shown.size(), 1u);
-  EXPECT_EQ(boxes.shown[0].text,
-            "1. 朝の連絡  次回 2005/06/01(水) 09:30\n"
-            "3. 月なし  送信されません（月が選ばれていません）\n"
-            "5. 休止中  送信されません（無効です）\n"
-            "7. 終了済み  送信されません（有効期間が終わっています）\n"
-            "10. 第二月曜  次回 2005/06/13(月) 17:05");
-  EXPECT_EQ(boxes.shown[0].caption, "Zendrik");
-  EXPECT_EQ(boxes.shown[0].type, Boxes::Ok | Boxes::IconInformation);
-  EXPECT_EQ(boxes.shown[0].owner, window->getHwnd());
-}
-
-// An occurrence the holiday rule moved says from which day and why; a
-// setting whose every day is off says so as other never-sends do.
-TEST_F(MainWindowSendPlanTest, MovedOccurrencesTellTheDayTheyWereDue) {
-  // 2005/06/01, a Wednesday, 09:00; 06/04 and 06/05 are a weekend.
-  start([](SettingsStore& store) {
-    store.slot(0)->flags = 0;
-    store.setSlot(1, validSetting("土曜の報告", "s"));
-    store.slot(1)->dayMask = 1u << 3;  // the 4th
-    store.slot(1)->weekMask = 0;
-    store.slot(1)->holidayRule = MailSetting::HolidayPrevious;
-    store.setSlot(2, validSetting("日曜の報告", "s"));
-    store.slot(2)->dayMask = 1u << 4;  // the 5th
-    store.slot(2)->weekMask = 0;
-    store.slot(2)->holidayRule = MailSetting::HolidayNext;
-    store.setSlot(3, validSetting("土曜だけ", "s"));
-    store.slot(3)->weekMask = 1u << 6;
-    store.slot(3)->holidayRule = MailSetting::HolidaySkip;
-  });
-  command(IDM_SEND_PLAN);
-  ASSERT_EQ(boxes.shown.size(), 1u);
-  EXPECT_EQ(boxes.shown[0].text,
-            "1. 朝の連絡  送信されません（無効です）\n"
-            "2. 土曜の報告  次回 2005/06/03(金) 09:30（6/4 休日のため前の営業日）\n"
-            "3. 日曜の報告  次回 2005/06/06(月) 09:30（6/5 休日のため次の営業日）\n"
-            "4. 土曜だけ  送信されません（当てはまる日がすべて休日です）");
-}
-
-TEST_F(MainWindowSendPlanTest, MenuCommandWithNothingEnabled) {
-  start([](SettingsStore& store) { store.slot(0)->flags = 0; });
-  command(IDM_SEND_PLAN);
-  EXPECT_EQ(shownTexts(), std::vector<std::string>{"有効な設定はありません"});
-}
 
 TEST_F(MainWindowSendPlanTest, MenuBarCarriesTheCommand) {
   start();

@@ -237,14 +237,15 @@ TEST_F(MainWindowTest, TrayMenuExitWithoutChanges) {
   EXPECT_TRUE(boxes.shown.empty());
   EXPECT_FALSE(alive());
 
-  // The tray menu itself: restore, start with Windows, exit, with
-  // separators between.
+  // The tray menu itself: restore, the send plan, start with Windows, exit,
+  // with separators between.
   HMENU menu = LoadMenuA(GetModuleHandleA(nullptr), "PALLOX_IDR_PMENU");
   ASSERT_NE(menu, nullptr);
   HMENU popup = GetSubMenu(menu, 0);
   EXPECT_EQ(GetMenuItemID(popup, 0), UINT(IDM_RESTORE));
-  EXPECT_EQ(GetMenuItemID(popup, 2), UINT(IDM_AUTOSTART));
-  EXPECT_EQ(GetMenuItemID(popup, 4), UINT(IDM_EXIT));
+  EXPECT_EQ(GetMenuItemID(popup, 1), UINT(IDM_SEND_PLAN));
+  EXPECT_EQ(GetMenuItemID(popup, 3), UINT(IDM_AUTOSTART));
+  EXPECT_EQ(GetMenuItemID(popup, 5), UINT(IDM_EXIT));
   DestroyMenu(menu);
 }
 
@@ -645,7 +646,7 @@ TEST_F(MainWindowTest, TrayRightButtonPopsUpTheTrayMenu) {
   SendMessageA(window->getHwnd(), WM_TRAY_ICON, 1, WM_RBUTTONDOWN);
   KillTimer(nullptr, timer);
   pumpMessages();
-  EXPECT_EQ(g_menuIds, (std::vector<UINT>{1271, 0, 1280, 0, 1240}));
+  EXPECT_EQ(g_menuIds, (std::vector<UINT>{1271, 1272, 0, 1280, 0, 1240}));
   EXPECT_TRUE(alive());
   EXPECT_TRUE(boxes.shown.empty());
 }

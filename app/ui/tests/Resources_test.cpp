@@ -258,21 +258,22 @@ TEST(Resources, TrayMenuIsFirstSubmenu) {
   ASSERT_NE(menu, nullptr);
   HMENU tray = GetSubMenu(menu, 0);
   ASSERT_NE(tray, nullptr);
-  ASSERT_EQ(GetMenuItemCount(tray), 5);
+  ASSERT_EQ(GetMenuItemCount(tray), 6);
   const struct {
     int position;
     UINT id;
     const char* text;
   } commands[] = {{0, IDM_RESTORE, "元のサイズに戻す"},
-                  {2, IDM_AUTOSTART, "Windows 起動時に実行(&W)"},
-                  {4, IDM_EXIT, "終了"}};
+                  {1, IDM_SEND_PLAN, "送信予定"},
+                  {3, IDM_AUTOSTART, "Windows 起動時に実行(&W)"},
+                  {5, IDM_EXIT, "終了"}};
   for (const auto& c : commands) {
     EXPECT_EQ(GetMenuItemID(tray, c.position), c.id);
     char text[64] = "";
     GetMenuStringA(tray, c.position, text, sizeof text, MF_BYPOSITION);
     EXPECT_STREQ(text, c.text);
   }
-  for (int separator : {1, 3}) {
+  for (int separator : {2, 4}) {
     EXPECT_TRUE(GetMenuState(tray, separator, MF_BYPOSITION) & MF_SEPARATOR) << separator;
   }
   DestroyMenu(menu);
