@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 
 #include "platform/ActivityLog.h"
 #include "platform/Clock.h"
@@ -148,10 +150,10 @@ void SendPlanWindow::createControls() {
         IDC_PLAN_CALENDAR);
   child(0, "BUTTON", "次の30日間", kButton, IDC_PLAN_SPAN);
   child(0, "STATIC", "", kLabel, IDC_PLAN_HEADING);
-  HWND list =
-      child(WS_EX_CLIENTEDGE, WC_LISTVIEWA, "",
-            WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS,
-            IDC_PLAN_LIST);
+  HWND list = child(WS_EX_CLIENTEDGE, WC_LISTVIEWA, "",
+                    WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL |
+                        LVS_SHOWSELALWAYS | LVS_OWNERDATA,
+                    IDC_PLAN_LIST);
   SendMessageA(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
   for (int i = 0; i < kColumnCount; ++i) {
     LVCOLUMNA column = {};
@@ -325,32 +327,20 @@ void SendPlanWindow::fillList() {
   const bool keeping = selected != nullptr;
   if (keeping) keep = selected->send;
 
+  // The list holds no texts of its own (LVS_OWNERDATA): it asks for those
+  // it shows, so thousands of rows cost nothing to put in.
   rows_ = view_->rows(chosenDate_);
   SendMessageA(list, WM_SETREDRAW, FALSE, 0);
   SendMessageA(list, LVM_DELETEALLITEMS, 0, 0);
-  int reselect = -1;
-  for (size_t i = 0; i < rows_.size(); ++i) {
-    const SendPlanView::Row& row = rows_[i];
-    const std::string* texts[kColumnCount] = {&row.when, &row.setting, &row.subject,
-                                              &row.attachments, &row.state};
-    LVITEMA item = {};
-    item.mask = LVIF_TEXT;
-    item.iItem = int(i);
-    item.pszText = const_cast<char*>(texts[0]->c_str());
-    const int index = int(SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
-    for (int column = 1; column < kColumnCount; ++column) {
-      item.iSubItem = column;
-      item.pszText = const_cast<char*>(texts[column]->c_str());
-      SendMessageA(list, LVM_SETITEMTEXTA, WPARAM(index), reinterpret_cast<LPARAM>(&item));
-    }
-    if (keeping && reselect < 0 && sameSend(row.send, keep)) reselect = index;
-  }
-  if (reselect >= 0) {
+  SendMessageA(list, LVM_SETITEMCOUNT, WPARAM(rows_.size()), 0);
+  for (size_t i = 0; keeping && i < rows_.size(); ++i) {
+    if (!sameSend(rows_[i].send, keep)) continue;
     LVITEMA state = {};
     state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
     state.state = LVIS_SELECTED | LVIS_FOCUSED;
-    SendMessageA(list, LVM_SETITEMSTATE, WPARAM(reselect), reinterpret_cast<LPARAM>(&state));
-    SendMessageA(list, LVM_ENSUREVISIBLE, WPARAM(reselect), FALSE);
+    SendMessageA(list, LVM_SETITEMSTATE, WPARAM(i), reinterpret_cast<LPARAM>(&state));
+    SendMessageA(list, LVM_ENSUREVISIBLE, WPARAM(i), FALSE);
+    break;
   }
   fitColumns();
   SendMessageA(list, WM_SETREDRAW, TRUE, 0);
@@ -359,23 +349,53 @@ void SendPlanWindow::fillList() {
   updateButtons();
 }
 
+const std::string& SendPlanWindow::cellText(const SendPlanView::Row& row, int column) {
+  switch (column) {
+    case 0: return row.when;
+    case 1: return row.setting;
+    case 2: return row.subject;
+    case 3: return row.attachments;
+    default: return row.state;
+  }
+}
+
+void SendPlanWindow::answerCellText(NMLVDISPINFOA& request) const {
+  LVITEMA& item = request.item;
+  if (!(item.mask & LVIF_TEXT) || !item.pszText || item.cchTextMax <= 0) return;
+  item.pszText[0] = '\0';
+  if (item.iItem < 0 || size_t(item.iItem) >= rows_.size() || item.iSubItem < 0 ||
+      item.iSubItem >= kColumnCount)
+    return;
+  lstrcpynA(item.pszText, cellText(rows_[size_t(item.iItem)], item.iSubItem).c_str(),
+            item.cchTextMax);
+}
+
 // Columns only widen, so a width the user dragged stays unless a text
-// needs more.
+// needs more. Measured in one device context (LVM_GETSTRINGWIDTH makes one
+// per text).
 void SendPlanWindow::fitColumns() {
   HWND list = control(IDC_PLAN_LIST);
+  HDC dc = GetDC(list);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(list, WM_GETFONT, 0, 0)));
+  auto width = [dc](const std::string& text) {
+    SIZE size = {};
+    GetTextExtentPoint32A(dc, text.c_str(), int(text.size()), &size);
+    return int(size.cx);
+  };
   const int padding = scaled(20);
   for (int column = 0; column < kColumnCount; ++column) {
-    int need = int(SendMessageA(list, LVM_GETSTRINGWIDTHA, 0,
-                                reinterpret_cast<LPARAM>(kColumns[column].title)));
+    int need = width(kColumns[column].title);
+    // Names, subjects and states repeat down the list: each measured once.
+    std::unordered_set<std::string_view> measured;
     for (const SendPlanView::Row& row : rows_) {
-      const std::string* texts[kColumnCount] = {&row.when, &row.setting, &row.subject,
-                                                &row.attachments, &row.state};
-      need = std::max(need, int(SendMessageA(list, LVM_GETSTRINGWIDTHA, 0,
-                                             reinterpret_cast<LPARAM>(texts[column]->c_str()))));
+      const std::string& text = cellText(row, column);
+      if (measured.insert(text).second) need = std::max(need, width(text));
     }
     if (int(SendMessageA(list, LVM_GETCOLUMNWIDTH, WPARAM(column), 0)) < need + padding)
       SendMessageA(list, LVM_SETCOLUMNWIDTH, WPARAM(column), need + padding);
   }
+  SelectObject(dc, old);
+  ReleaseDC(list, dc);
 }
 
 void SendPlanWindow::fillNeverSending() {
@@ -580,6 +600,7 @@ LRESULT SendPlanWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
       if (HIWORD(wParam) == BN_CLICKED) command(LOWORD(wParam));
       return 0;
     case WM_NOTIFY: return notify(*reinterpret_cast<const NMHDR*>(lParam));
+    case WM_NOTIFYFORMAT: return NFR_ANSI;  // the cells' texts are Shift_JIS
     case DM_GETDEFID: {
       // Enter presses the button that has the focus, else 閉じる.
       HWND focus = GetFocus();
@@ -624,11 +645,17 @@ LRESULT SendPlanWindow::notify(const NMHDR& header) {
       default: return 0;
     }
   }
-  if (header.idFrom == IDC_PLAN_LIST && header.code == LVN_ITEMCHANGED) {
-    const NMLISTVIEW& change = reinterpret_cast<const NMLISTVIEW&>(header);
-    if (change.uChanged & LVIF_STATE) updateButtons();
+  if (header.idFrom != IDC_PLAN_LIST) return 0;
+  switch (header.code) {
+    case LVN_GETDISPINFOA:
+      answerCellText(*reinterpret_cast<NMLVDISPINFOA*>(const_cast<NMHDR*>(&header)));
+      return 0;
+    case LVN_ITEMCHANGED:
+      // Of an owner-data list: iItem -1 for all rows at once.
+      if (reinterpret_cast<const NMLISTVIEW&>(header).uChanged & LVIF_STATE) updateButtons();
+      return 0;
+    default: return 0;
   }
-  return 0;
 }
 
 void SendPlanWindow::command(int id) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <commctrl.h>
@@ -32,8 +33,8 @@ class SendPlanWindow {
   static constexpr const char* Title = "送信予定";
   static constexpr const char* SendNowQuestion = "この回を今すぐ送信しますか？";
   // Outer size at 96 DPI until the user sizes it, and the least it takes.
-  static const int DefaultWidth = 880;
-  static const int DefaultHeight = 540;
+  static const int DefaultWidth = 1040;
+  static const int DefaultHeight = 560;
   static const int MinWidth = 640;
   static const int MinHeight = 420;
 
@@ -89,6 +90,8 @@ class SendPlanWindow {
   void fillList();
   void fillNeverSending();
   void fitColumns();
+  static const std::string& cellText(const SendPlanView::Row& row, int column);
+  void answerCellText(NMLVDISPINFOA& request) const;
   void showDayStates();
   void answerDayState(NMDAYSTATE& request);
   void updateButtons();
