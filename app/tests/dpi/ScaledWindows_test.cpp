@@ -1,9 +1,10 @@
 // The program's windows at the display scale of the Wine prefix
 // (dpi_scales.sh runs this once for each of 96, 120, 144 and 192 DPI): the
-// main window, the server settings dialog, the 休日 dialog, the send plan box
-// and the version dialog, each with every child control's text measured with the
-// control's own font against its client area, and no two of a modal
-// window's controls covering each other. At 96 DPI the main window's
+// main window, the server settings dialog, the 休日 dialog, the 送信予定
+// window and the version dialog, each with every child control's text
+// measured with the control's own font against its client area (a list's
+// against its column), and no two of a dialog's controls covering each
+// other. At 96 DPI the main window's
 // controls sit exactly where they always did; at 144 each window leaves a
 // screenshot in <build>/screenshots.
 
@@ -16,7 +17,9 @@
 
 #include "res/resource.h"
 #include "settings/BusinessDays.h"
+#include "settings/OccurrenceMarks.h"
 #include "ui/PimbrelAboutBox.h"
+#include "ui/SendPlanWindow.h"
 #include "ui/Win32DialogRunner.h"
 #include "ui/tests/MainWindowFixture.h"
 #include "win32/Win32MessageBoxes.h"
@@ -199,6 +202,76 @@ class CutFinder {
       fits(control, text, "width", size.cx + LOWORD(margins) + HIWORD(margins), client.right);
     } else if (lstrcmpiA(cls.c_str(), "ComboBox") == 0) {
       checkCombo(control);
+    } else if (lstrcmpiA(cls.c_str(), WC_LISTVIEWA) == 0) {
+      checkListView(control);
+    } else if (lstrcmpiA(cls.c_str(), "ListBox") == 0) {
+      checkListBox(control, client);
+    } else if (lstrcmpiA(cls.c_str(), MONTHCAL_CLASSA) == 0) {
+      // The calendar draws its own texts in the room it asks for.
+      RECT least = {};
+      SendMessageA(control, MCM_GETMINREQRECT, 0, reinterpret_cast<LPARAM>(&least));
+      fits(control, "", "calendar width", least.right - least.left, client.right);
+      fits(control, "", "calendar height", least.bottom - least.top, client.bottom);
+    }
+  }
+
+  // A report list: each header and each cell in its column, with the room
+  // the list leaves around a label (6 pixels each side at 96 DPI), and rows
+  // as high as the font.
+  void checkListView(HWND list) {
+    const int padding = 12 * windowDpi(list) / 96;
+    HWND header = reinterpret_cast<HWND>(SendMessageA(list, LVM_GETHEADER, 0, 0));
+    const int columns = int(SendMessageA(header, HDM_GETITEMCOUNT, 0, 0));
+    TextMeter headerMeter(header);
+    TextMeter cellMeter(list);
+    std::vector<int> widths;
+    for (int i = 0; i < columns; ++i) {
+      widths.push_back(int(SendMessageA(list, LVM_GETCOLUMNWIDTH, WPARAM(i), 0)));
+      char text[256] = "";
+      HDITEMA item = {};
+      item.mask = HDI_TEXT;
+      item.pszText = text;
+      item.cchTextMax = sizeof text;
+      SendMessageA(header, HDM_GETITEMA, WPARAM(i), reinterpret_cast<LPARAM>(&item));
+      fits(header, text, "column header",
+           headerMeter.measure(text, DT_SINGLELINE | DT_NOPREFIX).cx + padding, widths.back());
+    }
+    RECT headerRect;
+    GetClientRect(header, &headerRect);
+    fits(header, "", "header height", headerMeter.lineHeight(), headerRect.bottom);
+    const int rows = int(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+    for (int row = 0; row < rows; ++row) {
+      RECT bounds = {};
+      bounds.left = LVIR_BOUNDS;
+      SendMessageA(list, LVM_GETITEMRECT, WPARAM(row), reinterpret_cast<LPARAM>(&bounds));
+      fits(list, std::to_string(row), "row height", cellMeter.lineHeight(),
+           bounds.bottom - bounds.top);
+      for (int column = 0; column < columns; ++column) {
+        char text[256] = "";
+        LVITEMA cell = {};
+        cell.iSubItem = column;
+        cell.pszText = text;
+        cell.cchTextMax = sizeof text;
+        SendMessageA(list, LVM_GETITEMTEXTA, WPARAM(row), reinterpret_cast<LPARAM>(&cell));
+        if (text[0] == '\0') continue;
+        fits(list, text, "cell", cellMeter.measure(text, DT_SINGLELINE | DT_NOPREFIX).cx + padding,
+             widths[size_t(column)]);
+      }
+    }
+  }
+
+  // Each line within the box, one pixel of inset each side, and as high as
+  // the font.
+  void checkListBox(HWND box, const RECT& client) {
+    TextMeter meter(box);
+    fits(box, "", "item height", meter.lineHeight(),
+         int(SendMessageA(box, LB_GETITEMHEIGHT, 0, 0)));
+    const int count = int(SendMessageA(box, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+      char text[512] = "";
+      SendMessageA(box, LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text));
+      fits(box, text, "line width", meter.measure(text, DT_SINGLELINE | DT_NOPREFIX).cx + 2,
+           client.right);
     }
   }
 
@@ -395,9 +468,9 @@ BOOL CALLBACK collect(HWND child, LPARAM list) {
 class ScaledWindowsTest : public MainWindowFixture {
  public:
   // The main window with the real dialogs, about box and message boxes, a
-  // saved list with long entries, shown.
-  void startShown() {
-    seedSaveFile([](SettingsStore& store) {
+  // saved list with long entries (and whatever `more` adds), shown.
+  void startShown(const std::function<void(SettingsStore&)>& more = nullptr) {
+    seedSaveFile([&more](SettingsStore& store) {
       auto wide = validSetting("月末の報告（営業部）", "今月の売上報告書");
       wide->startDate = 20261231;
       wide->endDate = 20381231;
@@ -413,6 +486,7 @@ class ScaledWindowsTest : public MainWindowFixture {
       days.extraHolidays = {20270506};
       days.notHolidays = {20270923};
       store.setBusinessDays(days);
+      if (more) more(store);
     });
     build(MainWindowServices{realBoxes, files, clock, sender, realDialogs, shell, realAbout, runKey,
                              credentials, directory + "\\zendrik.exe"});
@@ -571,11 +645,116 @@ TEST_F(ScaledWindowsTest, BusinessDaysDialogCutsNoText) {
   EXPECT_EQ(joined(cuts), "");
 }
 
-TEST_F(ScaledWindowsTest, SendPlanBoxCutsNoText) {
-  startShown();
-  const std::vector<std::string> cuts =
-      inspectModal(IDOK, "dpi144-sendplan", [&] { command(IDM_SEND_PLAN); });
-  EXPECT_EQ(joined(cuts), "");
+// The longest texts the list's columns take: a moved send, every file a
+// setting carries, a sent-early and a skipped one, long names and subjects;
+// and settings that never send below. Seen from 2005/06/01.
+void longestPlan(SettingsStore& store) {
+  auto moved = validSetting("土曜に当たる月例報告の送信", "【重要】今月の売上報告書と来月の予定表");
+  moved->dayMask = 1u << 17;  // the 18th: a Saturday in June 2005
+  moved->weekMask = 0;
+  moved->holidayRule = MailSetting::HolidayPrevious;
+  moved->sendTimes[0] = 2359;
+  for (int i = 0; i < MailSetting::MaxAttachments; ++i)
+    moved->attachments.push_back("C:\\報告\\" + std::to_string(i) + ".xlsx");
+  store.setSlot(1, std::move(moved));
+  store.setSlot(2, validSetting("朝会の連絡", "{yyyy年m月d日（aaa）}の朝会"));
+  store.setSlot(3, validSetting("月の選ばれていない設定の名前", "s"));
+  store.slot(3)->monthMask = 0;
+  store.setSlot(4, validSetting("有効期間の終わった古い設定", "s"));
+  store.slot(4)->endDate = 20050531;
+}
+
+// Marks go with the list saved, so they come after the seed file's new list.
+void markLongestStates(SettingsStore& store) {
+  OccurrenceMarks marks;
+  marks.set({2, 20050601, 930, OccurrenceMarks::SentEarly});
+  marks.set({2, 20050602, 930, OccurrenceMarks::Skipped});
+  store.setMarks(marks);
+}
+
+// The window a modeless command opens: every text in its place, no two
+// controls on each other; at 144 DPI a screenshot.
+std::vector<std::string> inspectPlan(HWND plan, const char* shotName) {
+  std::vector<std::string> cuts = CutFinder().inspect(plan);
+  for (const std::string& overlap : overlaps(plan)) cuts.push_back(overlap);
+  if (windowDpi(plan) == 144)
+    EXPECT_TRUE(windowshot::capture(plan, windowshot::pathInBuild(shotName)));
+  return cuts;
+}
+
+TEST_F(ScaledWindowsTest, SendPlanWindowCutsNoText) {
+  startShown(longestPlan);
+  markLongestStates(window->store());
+  command(IDM_SEND_PLAN);
+  ASSERT_NE(window->planWindow(), nullptr);
+  HWND plan = window->planWindow()->hwnd();
+  EXPECT_EQ(window->planWindow()->chosenDate(), 0);
+  HWND list = GetDlgItem(plan, IDC_PLAN_LIST);
+  EXPECT_EQ(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0), 45);
+  char state[64] = "";
+  LVITEMA cell = {};
+  cell.iSubItem = 4;
+  cell.pszText = state;
+  cell.cchTextMax = sizeof state;
+  SendMessageA(list, LVM_GETITEMTEXTA, 0, reinterpret_cast<LPARAM>(&cell));
+  EXPECT_STREQ(state, "送信済み（早め）");
+  // The two of longestPlan, and the main window's first, which starts in 2026.
+  EXPECT_EQ(SendMessageA(GetDlgItem(plan, IDC_PLAN_NEVER), LB_GETCOUNT, 0, 0), 3);
+  RECT outer;
+  GetWindowRect(plan, &outer);
+  const int dpi = windowDpi(plan);
+  EXPECT_EQ(outer.right - outer.left, QorWindow::scaleForDpi(SendPlanWindow::DefaultWidth, dpi));
+  EXPECT_EQ(outer.bottom - outer.top, QorWindow::scaleForDpi(SendPlanWindow::DefaultHeight, dpi));
+  LOGFONTA font = {};
+  GetObjectA(
+      reinterpret_cast<HFONT>(SendMessageA(GetDlgItem(plan, IDC_PLAN_LIST), WM_GETFONT, 0, 0)),
+      sizeof font, &font);
+  EXPECT_EQ(font.lfHeight, QorWindow::scaleForDpi(15, dpi));
+  EXPECT_EQ(joined(inspectPlan(plan, "dpi144-sendplan")), "");
+  // At its least size too.
+  SetWindowPos(plan, nullptr, 0, 0, 1, 1, SWP_NOMOVE | SWP_NOZORDER);
+  EXPECT_EQ(joined(inspectPlan(plan, "dpi144-sendplan-least")), "");
+}
+
+// Moved to a monitor of another scale and back: new fonts, every text in
+// its place there, and the same places again at the first scale.
+TEST_F(ScaledWindowsTest, SendPlanWindowFollowsADpiChange) {
+  startShown(longestPlan);
+  markLongestStates(window->store());
+  command(IDM_SEND_PLAN);
+  ASSERT_NE(window->planWindow(), nullptr);
+  HWND plan = window->planWindow()->hwnd();
+  const int dpi = windowDpi(plan);
+  const int other = dpi == 192 ? 240 : dpi * 3 / 2;
+  RECT original;
+  GetWindowRect(plan, &original);
+  std::vector<HWND> children;
+  EnumChildWindows(plan, collect, reinterpret_cast<LPARAM>(&children));
+  std::vector<RECT> before;
+  for (HWND child : children) before.push_back(rectIn(plan, child));
+
+  // Narrower than it opened: 250 % of the default would not fit the screen.
+  RECT suggested = {20, 20, 20 + QorWindow::scaleForDpi(960, other),
+                    20 + QorWindow::scaleForDpi(SendPlanWindow::DefaultHeight, other)};
+  SendMessageA(plan, WM_DPICHANGED, MAKEWPARAM(other, other), reinterpret_cast<LPARAM>(&suggested));
+  pumpMessages();
+  RECT now;
+  GetWindowRect(plan, &now);
+  EXPECT_TRUE(EqualRect(&now, &suggested));
+  LOGFONTA font = {};
+  GetObjectA(reinterpret_cast<HFONT>(SendMessageA(GetDlgItem(plan, IDCANCEL), WM_GETFONT, 0, 0)),
+             sizeof font, &font);
+  EXPECT_EQ(font.lfHeight, QorWindow::scaleForDpi(15, other));
+  EXPECT_EQ(joined(CutFinder().inspect(plan)), "");
+  EXPECT_EQ(joined(overlaps(plan)), "");
+
+  SendMessageA(plan, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&original));
+  pumpMessages();
+  for (size_t i = 0; i < children.size(); ++i) {
+    const RECT r = rectIn(plan, children[i]);
+    EXPECT_TRUE(EqualRect(&r, &before[i])) << "control " << GetDlgCtrlID(children[i]);
+  }
+  EXPECT_EQ(joined(CutFinder().inspect(plan)), "");
 }
 
 TEST_F(ScaledWindowsTest, VersionDialogCutsNoText) {
