@@ -149,7 +149,8 @@ void SendPlanWindow::createControls() {
   child(0, MONTHCAL_CLASSA, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | MCS_DAYSTATE,
         IDC_PLAN_CALENDAR);
   child(0, "BUTTON", "次の30日間", kButton, IDC_PLAN_SPAN);
-  child(0, "STATIC", "", kLabel, IDC_PLAN_HEADING);
+  // Wraps: a day with several days off names them all.
+  child(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, IDC_PLAN_HEADING);
   HWND list = child(WS_EX_CLIENTEDGE, WC_LISTVIEWA, "",
                     WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL |
                         LVS_SHOWSELALWAYS | LVS_OWNERDATA,
@@ -273,8 +274,20 @@ void SendPlanWindow::layout() {
              buttonHeight, TRUE);
   const int right = margin + calendarWidth + margin;
   const int width = std::max(0, int(client.right) - margin - right);
-  MoveWindow(control(IDC_PLAN_HEADING), right, margin, width, labelHeight, TRUE);
-  MoveWindow(control(IDC_PLAN_LIST), right, top, width, std::max(0, bottom - top), TRUE);
+  // As high as the static control's own wrapping makes the text.
+  HWND heading = control(IDC_PLAN_HEADING);
+  char text[256] = "";
+  GetWindowTextA(heading, text, sizeof text);
+  RECT wrapped = {0, 0, width, 0};
+  dc = GetDC(heading);
+  old = SelectObject(dc, look_->normalFont());
+  DrawTextA(dc, text, -1, &wrapped, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
+  SelectObject(dc, old);
+  ReleaseDC(heading, dc);
+  const int headingHeight = std::max<int>(labelHeight, wrapped.bottom + scaled(4));
+  MoveWindow(heading, right, margin, width, headingHeight, TRUE);
+  const int listTop = margin + headingHeight + gap / 2;
+  MoveWindow(control(IDC_PLAN_LIST), right, listTop, width, std::max(0, bottom - listTop), TRUE);
 }
 
 // ---------------------------------------------------------------------------
@@ -346,6 +359,7 @@ void SendPlanWindow::fillList() {
   SendMessageA(list, WM_SETREDRAW, TRUE, 0);
   InvalidateRect(list, nullptr, TRUE);
   SetWindowTextA(control(IDC_PLAN_HEADING), view_->heading(chosenDate_, rows_.empty()).c_str());
+  layout();
   updateButtons();
 }
 
@@ -500,7 +514,8 @@ void SendPlanWindow::sendSelectedNow() {
   if (!row || !SendPlanView::canSendEarly(row->send)) return;
   const PlannedSend send = row->send;
   if (boxes_.show(hwnd_, SendNowQuestion, SettingsStore::Caption,
-                  MessageBoxes::YesNo | MessageBoxes::IconQuestion) != MessageBoxes::IdYes)
+                  MessageBoxes::YesNo | MessageBoxes::IconQuestion) != MessageBoxes::IdYes ||
+      !hwnd_)
     return;
   const char* error = nullptr;
   if (scheduler_.sendEarly(send.slot, send.due, &error) != 0) {

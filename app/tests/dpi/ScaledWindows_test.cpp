@@ -662,6 +662,25 @@ void longestPlan(SettingsStore& store) {
   store.slot(3)->monthMask = 0;
   store.setSlot(4, validSetting("有効期間の終わった古い設定", "s"));
   store.slot(4)->endDate = 20050531;
+  // 2006/01/01 has four names.
+  BusinessDays days = store.businessDays();
+  days.yearEnd = true;
+  days.companyHolidays.push_back({20051229, 20060103});
+  days.extraHolidays.push_back(20060101);
+  store.setBusinessDays(days);
+}
+
+// What the calendar tells when the user picks `date`.
+void pickDay(HWND plan, int32_t date) {
+  NMSELCHANGE pick = {};
+  pick.nmhdr.hwndFrom = GetDlgItem(plan, IDC_PLAN_CALENDAR);
+  pick.nmhdr.idFrom = IDC_PLAN_CALENDAR;
+  pick.nmhdr.code = MCN_SELECT;
+  pick.stSelStart.wYear = WORD(date / 10000);
+  pick.stSelStart.wMonth = WORD(date / 100 % 100);
+  pick.stSelStart.wDay = WORD(date % 100);
+  pick.stSelEnd = pick.stSelStart;
+  SendMessageA(plan, WM_NOTIFY, IDC_PLAN_CALENDAR, reinterpret_cast<LPARAM>(&pick));
 }
 
 // Marks go with the list saved, so they come after the seed file's new list.
@@ -711,8 +730,13 @@ TEST_F(ScaledWindowsTest, SendPlanWindowCutsNoText) {
       sizeof font, &font);
   EXPECT_EQ(font.lfHeight, QorWindow::scaleForDpi(15, dpi));
   EXPECT_EQ(joined(inspectPlan(plan, "dpi144-sendplan")), "");
-  // At its least size too.
+  // At its least size too, with the longest heading.
   SetWindowPos(plan, nullptr, 0, 0, 1, 1, SWP_NOMOVE | SWP_NOZORDER);
+  pickDay(plan, 20060101);
+  char heading[256] = "";
+  GetWindowTextA(GetDlgItem(plan, IDC_PLAN_HEADING), heading, sizeof heading);
+  EXPECT_STREQ(heading,
+               "2006/01/01(日)　休日: 元日、年末年始、会社の休日、休日　送信予定はありません");
   EXPECT_EQ(joined(inspectPlan(plan, "dpi144-sendplan-least")), "");
 }
 

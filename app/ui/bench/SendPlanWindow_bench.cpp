@@ -55,8 +55,8 @@ int main() {
     LARGE_INTEGER start, end;
     QueryPerformanceCounter(&start);
     {
-      SendPlanWindow window(instance, nullptr, plan.store(), scheduler, plan.clock(),
-                            plan.boxes(), plan.log(), nullptr);
+      SendPlanWindow window(instance, nullptr, plan.store(), scheduler, plan.clock(), plan.boxes(),
+                            plan.log(), nullptr);
       if (!window.open()) {
         std::fprintf(stderr, "SendPlanWindow_bench: the window did not open\n");
         return 1;
