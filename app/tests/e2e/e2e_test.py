@@ -46,7 +46,7 @@ NIM_MODIFY, NIF_TIP, NIF_INFO, NIIF_WARNING = 1, 0x04, 0x10, 2
 NOTIFYICONDATAA_V2_SIZE = 488
 WM_RBUTTONDOWN = 0x0204
 WM_KEYDOWN = 0x0100
-VK_RETURN, VK_UP = 0x0D, 0x26
+VK_RETURN, VK_ESCAPE, VK_UP, VK_DOWN = 0x0D, 0x1B, 0x26, 0x28
 
 
 def sjis(text):
@@ -455,6 +455,33 @@ class EndToEnd(unittest.TestCase):
         messages = program.log_messages()
         self.assertEqual(messages[-1], b"stopped")
         self.assertIn(b"Zendrik start -----------------", messages)
+
+    def test_send_plan_window_from_the_tray_menu_closes_with_esc(self):
+        # The tray menu's second item opens the plan beside the hidden main
+        # window; Esc reaches it through the program's own message loop.
+        self.plain_save_file()
+        program = self.program().start()
+        wait_for(lambda: poke("find", "pxclass", check=False).returncode == 0, what="main window")
+        time.sleep(0.5)
+        saved = program.read("zendrik.dat")
+        poke("post", "pxclass", 1270, 1, WM_RBUTTONDOWN)
+        wait_for(lambda: poke("find", "#32768", check=False).returncode == 0, what="tray menu")
+        poke("post", "#32768", WM_KEYDOWN, VK_DOWN, 0)
+        poke("post", "#32768", WM_KEYDOWN, VK_DOWN, 0)
+        poke("post", "#32768", WM_KEYDOWN, VK_RETURN, 0)
+        wait_for(lambda: poke("visible", "ZendrikSendPlan", check=False).returncode == 0,
+                 what="the send plan window")
+        heading = poke("text", "ZendrikSendPlan", "-", 1502).stdout
+        self.assertTrue(heading.endswith(sjis(" 日間　送信予定はありません")), heading)
+        self.assertNotEqual(poke("visible", "pxclass", check=False).returncode, 0)
+
+        poke("post", "ZendrikSendPlan", WM_KEYDOWN, VK_ESCAPE, 0)
+        wait_for(lambda: poke("find", "ZendrikSendPlan", 0, check=False).returncode != 0,
+                 what="the send plan window to close")
+        # Left at the size it opened: no size written behind the records (the
+        # scheduler's runs rewrite the header's last check meanwhile).
+        self.assertEqual(len(program.read("zendrik.dat")), len(saved))
+        self.assertEqual(exit_program(program), 0)
 
     def exit_from_tray_menu(self, program):
         # A right click on the tray icon opens the tray menu; 終了 is its last item.
