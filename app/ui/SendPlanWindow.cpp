@@ -101,16 +101,15 @@ bool SendPlanWindow::open() {
 
   dpi_ = WindowLook::windowDpi(owner_);
   const SaveFileExtension::WindowSize& kept = store_.planWindowSize();
-  openedSize_.cx =
-      kept.width > 0 && kept.height > 0 ? std::max<int>(kept.width, MinWidth) : DefaultWidth;
-  openedSize_.cy =
-      kept.width > 0 && kept.height > 0 ? std::max<int>(kept.height, MinHeight) : DefaultHeight;
+  const bool sized = kept.width > 0 && kept.height > 0;
+  const SIZE wanted = {sized ? std::max<int>(kept.width, MinWidth) : DefaultWidth,
+                       sized ? std::max<int>(kept.height, MinHeight) : DefaultHeight};
   MONITORINFO monitor = {};
   monitor.cbSize = sizeof monitor;
   GetMonitorInfoA(MonitorFromWindow(owner_, MONITOR_DEFAULTTOPRIMARY), &monitor);
   const RECT& area = monitor.rcWork;
-  const int width = std::min<int>(scaled(openedSize_.cx), area.right - area.left);
-  const int height = std::min<int>(scaled(openedSize_.cy), area.bottom - area.top);
+  const int width = std::min<int>(scaled(wanted.cx), area.right - area.left);
+  const int height = std::min<int>(scaled(wanted.cy), area.bottom - area.top);
 
   view_.reset(new SendPlanView(store_, scheduler_.pendingRetries(), clock_.now()));
   look_.reset(new WindowLook(instance_, dpi_));
@@ -124,9 +123,15 @@ bool SendPlanWindow::open() {
   if (dpi != dpi_) {
     dpi_ = dpi;
     look_.reset(new WindowLook(instance_, dpi_));
-    SetWindowPos(hwnd_, nullptr, 0, 0, scaled(openedSize_.cx), scaled(openedSize_.cy),
+    SetWindowPos(hwnd_, nullptr, 0, 0, scaled(wanted.cx), scaled(wanted.cy),
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
+  // As it opened, also when the screen was too small for it: closing it
+  // unchanged writes nothing.
+  RECT opened;
+  GetWindowRect(hwnd_, &opened);
+  openedSize_ = {MulDiv(opened.right - opened.left, 96, dpi_),
+                 MulDiv(opened.bottom - opened.top, 96, dpi_)};
   SendMessageA(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(look_->smallIcon()));
   SendMessageA(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(look_->bigIcon()));
   createControls();
