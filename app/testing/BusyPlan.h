@@ -26,28 +26,7 @@ class BusyPlan {
 
   BusyPlan() : clock_(Now), log_(clock_), store_(files_, boxes_, log_) {
     store_.setSaveFilePath("zendrik.dat");
-    for (int i = 0; i < SettingsStore::SlotCount; ++i) {
-      auto s = std::make_unique<MailSetting>();
-      s->flags = MailSetting::Enabled;
-      s->monthMask = 0xFFF;
-      s->timeMask = 0xFFF;
-      for (int j = 0; j < 12; ++j) {
-        const int minute = 7 * 60 + 5 + j * 50 + i;
-        s->sendTimes[j] = minute / 60 * 100 + minute % 60;
-      }
-      switch (i % 4) {
-        case 0: s->weekMask = 0x7F; break;
-        case 1: s->weekMask = 0x3E; break;
-        case 2: s->weekMask = 1u << (i % 7); break;
-        default: s->dayMask = 1u << (i % 28) | MailSetting::LastDayOfMonth; break;
-      }
-      s->holidayRule = i % 4;
-      std::snprintf(s->name, sizeof s->name, "設定%d", i + 1);
-      std::snprintf(s->subject, sizeof s->subject, "%s",
-                    i % 2 ? "{yyyy年m月d日（aaa）}の報告" : "定例の連絡");
-      s->attachments = {"C:\\data\\{yyyymm}.xlsx"};
-      store_.setSlot(i, std::move(s));
-    }
+    fillSettings(store_);
     BusinessDays days;
     days.yearEnd = true;
     days.companyHolidays = {{20270503, 20270506}};
@@ -69,6 +48,34 @@ class BusyPlan {
       retries_.push_back(retry);
     }
   }
+  // The twenty settings: half daily or on weekdays (the busy case), the
+  // rest weekly or monthly, each with its holiday rule and twelve times from
+  // 07:05 on, 50 minutes apart; every other subject has dates to fill in.
+  static void fillSettings(SettingsStore& store) {
+    for (int i = 0; i < SettingsStore::SlotCount; ++i) {
+      auto s = std::make_unique<MailSetting>();
+      s->flags = MailSetting::Enabled;
+      s->monthMask = 0xFFF;
+      s->timeMask = 0xFFF;
+      for (int j = 0; j < 12; ++j) {
+        const int minute = 7 * 60 + 5 + j * 50 + i;
+        s->sendTimes[j] = minute / 60 * 100 + minute % 60;
+      }
+      switch (i % 4) {
+        case 0: s->weekMask = 0x7F; break;
+        case 1: s->weekMask = 0x3E; break;
+        case 2: s->weekMask = 1u << (i % 7); break;
+        default: s->dayMask = 1u << (i % 28) | MailSetting::LastDayOfMonth; break;
+      }
+      s->holidayRule = i % 4;
+      std::snprintf(s->name, sizeof s->name, "設定%d", i + 1);
+      std::snprintf(s->subject, sizeof s->subject, "%s",
+                    i % 2 ? "{yyyy年m月d日（aaa）}の報告" : "定例の連絡");
+      s->attachments = {"C:\\data\\{yyyymm}.xlsx"};
+      store.setSlot(i, std::move(s));
+    }
+  }
+
   BusyPlan(const BusyPlan&) = delete;
   BusyPlan& operator=(const BusyPlan&) = delete;
 

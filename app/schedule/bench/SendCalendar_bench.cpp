@@ -15,39 +15,20 @@
 #include "settings/MailSetting.h"
 #include "settings/OccurrenceMarks.h"
 #include "settings/SettingsStore.h"
+#include "testing/BusyPlan.h"
 #include "testing/ManualClock.h"
 #include "testing/MemoryFileSystem.h"
 #include "testing/ScriptedMessageBoxes.h"
 
 namespace {
 
-// Half daily or on weekdays (the busy case), the rest weekly or monthly;
-// each with its holiday rule and twelve times from 07:05 on, 50 minutes
-// apart. Every other subject has dates to fill in.
+// BusyPlan's twenty settings, some every other week, all with a late limit.
 void fillSettings(SettingsStore& store) {
+  BusyPlan::fillSettings(store);
   for (int i = 0; i < SettingsStore::SlotCount; ++i) {
-    auto s = std::make_unique<MailSetting>();
-    s->flags = MailSetting::Enabled;
-    s->monthMask = 0xFFF;
-    s->timeMask = 0xFFF;
-    for (int j = 0; j < 12; ++j) {
-      const int minute = 7 * 60 + 5 + j * 50 + i;
-      s->sendTimes[j] = minute / 60 * 100 + minute % 60;
-    }
-    switch (i % 4) {
-      case 0: s->weekMask = 0x7F; break;
-      case 1: s->weekMask = 0x3E; break;
-      case 2: s->weekMask = 1u << (i % 7); break;
-      default: s->dayMask = 1u << (i % 28) | MailSetting::LastDayOfMonth; break;
-    }
-    s->holidayRule = i % 4;
+    MailSetting* s = store.slot(i);
     s->everyWeeks = i % 5 == 0 ? 2 : 0;
     s->lateLimitMinutes = 120;
-    std::snprintf(s->name, sizeof s->name, "設定%d", i + 1);
-    std::snprintf(s->subject, sizeof s->subject, "%s",
-                  i % 2 ? "{yyyy年m月d日（aaa）}の報告" : "定例の連絡");
-    s->attachments = {"C:\\data\\{yyyymm}.xlsx"};
-    store.setSlot(i, std::move(s));
   }
   BusinessDays days;
   days.yearEnd = true;
