@@ -10,6 +10,7 @@
 #include "delivery/NetworkSmtpClientFactory.h"
 #include "platform/RealFileSystem.h"
 #include "platform/SystemClock.h"
+#include "platform/WideText.h"
 #include "settings/MailSetting.h"
 #include "signin/OAuthEndpoints.h"
 #include "signin/OAuthTokenSource.h"
@@ -38,13 +39,21 @@ LRESULT CALLBACK ownerWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
     PostQuitMessage(0);
     return 0;
   }
-  return DefWindowProcA(hwnd, message, wParam, lParam);
+  return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
+// UTF-8 from the wide name: through the ANSI function a folder named with a
+// character outside the system's code page would come back with "?".
 std::string ownProgramPath() {
-  char path[1004 + 1] = {};
-  GetModuleFileNameA(nullptr, path, 1004);
-  return path;
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, &path[0], DWORD(path.size()));
+    if (length < path.size()) {
+      path.resize(length);
+      return WideText::toUtf8(path);
+    }
+    path.resize(path.size() * 2);
+  }
 }
 
 // How long the first run after a resume waits for the network. Tests
@@ -90,16 +99,22 @@ int runApplication(QorWindow* owner, HINSTANCE instance) {
   }
   UpdateWindow(window->getHwnd());
   MSG message;
-  while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+  // Wide: what the input method types reaches the windows as UTF-16.
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
     if (window->handleDialogMessage(message)) continue;
     TranslateMessage(&message);
-    DispatchMessageA(&message);
+    DispatchMessageW(&message);
   }
   QorWindow::destroy(window);
   return 0;
 }
 
-void reportLeak(const char* caption) { MessageBoxA(nullptr, "ERROR", caption, MB_OK); }
+void showBox(const char* text, const char* caption) {
+  MessageBoxW(nullptr, WideText::fromShiftJis(text).c_str(),
+              WideText::fromShiftJis(caption).c_str(), MB_OK);
+}
+
+void reportLeak(const char* caption) { showBox("ERROR", caption); }
 
 void releaseGuard(HANDLE mutex) {
   ReleaseMutex(mutex);
@@ -111,7 +126,7 @@ void releaseGuard(HANDLE mutex) {
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   HANDLE mutex = CreateMutexA(nullptr, TRUE, kMutexName);
   if (GetLastError() == ERROR_ALREADY_EXISTS) {
-    MessageBoxA(nullptr, "２つ以上同時に起動することはできません。", kCaption, MB_OK);
+    showBox("２つ以上同時に起動することはできません。", kCaption);
     releaseGuard(mutex);
     return 1;
   }

@@ -32,8 +32,8 @@ class ActivityLog {
   ActivityLog(const ActivityLog&) = delete;
   ActivityLog& operator=(const ActivityLog&) = delete;
 
-  // Opens the file for appending (created when missing, shared for
-  // reading); false when it cannot be opened. Closes an earlier one first.
+  // Opens the file (a UTF-8 path) for appending (created when missing,
+  // shared for reading); false when it cannot be opened. Closes an earlier one first.
   bool open(const char* path);
   void close();
   bool isOpen() const;

@@ -4,6 +4,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "platform/WideText.h"
 #else
 #include <cerrno>
 #include <cstdio>
@@ -15,6 +17,10 @@
 namespace {
 
 #ifdef _WIN32
+
+// Paths are UTF-8 and go to the wide functions: a folder may be named with
+// characters no code page has (𠮷, Korean, emoji).
+std::wstring widePath(const std::string& utf8) { return WideText::fromUtf8(utf8); }
 
 class Win32File : public OpenedFile {
  public:
@@ -94,8 +100,8 @@ class PosixFile : public OpenedFile {
 
 std::unique_ptr<OpenedFile> RealFileSystem::openForRead(const std::string& path) {
 #ifdef _WIN32
-  HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle = CreateFileW(widePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     lastOpenError_ = GetLastError();
     return nullptr;
@@ -113,7 +119,7 @@ std::unique_ptr<OpenedFile> RealFileSystem::openForRead(const std::string& path)
 
 std::unique_ptr<OpenedFile> RealFileSystem::openForWrite(const std::string& path) {
 #ifdef _WIN32
-  HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+  HANDLE handle = CreateFileW(widePath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
   return std::make_unique<Win32File>(handle, true);
@@ -126,7 +132,7 @@ std::unique_ptr<OpenedFile> RealFileSystem::openForWrite(const std::string& path
 
 bool RealFileSystem::replace(const std::string& from, const std::string& to) {
 #ifdef _WIN32
-  return MoveFileExA(from.c_str(), to.c_str(),
+  return MoveFileExW(widePath(from).c_str(), widePath(to).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 #else
   return std::rename(from.c_str(), to.c_str()) == 0;
@@ -135,7 +141,7 @@ bool RealFileSystem::replace(const std::string& from, const std::string& to) {
 
 bool RealFileSystem::moveNew(const std::string& from, const std::string& to) {
 #ifdef _WIN32
-  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+  return MoveFileExW(widePath(from).c_str(), widePath(to).c_str(), MOVEFILE_WRITE_THROUGH) != 0;
 #else
   // A hard link fails when `to` exists; then the name `from` goes.
   if (::link(from.c_str(), to.c_str()) != 0) return false;
@@ -146,7 +152,7 @@ bool RealFileSystem::moveNew(const std::string& from, const std::string& to) {
 
 bool RealFileSystem::remove(const std::string& path) {
 #ifdef _WIN32
-  if (DeleteFileA(path.c_str())) return true;
+  if (DeleteFileW(widePath(path).c_str())) return true;
   const DWORD error = GetLastError();
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 #else
@@ -156,7 +162,7 @@ bool RealFileSystem::remove(const std::string& path) {
 
 bool RealFileSystem::exists(const std::string& path) {
 #ifdef _WIN32
-  if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+  if (GetFileAttributesW(widePath(path).c_str()) != INVALID_FILE_ATTRIBUTES) return true;
   const DWORD error = GetLastError();
   return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
 #else
@@ -169,14 +175,11 @@ bool RealFileSystem::exists(const std::string& path) {
 FileSystem::Sendable RealFileSystem::openToSend(const std::string& utf8Path) {
   Sendable out;
 #ifdef _WIN32
-  // Wide: a file's name may hold characters no code page has.
-  const int units =
-      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8Path.c_str(), -1, nullptr, 0);
-  std::wstring wide(units > 0 ? units : 1, L'\0');
+  bool valid = true;
+  const std::wstring wide = WideText::fromUtf8(utf8Path, &valid);
   DWORD error = ERROR_INVALID_NAME;
   HANDLE handle = INVALID_HANDLE_VALUE;
-  if (units > 0 && MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8Path.c_str(), -1,
-                                       &wide[0], units) == units) {
+  if (valid) {
     // A spreadsheet open in its program is held for writing: share that.
     handle = CreateFileW(wide.c_str(), GENERIC_READ,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,

@@ -2,8 +2,8 @@
 
 #include "platform/FileSystem.h"
 
-// Files on disk: Win32 CreateFileA/ReadFile/WriteFile/MoveFileExA on
-// Windows (CreateFileW for a file to send), POSIX calls natively.
+// Files on disk, named by UTF-8 paths: Win32's wide CreateFileW/ReadFile/
+// WriteFile/MoveFileExW on Windows, POSIX calls natively.
 class RealFileSystem : public FileSystem {
  public:
   std::unique_ptr<OpenedFile> openForRead(const std::string& path) override;

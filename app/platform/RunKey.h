@@ -6,7 +6,8 @@
 // HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Run), as a
 // seam: tests use the real key or make it fail. Results are the system's
 // error codes, 0 on success; the constants carry the Win32 values so
-// window-free code builds natively.
+// window-free code builds natively. Names and texts are UTF-8, as the
+// program's path is.
 class RunKey {
  public:
   static constexpr long Success = 0;   // ERROR_SUCCESS

@@ -2,6 +2,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "platform/WideText.h"
 #else
 #include <cstring>
 #endif
@@ -11,8 +13,13 @@
 std::string systemErrorText(unsigned long code) {
   char text[512] = {};
 #ifdef _WIN32
-  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                code, 0, text, sizeof text, nullptr);
+  // Wide, then Shift_JIS by name: an English system's words in its own
+  // code page would be read as Japanese.
+  wchar_t wide[512] = {};
+  const DWORD units = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                     nullptr, code, 0, wide, 512, nullptr);
+  const std::string sjis = WideText::toShiftJis(std::wstring(wide, units));
+  size_t length = sjis.copy(text, sizeof text - 1);
 #else
   // Only tests run natively: errno's words do.
   std::snprintf(text, sizeof text, "%s", std::strerror(static_cast<int>(code)));

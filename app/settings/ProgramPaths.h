@@ -8,8 +8,9 @@ struct ProgramPaths {
   std::string logFilePath;   // directory + "\zendrik.log"
   std::string saveFilePath;  // directory + "\zendrik.dat"
 
-  // From the program's own path (Shift_JIS): everything before its last
-  // backslash, or "." when it has none.
+  // From the program's own path (UTF-8, so a folder named with characters
+  // no code page has works): everything before its last backslash, or "."
+  // when it has none.
   static ProgramPaths fromProgramPath(const char* programPath);
   static std::string directoryOf(const char* programPath);
 };

@@ -10,6 +10,7 @@
 #include "settings/BusinessDays.h"
 #include "settings/SettingsStore.h"
 #include "ui/DialogRunner.h"
+#include "ui/WindowText.h"
 
 namespace {
 
@@ -62,11 +63,7 @@ std::string narrowed(const std::string& text) {
   return out;
 }
 
-std::string itemText(HWND dialog, int id) {
-  char text[64] = "";
-  GetDlgItemTextA(dialog, id, text, sizeof text);
-  return text;
-}
+std::string itemText(HWND dialog, int id) { return WindowText::item(dialog, id); }
 
 std::string rangeText(const BusinessDays::Range& range) {
   if (range.last == range.first) return BusinessDaysDialog::dateText(range.first);
@@ -75,11 +72,11 @@ std::string rangeText(const BusinessDays::Range& range) {
 }
 
 void addItem(HWND dialog, int list, const std::string& text) {
-  SendDlgItemMessageA(dialog, list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  WindowText::send(GetDlgItem(dialog, list), LB_ADDSTRING, 0, text.c_str());
 }
 
 void selectItem(HWND dialog, int list, int index) {
-  SendDlgItemMessageA(dialog, list, LB_SETCURSEL, WPARAM(index), 0);
+  SendDlgItemMessageW(dialog, list, LB_SETCURSEL, WPARAM(index), 0);
 }
 
 void check(HWND dialog, int id, bool on) {
@@ -98,10 +95,10 @@ void initDialog(HWND dialog, const BusinessDays& days) {
   for (const DateList& list : kDateLists) {
     for (int32_t date : days.*list.dates)
       addItem(dialog, list.list, BusinessDaysDialog::dateText(date));
-    SendDlgItemMessageA(dialog, list.edit, EM_LIMITTEXT, kDateLimit, 0);
+    SendDlgItemMessageW(dialog, list.edit, EM_LIMITTEXT, kDateLimit, 0);
   }
-  SendDlgItemMessageA(dialog, IDC_BD_COMPANY_FROM, EM_LIMITTEXT, kDateLimit, 0);
-  SendDlgItemMessageA(dialog, IDC_BD_COMPANY_TO, EM_LIMITTEXT, kDateLimit, 0);
+  SendDlgItemMessageW(dialog, IDC_BD_COMPANY_FROM, EM_LIMITTEXT, kDateLimit, 0);
+  SendDlgItemMessageW(dialog, IDC_BD_COMPANY_TO, EM_LIMITTEXT, kDateLimit, 0);
 }
 
 void refuse(HWND dialog, Session& session, const char* text, int focusId) {
@@ -128,8 +125,8 @@ void addCompanyHoliday(HWND dialog, Session& session) {
     found = ranges.end() - 1;
   }
   selectItem(dialog, IDC_BD_COMPANY_LIST, int(found - ranges.begin()));
-  SetDlgItemTextA(dialog, IDC_BD_COMPANY_FROM, "");
-  SetDlgItemTextA(dialog, IDC_BD_COMPANY_TO, "");
+  WindowText::setItem(dialog, IDC_BD_COMPANY_FROM, "");
+  WindowText::setItem(dialog, IDC_BD_COMPANY_TO, "");
 }
 
 void addDate(HWND dialog, Session& session, const DateList& list) {
@@ -143,23 +140,23 @@ void addDate(HWND dialog, Session& session, const DateList& list) {
     found = dates.end() - 1;
   }
   selectItem(dialog, list.list, int(found - dates.begin()));
-  SetDlgItemTextA(dialog, list.edit, "");
+  WindowText::setItem(dialog, list.edit, "");
 }
 
 // Removes the selected entry of a list box and of the calendar's list.
 template <class T>
 void removeSelected(HWND dialog, int listId, std::vector<T>& entries) {
-  const LRESULT index = SendDlgItemMessageA(dialog, listId, LB_GETCURSEL, 0, 0);
+  const LRESULT index = SendDlgItemMessageW(dialog, listId, LB_GETCURSEL, 0, 0);
   if (index < 0 || size_t(index) >= entries.size()) return;
   entries.erase(entries.begin() + index);
-  SendDlgItemMessageA(dialog, listId, LB_DELETESTRING, WPARAM(index), 0);
+  SendDlgItemMessageW(dialog, listId, LB_DELETESTRING, WPARAM(index), 0);
   if (!entries.empty()) selectItem(dialog, listId, std::min(int(index), int(entries.size()) - 1));
 }
 
 void ok(HWND dialog, Session& session) {
   // Enter in a date box presses OK; the date typed there is not to be lost.
   for (int id : {IDC_BD_COMPANY_FROM, IDC_BD_COMPANY_TO, IDC_BD_EXTRA_DATE, IDC_BD_NOT_DATE}) {
-    if (GetWindowTextLengthA(GetDlgItem(dialog, id)) > 0)
+    if (GetWindowTextLengthW(GetDlgItem(dialog, id)) > 0)
       return refuse(dialog, session, BusinessDaysDialog::DateNotAdded, id);
   }
   BusinessDays& days = session.days;
@@ -205,11 +202,11 @@ INT_PTR BusinessDaysDialog::run(DialogRunner& runner, HINSTANCE module, HWND own
 
 INT_PTR CALLBACK BusinessDaysDialog::dialogProc(HWND dialog, UINT message, WPARAM wParam,
                                                 LPARAM lParam) {
-  Session* session = reinterpret_cast<Session*>(GetWindowLongPtrA(dialog, DWLP_USER));
+  Session* session = reinterpret_cast<Session*>(GetWindowLongPtrW(dialog, DWLP_USER));
   switch (message) {
     case WM_INITDIALOG:
       session = reinterpret_cast<Session*>(lParam);
-      SetWindowLongPtrA(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(session));
+      SetWindowLongPtrW(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(session));
       if (session) initDialog(dialog, session->days);
       return TRUE;
     case WM_COMMAND:

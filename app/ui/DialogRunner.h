@@ -1,6 +1,6 @@
 #pragma once
 // How the program runs a modal dialog from a template. The real one calls
-// DialogBoxParamA; tests script the result instead of showing the dialog.
+// DialogBoxParamW (a Unicode dialog); tests script the result instead of showing the dialog.
 
 #include <windows.h>
 

@@ -5,7 +5,7 @@ void FinishedJobs::put(std::unique_ptr<SendJob> job) {
     LockHolder hold(lock_);
     jobs_.push_back(std::move(job));
   }
-  PostMessageA(window_, message_, 0, 0);
+  PostMessageW(window_, message_, 0, 0);
 }
 
 void FinishedJobs::takeHome(const std::function<void(SendJob&)>& home) {

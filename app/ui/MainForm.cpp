@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "platform/ShiftJis.h"
-#include "platform/Utf8.h"
+#include "platform/WideText.h"
 #include "res/resource.h"
 #include "settings/MailSetting.h"
 #include "QorBorderLayout.h"
@@ -183,7 +183,7 @@ void MainForm::narrowNumberMargins(int dpi) {
                                     sendTimeFields[0],  sendTimeFields[1],  lateLimitField};
   // Queued behind the font's WM_SETFONT, which sets the font's own margins.
   for (QorTextField* field : numbers) {
-    PostMessageA(field->getHwnd(), EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN,
+    PostMessageW(field->getHwnd(), EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN,
                  MAKELONG(margin, margin));
   }
 }
@@ -381,9 +381,11 @@ void MainForm::removeSelectedAttachment() {
 
 void MainForm::showAttachments() {
   attachmentList->QorSendMessage(LB_RESETCONTENT, 0, 0);
+  // Wide: a file's name may hold characters no code page has.
   for (const std::string& path : attachments_) {
-    const std::string shown = Utf8::toShiftJis(path);
-    attachmentList->QorSendMessage(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(shown.c_str()));
+    const std::wstring shown = WideText::fromUtf8(path);
+    SendMessageW(attachmentList->getHwnd(), LB_ADDSTRING, 0,
+                 reinterpret_cast<LPARAM>(shown.c_str()));
   }
 }
 
@@ -643,9 +645,20 @@ int MainForm::fieldValue(QorTextField* field) {
 
 bool MainForm::fieldEmpty(QorTextField* field) { return field->getTextLength() == 0; }
 
-std::string MainForm::fieldText(QorTextField* field) {
-  int length = std::max(field->getTextLength(), 0);
-  std::vector<char> text(size_t(length) + 1, '\0');
-  int copied = field->getText(text.data(), int(text.size()));
-  return std::string(text.data(), size_t(std::max(copied, 0)));
+std::string MainForm::fieldText(QorTextField* field, bool* lossless) {
+  const int length = std::max(GetWindowTextLengthW(field->getHwnd()), 0);
+  std::wstring text(size_t(length) + 1, L'\0');
+  const int copied = GetWindowTextW(field->getHwnd(), &text[0], length + 1);
+  text.resize(size_t(std::max(copied, 0)));
+  return WideText::toShiftJis(text, lossless);
+}
+
+bool MainForm::holdsCharactersOutsideShiftJis() const {
+  for (QorTextField* field : {nameField, headerFields[0], headerFields[1], headerFields[2],
+                              bccField, static_cast<QorTextField*>(bodyArea)}) {
+    bool lossless = true;
+    fieldText(field, &lossless);
+    if (!lossless) return true;
+  }
+  return false;
 }

@@ -55,7 +55,12 @@ class MainForm {
   // Integer value of a field: its leading digits, 0 when there are none.
   static int fieldValue(QorTextField* field);
   static bool fieldEmpty(QorTextField* field);
-  static std::string fieldText(QorTextField* field);
+  // The field's text in Shift_JIS, read wide: a character code page 932
+  // lacks (𠮷, emoji) is 〓 and *lossless (when given) turns false.
+  static std::string fieldText(QorTextField* field, bool* lossless = nullptr);
+  // Whether a text the mail carries (name, addresses, subject, body) holds
+  // a character code page 932 lacks, which formToSetting keeps as 〓.
+  bool holdsCharactersOutsideShiftJis() const;
 
   // Adds files (UTF-8 paths) to the list, each once, up to
   // MailSetting::MaxAttachments; the number left out for want of room.

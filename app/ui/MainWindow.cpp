@@ -18,6 +18,7 @@
 #include "platform/OpenedFile.h"
 #include "platform/SystemErrorText.h"
 #include "platform/Utf8.h"
+#include "platform/WideText.h"
 #include "res/resource.h"
 #include "schedule/BusinessCalendar.h"
 #include "schedule/DateText.h"
@@ -131,30 +132,39 @@ void MainWindow::applyDpi(int dpi) {
   showWindowIcons();
 }
 
+namespace {
+
+// Wide, from code page 932 by name: the system's own may be another.
+void appendItem(HMENU menu, UINT flags, UINT_PTR id, const char* text) {
+  AppendMenuW(menu, flags, id, text != nullptr ? WideText::fromShiftJis(text).c_str() : nullptr);
+}
+
+}  // namespace
+
 HMENU MainWindow::createMenuBar() {
   HMENU file = CreatePopupMenu();
-  AppendMenuA(file, MF_STRING, IDM_NEW_LIST, "新規作成(&N)");
-  AppendMenuA(file, MF_STRING, IDM_RESTORE_SAVED, "開く(&O)");
-  AppendMenuA(file, MF_SEPARATOR, 0, nullptr);
-  AppendMenuA(file, MF_STRING, IDM_SAVE, "上書き保存(&S)");
-  AppendMenuA(file, MF_SEPARATOR, 0, nullptr);
-  AppendMenuA(file, MF_STRING, IDM_EXIT, "終了(&X)");
+  appendItem(file, MF_STRING, IDM_NEW_LIST, "新規作成(&N)");
+  appendItem(file, MF_STRING, IDM_RESTORE_SAVED, "開く(&O)");
+  appendItem(file, MF_SEPARATOR, 0, nullptr);
+  appendItem(file, MF_STRING, IDM_SAVE, "上書き保存(&S)");
+  appendItem(file, MF_SEPARATOR, 0, nullptr);
+  appendItem(file, MF_STRING, IDM_EXIT, "終了(&X)");
 
   HMENU tools = CreatePopupMenu();
-  AppendMenuA(tools, MF_STRING, IDM_OPEN_LOG, "ログファイルを開く(&L)");
-  AppendMenuA(tools, MF_STRING, IDM_SEND_PLAN, "送信予定(&S)");
-  AppendMenuA(tools, MF_STRING, IDM_BUSINESS_DAYS, "休日(&H)...");
-  AppendMenuA(tools, MF_SEPARATOR, 0, nullptr);
-  AppendMenuA(tools, MF_STRING, IDM_OPTIONS, "オプション(&O)");
-  AppendMenuA(tools, MF_STRING, IDM_AUTOSTART, "Windows 起動時に実行(&W)");
+  appendItem(tools, MF_STRING, IDM_OPEN_LOG, "ログファイルを開く(&L)");
+  appendItem(tools, MF_STRING, IDM_SEND_PLAN, "送信予定(&S)");
+  appendItem(tools, MF_STRING, IDM_BUSINESS_DAYS, "休日(&H)...");
+  appendItem(tools, MF_SEPARATOR, 0, nullptr);
+  appendItem(tools, MF_STRING, IDM_OPTIONS, "オプション(&O)");
+  appendItem(tools, MF_STRING, IDM_AUTOSTART, "Windows 起動時に実行(&W)");
 
   HMENU help = CreatePopupMenu();
-  AppendMenuA(help, MF_STRING, IDM_VERSION, "バージョン情報(&V)");
+  appendItem(help, MF_STRING, IDM_VERSION, "バージョン情報(&V)");
 
   HMENU bar = CreateMenu();
-  AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "ファイル(&F)");
-  AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(tools), "ツール(&T)");
-  AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(help), "ヘルプ(&H)");
+  appendItem(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "ファイル(&F)");
+  appendItem(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(tools), "ツール(&T)");
+  appendItem(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(help), "ヘルプ(&H)");
   return bar;
 }
 
@@ -168,7 +178,7 @@ int MainWindow::startUp(HINSTANCE instance) {
   // holds it, access is denied) is no first start, and never written over.
   while (!file && services_.files.exists(store_.saveFilePath())) {
     const unsigned long code = services_.files.lastOpenError();
-    std::string text = "保存ファイルを読み込めません。\n" + store_.saveFilePath();
+    std::string text = "保存ファイルを読み込めません。\n" + Utf8::toShiftJis(store_.saveFilePath());
     if (code != 0) text += "\n\n" + systemErrorText(code);
     if (services_.messageBoxes.show(getHwnd(), text.c_str(), kCaption,
                                     MessageBoxes::RetryCancel | MessageBoxes::IconError) !=
@@ -223,7 +233,7 @@ bool MainWindow::journalReadable() {
   Journal journal;
   RunJournal& runJournal = sending_.journal();
   while (runJournal.read(journal) == RunJournal::Unreadable) {
-    std::string text = "送信記録ファイルを読み込めません。\n" + runJournal.path();
+    std::string text = "送信記録ファイルを読み込めません。\n" + Utf8::toShiftJis(runJournal.path());
     if (runJournal.readError() != 0) text += "\n\n" + systemErrorText(runJournal.readError());
     if (services_.messageBoxes.show(getHwnd(), text.c_str(), kCaption,
                                     MessageBoxes::RetryCancel | MessageBoxes::IconError) !=
@@ -337,13 +347,16 @@ bool MainWindow::formPassesChecks() {
 
 bool MainWindow::saveFromForm(bool hide) {
   if (!formPassesChecks()) return false;
+  // Typed characters code page 932 lacks are kept as 〓, which is said.
+  const bool foreign = form_.holdsCharactersOutsideShiftJis();
   store_.setSlot(currentIndex, std::unique_ptr<MailSetting>(form_.formToSetting()));
   LocalTime now = services_.clock.now();
   store_.profile().lastSaveTime = now.hour * 100 + now.minute;
   // A failed save said so and keeps the list modified; an exit must not go
   // ahead.
   if (store_.saveAll() != 0) return false;
-  if (MailDispatcher::mailHasUnsendableCharacter(store_.profile(), *store_.slot(currentIndex))) {
+  if (foreign ||
+      MailDispatcher::mailHasUnsendableCharacter(store_.profile(), *store_.slot(currentIndex))) {
     services_.messageBoxes.show(getHwnd(), "送信できない文字が含まれています（〓として送られます）",
                                 kCaption, MessageBoxes::Ok | MessageBoxes::IconExclamation);
   }

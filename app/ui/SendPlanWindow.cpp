@@ -9,11 +9,13 @@
 #include "platform/ActivityLog.h"
 #include "platform/Clock.h"
 #include "platform/MessageBoxes.h"
+#include "platform/WideText.h"
 #include "res/resource.h"
 #include "schedule/Scheduler.h"
 #include "settings/OccurrenceMarks.h"
 #include "settings/SettingsStore.h"
 #include "ui/WindowLook.h"
+#include "ui/WindowText.h"
 
 namespace {
 
@@ -84,17 +86,18 @@ SendPlanWindow::~SendPlanWindow() {
 
 bool SendPlanWindow::open() {
   if (hwnd_) return true;
-  WNDCLASSEXA known = {};
+  const std::wstring className = WideText::fromShiftJis(ClassName);
+  WNDCLASSEXW known = {};
   known.cbSize = sizeof known;
-  if (!GetClassInfoExA(instance_, ClassName, &known)) {
-    WNDCLASSEXA windowClass = {};
+  if (!GetClassInfoExW(instance_, className.c_str(), &known)) {
+    WNDCLASSEXW windowClass = {};
     windowClass.cbSize = sizeof windowClass;
     windowClass.lpfnWndProc = &SendPlanWindow::windowProc;
     windowClass.hInstance = instance_;
     windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    windowClass.lpszClassName = ClassName;
-    if (!RegisterClassExA(&windowClass)) return false;
+    windowClass.lpszClassName = className.c_str();
+    if (!RegisterClassExW(&windowClass)) return false;
   }
   INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_DATE_CLASSES | ICC_LISTVIEW_CLASSES};
   InitCommonControlsEx(&controls);
@@ -106,14 +109,15 @@ bool SendPlanWindow::open() {
                        sized ? std::max<int>(kept.height, MinHeight) : DefaultHeight};
   MONITORINFO monitor = {};
   monitor.cbSize = sizeof monitor;
-  GetMonitorInfoA(MonitorFromWindow(owner_, MONITOR_DEFAULTTOPRIMARY), &monitor);
+  GetMonitorInfoW(MonitorFromWindow(owner_, MONITOR_DEFAULTTOPRIMARY), &monitor);
   const RECT& area = monitor.rcWork;
   const int width = std::min<int>(scaled(wanted.cx), area.right - area.left);
   const int height = std::min<int>(scaled(wanted.cy), area.bottom - area.top);
 
   view_.reset(new SendPlanView(store_, scheduler_.pendingRetries(), clock_.now()));
   look_.reset(new WindowLook(instance_, dpi_));
-  CreateWindowExA(WS_EX_APPWINDOW | WS_EX_CONTROLPARENT, ClassName, Title, kStyle,
+  CreateWindowExW(WS_EX_APPWINDOW | WS_EX_CONTROLPARENT, className.c_str(),
+                  WideText::fromShiftJis(Title).c_str(), kStyle,
                   area.left + (area.right - area.left - width) / 2,
                   area.top + (area.bottom - area.top - height) / 2, width, height, owner_, nullptr,
                   instance_, this);
@@ -132,8 +136,8 @@ bool SendPlanWindow::open() {
   GetWindowRect(hwnd_, &opened);
   openedSize_ = {MulDiv(opened.right - opened.left, 96, dpi_),
                  MulDiv(opened.bottom - opened.top, 96, dpi_)};
-  SendMessageA(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(look_->smallIcon()));
-  SendMessageA(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(look_->bigIcon()));
+  SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(look_->smallIcon()));
+  SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(look_->bigIcon()));
   createControls();
   applyFonts();
   showToday();
@@ -146,58 +150,61 @@ bool SendPlanWindow::open() {
 }
 
 void SendPlanWindow::createControls() {
-  auto child = [this](DWORD exStyle, const char* className, const char* text, DWORD style, int id) {
-    return CreateWindowExA(exStyle, className, text, style, 0, 0, 0, 0, hwnd_,
-                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
+  auto child = [this](DWORD exStyle, const wchar_t* className, const char* text, DWORD style,
+                      int id) {
+    return CreateWindowExW(exStyle, className, WideText::fromShiftJis(text).c_str(), style, 0, 0, 0,
+                           0, hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_,
+                           nullptr);
   };
   // The calendar asks for its bold days while it is created: view_ is there.
-  child(0, MONTHCAL_CLASSA, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | MCS_DAYSTATE,
+  child(0, MONTHCAL_CLASSW, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | MCS_DAYSTATE,
         IDC_PLAN_CALENDAR);
-  child(0, "BUTTON", "次の30日間", kButton, IDC_PLAN_SPAN);
+  child(0, L"BUTTON", "次の30日間", kButton, IDC_PLAN_SPAN);
   // Wraps: a day with several days off names them all.
-  child(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, IDC_PLAN_HEADING);
-  HWND list = child(WS_EX_CLIENTEDGE, WC_LISTVIEWA, "",
+  child(0, L"STATIC", "", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, IDC_PLAN_HEADING);
+  HWND list = child(WS_EX_CLIENTEDGE, WC_LISTVIEWW, "",
                     WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL |
                         LVS_SHOWSELALWAYS | LVS_OWNERDATA,
                     IDC_PLAN_LIST);
-  SendMessageA(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
+  SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
   for (int i = 0; i < kColumnCount; ++i) {
-    LVCOLUMNA column = {};
+    std::wstring title = WideText::fromShiftJis(kColumns[i].title);
+    LVCOLUMNW column = {};
     column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
-    column.pszText = const_cast<char*>(kColumns[i].title);
+    column.pszText = &title[0];
     column.cx = scaled(kColumns[i].width);
     column.iSubItem = i;
-    SendMessageA(list, LVM_INSERTCOLUMNA, WPARAM(i), reinterpret_cast<LPARAM>(&column));
+    SendMessageW(list, LVM_INSERTCOLUMNW, WPARAM(i), reinterpret_cast<LPARAM>(&column));
   }
-  child(0, "STATIC", "送信されない設定", kLabel, IDC_PLAN_NEVER_LABEL);
-  child(WS_EX_CLIENTEDGE, "LISTBOX", "",
+  child(0, L"STATIC", "送信されない設定", kLabel, IDC_PLAN_NEVER_LABEL);
+  child(WS_EX_CLIENTEDGE, L"LISTBOX", "",
         WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | LBS_NOSEL | LBS_NOINTEGRALHEIGHT,
         IDC_PLAN_NEVER);
   for (const auto& button : kButtons)
-    child(0, "BUTTON", button.text, button.id == IDCANCEL ? kButton | BS_DEFPUSHBUTTON : kButton,
+    child(0, L"BUTTON", button.text, button.id == IDCANCEL ? kButton | BS_DEFPUSHBUTTON : kButton,
           button.id);
 }
 
 void SendPlanWindow::applyFonts() {
   const WPARAM font = reinterpret_cast<WPARAM>(look_->normalFont());
   for (HWND child = GetWindow(hwnd_, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-    SendMessageA(child, WM_SETFONT, font, TRUE);
+    SendMessageW(child, WM_SETFONT, font, TRUE);
 }
 
 void SendPlanWindow::applyDpi(int dpi, const RECT* suggested) {
   if (dpi > 0 && dpi != dpi_) {
     HWND list = control(IDC_PLAN_LIST);
     for (int i = 0; i < kColumnCount; ++i) {
-      const int width = int(SendMessageA(list, LVM_GETCOLUMNWIDTH, WPARAM(i), 0));
-      SendMessageA(list, LVM_SETCOLUMNWIDTH, WPARAM(i), MulDiv(width, dpi, dpi_));
+      const int width = int(SendMessageW(list, LVM_GETCOLUMNWIDTH, WPARAM(i), 0));
+      SendMessageW(list, LVM_SETCOLUMNWIDTH, WPARAM(i), MulDiv(width, dpi, dpi_));
     }
     std::unique_ptr<WindowLook> next(new WindowLook(instance_, dpi));
     dpi_ = dpi;
     previousLook_ = std::move(look_);
     look_ = std::move(next);
     applyFonts();
-    SendMessageA(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(look_->smallIcon()));
-    SendMessageA(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(look_->bigIcon()));
+    SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(look_->smallIcon()));
+    SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(look_->bigIcon()));
     fitColumns();
   }
   if (suggested) {
@@ -214,7 +221,8 @@ int SendPlanWindow::textWidth(HWND control, const char* text) const {
   HDC dc = GetDC(control);
   HGDIOBJ old = SelectObject(dc, look_->normalFont());
   SIZE size = {};
-  GetTextExtentPoint32A(dc, text, int(strlen(text)), &size);
+  const std::wstring wide = WideText::fromShiftJis(text);
+  GetTextExtentPoint32W(dc, wide.c_str(), int(wide.size()), &size);
   SelectObject(dc, old);
   ReleaseDC(control, dc);
   return size.cx;
@@ -230,8 +238,8 @@ void SendPlanWindow::layout() {
   const int margin = scaled(8), gap = scaled(6);
   HDC dc = GetDC(hwnd_);
   HGDIOBJ old = SelectObject(dc, look_->normalFont());
-  TEXTMETRICA metrics = {};
-  GetTextMetricsA(dc, &metrics);
+  TEXTMETRICW metrics = {};
+  GetTextMetricsW(dc, &metrics);
   SelectObject(dc, old);
   ReleaseDC(hwnd_, dc);
   const int labelHeight = metrics.tmHeight + scaled(4);
@@ -239,9 +247,9 @@ void SendPlanWindow::layout() {
 
   HWND calendar = control(IDC_PLAN_CALENDAR);
   RECT least = {};
-  SendMessageA(calendar, MCM_GETMINREQRECT, 0, reinterpret_cast<LPARAM>(&least));
+  SendMessageW(calendar, MCM_GETMINREQRECT, 0, reinterpret_cast<LPARAM>(&least));
   const int calendarWidth = std::max<int>(least.right - least.left,
-                                          int(SendMessageA(calendar, MCM_GETMAXTODAYWIDTH, 0, 0)));
+                                          int(SendMessageW(calendar, MCM_GETMAXTODAYWIDTH, 0, 0)));
   const int calendarHeight = least.bottom - least.top;
 
   const int buttonsTop = client.bottom - margin - buttonHeight;
@@ -256,15 +264,15 @@ void SendPlanWindow::layout() {
 
   int bottom = buttonsTop - gap;
   HWND never = control(IDC_PLAN_NEVER);
-  const int lines = int(SendMessageA(never, LB_GETCOUNT, 0, 0));
+  const int lines = int(SendMessageW(never, LB_GETCOUNT, 0, 0));
   ShowWindow(never, lines > 0 ? SW_SHOW : SW_HIDE);
   ShowWindow(control(IDC_PLAN_NEVER_LABEL), lines > 0 ? SW_SHOW : SW_HIDE);
   if (lines > 0) {
     const int width = client.right - 2 * margin;
-    const int extent = int(SendMessageA(never, LB_GETHORIZONTALEXTENT, 0, 0));
+    const int extent = int(SendMessageW(never, LB_GETHORIZONTALEXTENT, 0, 0));
     const int edges = 2 * GetSystemMetrics(SM_CYEDGE);
     const int height =
-        int(SendMessageA(never, LB_GETITEMHEIGHT, 0, 0)) * std::min(lines, kNeverLines) + edges +
+        int(SendMessageW(never, LB_GETITEMHEIGHT, 0, 0)) * std::min(lines, kNeverLines) + edges +
         (extent > width - edges ? GetSystemMetrics(SM_CYHSCROLL) : 0);
     MoveWindow(never, margin, bottom - height, width, height, TRUE);
     bottom -= height;
@@ -281,12 +289,12 @@ void SendPlanWindow::layout() {
   const int width = std::max(0, int(client.right) - margin - right);
   // As high as the static control's own wrapping makes the text.
   HWND heading = control(IDC_PLAN_HEADING);
-  char text[256] = "";
-  GetWindowTextA(heading, text, sizeof text);
+  wchar_t text[256] = L"";
+  GetWindowTextW(heading, text, 256);
   RECT wrapped = {0, 0, width, 0};
   dc = GetDC(heading);
   old = SelectObject(dc, look_->normalFont());
-  DrawTextA(dc, text, -1, &wrapped, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
+  DrawTextW(dc, text, -1, &wrapped, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
   SelectObject(dc, old);
   ReleaseDC(heading, dc);
   const int headingHeight = std::max<int>(labelHeight, wrapped.bottom + scaled(4));
@@ -318,10 +326,10 @@ void SendPlanWindow::showToday() {
   const int32_t today = view_->today();
   SYSTEMTIME range[2] = {systemTime(today), {}};
   selecting_ = true;
-  SendMessageA(calendar, MCM_SETTODAY, 0, reinterpret_cast<LPARAM>(&range[0]));
-  SendMessageA(calendar, MCM_SETRANGE, GDTR_MIN, reinterpret_cast<LPARAM>(range));
+  SendMessageW(calendar, MCM_SETTODAY, 0, reinterpret_cast<LPARAM>(&range[0]));
+  SendMessageW(calendar, MCM_SETRANGE, GDTR_MIN, reinterpret_cast<LPARAM>(range));
   SYSTEMTIME shown = systemTime(chosenDate_ != 0 ? chosenDate_ : today);
-  SendMessageA(calendar, MCM_SETCURSEL, 0, reinterpret_cast<LPARAM>(&shown));
+  SendMessageW(calendar, MCM_SETCURSEL, 0, reinterpret_cast<LPARAM>(&shown));
   selecting_ = false;
 }
 
@@ -348,22 +356,22 @@ void SendPlanWindow::fillList() {
   // The list holds no texts of its own (LVS_OWNERDATA): it asks for those
   // it shows, so thousands of rows cost nothing to put in.
   rows_ = view_->rows(chosenDate_);
-  SendMessageA(list, WM_SETREDRAW, FALSE, 0);
-  SendMessageA(list, LVM_DELETEALLITEMS, 0, 0);
-  SendMessageA(list, LVM_SETITEMCOUNT, WPARAM(rows_.size()), 0);
+  SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+  SendMessageW(list, LVM_DELETEALLITEMS, 0, 0);
+  SendMessageW(list, LVM_SETITEMCOUNT, WPARAM(rows_.size()), 0);
   for (size_t i = 0; keeping && i < rows_.size(); ++i) {
     if (!sameSend(rows_[i].send, keep)) continue;
     LVITEMA state = {};
     state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
     state.state = LVIS_SELECTED | LVIS_FOCUSED;
-    SendMessageA(list, LVM_SETITEMSTATE, WPARAM(i), reinterpret_cast<LPARAM>(&state));
-    SendMessageA(list, LVM_ENSUREVISIBLE, WPARAM(i), FALSE);
+    SendMessageW(list, LVM_SETITEMSTATE, WPARAM(i), reinterpret_cast<LPARAM>(&state));
+    SendMessageW(list, LVM_ENSUREVISIBLE, WPARAM(i), FALSE);
     break;
   }
   fitColumns();
-  SendMessageA(list, WM_SETREDRAW, TRUE, 0);
+  SendMessageW(list, WM_SETREDRAW, TRUE, 0);
   InvalidateRect(list, nullptr, TRUE);
-  SetWindowTextA(control(IDC_PLAN_HEADING), view_->heading(chosenDate_, rows_.empty()).c_str());
+  WindowText::set(control(IDC_PLAN_HEADING), view_->heading(chosenDate_, rows_.empty()).c_str());
   layout();
   updateButtons();
 }
@@ -378,14 +386,15 @@ const std::string& SendPlanWindow::cellText(const SendPlanView::Row& row, int co
   }
 }
 
-void SendPlanWindow::answerCellText(NMLVDISPINFOA& request) const {
-  LVITEMA& item = request.item;
+void SendPlanWindow::answerCellText(NMLVDISPINFOW& request) const {
+  LVITEMW& item = request.item;
   if (!(item.mask & LVIF_TEXT) || !item.pszText || item.cchTextMax <= 0) return;
-  item.pszText[0] = '\0';
+  item.pszText[0] = L'\0';
   if (item.iItem < 0 || size_t(item.iItem) >= rows_.size() || item.iSubItem < 0 ||
       item.iSubItem >= kColumnCount)
     return;
-  lstrcpynA(item.pszText, cellText(rows_[size_t(item.iItem)], item.iSubItem).c_str(),
+  lstrcpynW(item.pszText,
+            WideText::fromShiftJis(cellText(rows_[size_t(item.iItem)], item.iSubItem)).c_str(),
             item.cchTextMax);
 }
 
@@ -395,10 +404,11 @@ void SendPlanWindow::answerCellText(NMLVDISPINFOA& request) const {
 void SendPlanWindow::fitColumns() {
   HWND list = control(IDC_PLAN_LIST);
   HDC dc = GetDC(list);
-  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(list, WM_GETFONT, 0, 0)));
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(list, WM_GETFONT, 0, 0)));
   auto width = [dc](const std::string& text) {
     SIZE size = {};
-    GetTextExtentPoint32A(dc, text.c_str(), int(text.size()), &size);
+    const std::wstring wide = WideText::fromShiftJis(text);
+    GetTextExtentPoint32W(dc, wide.c_str(), int(wide.size()), &size);
     return int(size.cx);
   };
   const int padding = scaled(20);
@@ -410,8 +420,8 @@ void SendPlanWindow::fitColumns() {
       const std::string& text = cellText(row, column);
       if (measured.insert(text).second) need = std::max(need, width(text));
     }
-    if (int(SendMessageA(list, LVM_GETCOLUMNWIDTH, WPARAM(column), 0)) < need + padding)
-      SendMessageA(list, LVM_SETCOLUMNWIDTH, WPARAM(column), need + padding);
+    if (int(SendMessageW(list, LVM_GETCOLUMNWIDTH, WPARAM(column), 0)) < need + padding)
+      SendMessageW(list, LVM_SETCOLUMNWIDTH, WPARAM(column), need + padding);
   }
   SelectObject(dc, old);
   ReleaseDC(list, dc);
@@ -419,20 +429,20 @@ void SendPlanWindow::fitColumns() {
 
 void SendPlanWindow::fillNeverSending() {
   HWND never = control(IDC_PLAN_NEVER);
-  const int before = int(SendMessageA(never, LB_GETCOUNT, 0, 0));
-  SendMessageA(never, WM_SETREDRAW, FALSE, 0);
-  SendMessageA(never, LB_RESETCONTENT, 0, 0);
+  const int before = int(SendMessageW(never, LB_GETCOUNT, 0, 0));
+  SendMessageW(never, WM_SETREDRAW, FALSE, 0);
+  SendMessageW(never, LB_RESETCONTENT, 0, 0);
   int widest = 0;
   for (const std::string& line : view_->neverSending()) {
-    SendMessageA(never, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
+    WindowText::send(never, LB_ADDSTRING, 0, line.c_str());
     widest = std::max(widest, textWidth(never, line.c_str()));
   }
-  SendMessageA(never, LB_SETHORIZONTALEXTENT, WPARAM(widest + scaled(8)), 0);
-  SendMessageA(never, WM_SETREDRAW, TRUE, 0);
+  SendMessageW(never, LB_SETHORIZONTALEXTENT, WPARAM(widest + scaled(8)), 0);
+  SendMessageW(never, WM_SETREDRAW, TRUE, 0);
   InvalidateRect(never, nullptr, TRUE);
-  if ((before > 0) != (SendMessageA(never, LB_GETCOUNT, 0, 0) > 0) ||
+  if ((before > 0) != (SendMessageW(never, LB_GETCOUNT, 0, 0) > 0) ||
       std::min(before, kNeverLines) !=
-          std::min(int(SendMessageA(never, LB_GETCOUNT, 0, 0)), kNeverLines))
+          std::min(int(SendMessageW(never, LB_GETCOUNT, 0, 0)), kNeverLines))
     layout();
 }
 
@@ -440,13 +450,13 @@ void SendPlanWindow::showDayStates() {
   HWND calendar = control(IDC_PLAN_CALENDAR);
   SYSTEMTIME range[2] = {};
   const int count =
-      int(SendMessageA(calendar, MCM_GETMONTHRANGE, GMR_DAYSTATE, reinterpret_cast<LPARAM>(range)));
+      int(SendMessageW(calendar, MCM_GETMONTHRANGE, GMR_DAYSTATE, reinterpret_cast<LPARAM>(range)));
   if (count <= 0) return;
   NMDAYSTATE request = {};
   request.stStart = range[0];
   request.cDayState = count;
   answerDayState(request);
-  SendMessageA(calendar, MCM_SETDAYSTATE, WPARAM(count),
+  SendMessageW(calendar, MCM_SETDAYSTATE, WPARAM(count),
                reinterpret_cast<LPARAM>(dayStates_.data()));
 }
 
@@ -465,7 +475,7 @@ void SendPlanWindow::answerDayState(NMDAYSTATE& request) {
 
 const SendPlanView::Row* SendPlanWindow::selectedRow() const {
   const int index =
-      int(SendMessageA(control(IDC_PLAN_LIST), LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED));
+      int(SendMessageW(control(IDC_PLAN_LIST), LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED));
   return index >= 0 && size_t(index) < rows_.size() ? &rows_[size_t(index)] : nullptr;
 }
 
@@ -564,7 +574,7 @@ bool SendPlanWindow::handleDialogMessage(MSG& message) {
   if (message.message == WM_KEYDOWN && message.hwnd == control(IDC_PLAN_CALENDAR) &&
       stepDay(message.wParam))
     return true;
-  return IsDialogMessageA(hwnd_, &message) != FALSE;
+  return IsDialogMessageW(hwnd_, &message) != FALSE;
 }
 
 // Wine's calendar takes no keys: the arrows step the day here, as
@@ -580,7 +590,7 @@ bool SendPlanWindow::stepDay(WPARAM key) {
   }
   HWND calendar = control(IDC_PLAN_CALENDAR);
   SYSTEMTIME day = {};
-  SendMessageA(calendar, MCM_GETCURSEL, 0, reinterpret_cast<LPARAM>(&day));
+  SendMessageW(calendar, MCM_GETCURSEL, 0, reinterpret_cast<LPARAM>(&day));
   FILETIME file = {};
   if (!SystemTimeToFileTime(&day, &file)) return true;
   ULARGE_INTEGER at = {};
@@ -591,7 +601,7 @@ bool SendPlanWindow::stepDay(WPARAM key) {
   file.dwHighDateTime = at.HighPart;
   if (!FileTimeToSystemTime(&file, &day) || dateOf(day) < view_->today()) return true;
   selecting_ = true;
-  SendMessageA(calendar, MCM_SETCURSEL, 0, reinterpret_cast<LPARAM>(&day));
+  SendMessageW(calendar, MCM_SETCURSEL, 0, reinterpret_cast<LPARAM>(&day));
   selecting_ = false;
   choose(dateOf(day));
   return true;
@@ -602,14 +612,14 @@ LRESULT CALLBACK SendPlanWindow::windowProc(HWND hwnd, UINT message, WPARAM wPar
     auto* self =
         static_cast<SendPlanWindow*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
     self->hwnd_ = hwnd;
-    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
   }
-  auto* self = reinterpret_cast<SendPlanWindow*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-  if (!self) return DefWindowProcA(hwnd, message, wParam, lParam);
+  auto* self = reinterpret_cast<SendPlanWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (!self) return DefWindowProcW(hwnd, message, wParam, lParam);
   if (message == WM_NCDESTROY) {
-    SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
     self->hwnd_ = nullptr;
-    return DefWindowProcA(hwnd, message, wParam, lParam);
+    return DefWindowProcW(hwnd, message, wParam, lParam);
   }
   return self->handle(message, wParam, lParam);
 }
@@ -620,13 +630,13 @@ LRESULT SendPlanWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
       if (HIWORD(wParam) == BN_CLICKED) command(LOWORD(wParam));
       return 0;
     case WM_NOTIFY: return notify(*reinterpret_cast<const NMHDR*>(lParam));
-    case WM_NOTIFYFORMAT: return NFR_ANSI;  // the cells' texts are Shift_JIS
+    case WM_NOTIFYFORMAT: return NFR_UNICODE;  // cells are answered wide
     case DM_GETDEFID: {
       // Enter presses the button that has the focus, else 閉じる.
       HWND focus = GetFocus();
-      char name[16] = "";
-      if (focus && GetParent(focus) == hwnd_) GetClassNameA(focus, name, sizeof name);
-      const int id = lstrcmpiA(name, "Button") == 0 ? GetDlgCtrlID(focus) : IDCANCEL;
+      wchar_t name[16] = L"";
+      if (focus && GetParent(focus) == hwnd_) GetClassNameW(focus, name, 16);
+      const int id = lstrcmpiW(name, L"Button") == 0 ? GetDlgCtrlID(focus) : IDCANCEL;
       return MAKELRESULT(id, DC_HASDEFID);
     }
     case WM_SIZE: layout(); return 0;
@@ -648,7 +658,7 @@ LRESULT SendPlanWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_CLOSE: DestroyWindow(hwnd_); return 0;
     case WM_DESTROY: rememberSize(); return 0;
-    default: return DefWindowProcA(hwnd_, message, wParam, lParam);
+    default: return DefWindowProcW(hwnd_, message, wParam, lParam);
   }
 }
 
@@ -667,8 +677,8 @@ LRESULT SendPlanWindow::notify(const NMHDR& header) {
   }
   if (header.idFrom != IDC_PLAN_LIST) return 0;
   switch (header.code) {
-    case LVN_GETDISPINFOA:
-      answerCellText(*reinterpret_cast<NMLVDISPINFOA*>(const_cast<NMHDR*>(&header)));
+    case LVN_GETDISPINFOW:
+      answerCellText(*reinterpret_cast<NMLVDISPINFOW*>(const_cast<NMHDR*>(&header)));
       return 0;
     case LVN_ITEMCHANGED:
       // Of an owner-data list: iItem -1 for all rows at once.

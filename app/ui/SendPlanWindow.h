@@ -91,7 +91,7 @@ class SendPlanWindow {
   void fillNeverSending();
   void fitColumns();
   static const std::string& cellText(const SendPlanView::Row& row, int column);
-  void answerCellText(NMLVDISPINFOA& request) const;
+  void answerCellText(NMLVDISPINFOW& request) const;
   void showDayStates();
   void answerDayState(NMDAYSTATE& request);
   void updateButtons();

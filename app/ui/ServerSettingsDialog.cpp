@@ -16,6 +16,8 @@
 #include "ui/ServerSignIn.h"
 #include "ui/SettingsDialogHost.h"
 #include "platform/SystemErrorText.h"
+#include "platform/WideText.h"
+#include "ui/WindowText.h"
 #include "QorWindow.h"
 
 namespace {
@@ -30,21 +32,19 @@ void showText(HWND dialog, int id, const char (&field)[N]) {
   char text[N + 1];
   std::memcpy(text, field, N);
   text[N] = '\0';
-  SetDlgItemTextA(dialog, id, text);
+  WindowText::setItem(dialog, id, text);
 }
 
 void showNumber(HWND dialog, int id, int value) {
   char text[16];
   std::snprintf(text, sizeof text, "%d", value);
-  SetDlgItemTextA(dialog, id, text);
+  WindowText::setItem(dialog, id, text);
 }
 
 // At most N - 1 characters of the edit, always terminated.
 template <size_t N>
 void readText(HWND dialog, int id, char (&field)[N]) {
-  field[0] = '\0';
-  GetDlgItemTextA(dialog, id, field, N);
-  field[N - 1] = '\0';
+  WindowText::copyItem(dialog, id, field, N);
 }
 
 // The edit's text of at most 19 characters: empty gives the default, any
@@ -52,7 +52,7 @@ void readText(HWND dialog, int id, char (&field)[N]) {
 // an optional sign is taken and the value saturates instead of overflowing.
 int readNumber(HWND dialog, int id, int defaultValue) {
   char text[20] = "";
-  GetDlgItemTextA(dialog, id, text, sizeof text);
+  WindowText::copyItem(dialog, id, text, sizeof text);
   if (text[0] == '\0') return defaultValue;
   const char* p = text;
   bool negative = false;
@@ -69,22 +69,21 @@ int readNumber(HWND dialog, int id, int defaultValue) {
 }
 
 void limitText(HWND dialog, int id, int characters) {
-  SendDlgItemMessageA(dialog, id, EM_LIMITTEXT, characters, 0);
+  SendDlgItemMessageW(dialog, id, EM_LIMITTEXT, characters, 0);
 }
 
 void setUpDown(HWND dialog, int id, int buddyId, int low, int high, int position) {
-  SendDlgItemMessageA(dialog, id, UDM_SETBUDDY,
+  SendDlgItemMessageW(dialog, id, UDM_SETBUDDY,
                       reinterpret_cast<WPARAM>(GetDlgItem(dialog, buddyId)), 0);
-  SendDlgItemMessageA(dialog, id, UDM_SETRANGE32, low, high);
-  SendDlgItemMessageA(dialog, id, UDM_SETPOS32, 0, position);
+  SendDlgItemMessageW(dialog, id, UDM_SETRANGE32, low, high);
+  SendDlgItemMessageW(dialog, id, UDM_SETPOS32, 0, position);
 }
 
 // The password edit's text; the copy on the stack is wiped.
 std::string takePassword(HWND dialog) {
-  char text[kLoginLimit + 1] = "";
-  GetDlgItemTextA(dialog, IDC_SMTP_PASSWORD, text, sizeof text);
-  text[kLoginLimit] = '\0';
-  std::string password = text;
+  wchar_t text[kLoginLimit + 1] = L"";
+  const int length = GetDlgItemTextW(dialog, IDC_SMTP_PASSWORD, text, kLoginLimit + 1);
+  std::string password = WideText::toShiftJis(std::wstring(text, length > 0 ? length : 0));
   SecureZeroMemory(text, sizeof text);
   return password;
 }
@@ -115,8 +114,8 @@ SettingsDialogHost* ServerSettingsDialog::findHost(HWND dialog, LPARAM param) {
   if (param) return reinterpret_cast<SettingsDialogHost*>(param);
   // Run without a host: the owner is the main window, whose object serves.
   // (GetQorWindow is for the toolkit's own classes; it reads this property.)
-  QorWindow* owner =
-      static_cast<QorWindow*>(GetPropA(GetWindow(dialog, GW_OWNER), QorWindow::PropWindowPtr));
+  QorWindow* owner = static_cast<QorWindow*>(GetPropW(
+      GetWindow(dialog, GW_OWNER), WideText::fromShiftJis(QorWindow::PropWindowPtr).c_str()));
   return dynamic_cast<SettingsDialogHost*>(owner);
 }
 
@@ -124,11 +123,11 @@ INT_PTR CALLBACK ServerSettingsDialog::dialogProc(HWND dialog, UINT message, WPA
                                                   LPARAM lParam) {
   try {
     SettingsDialogHost* host =
-        reinterpret_cast<SettingsDialogHost*>(GetWindowLongPtrA(dialog, DWLP_USER));
+        reinterpret_cast<SettingsDialogHost*>(GetWindowLongPtrW(dialog, DWLP_USER));
     switch (message) {
       case WM_INITDIALOG:
         host = findHost(dialog, lParam);
-        SetWindowLongPtrA(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(host));
+        SetWindowLongPtrW(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(host));
         if (host) {
           initDialog(dialog, host->profile());
           ServerSignIn::attach(dialog, *host, host->profile());
@@ -179,7 +178,7 @@ INT_PTR CALLBACK ServerSettingsDialog::dialogProc(HWND dialog, UINT message, WPA
 }
 
 void ServerSettingsDialog::initDialog(HWND dialog, const Profile& profile) {
-  SetWindowTextA(dialog, Caption);
+  WindowText::set(dialog, Caption);
 
   for (int id : {IDC_MAIL_ADDRESS, IDC_USER_NAME, IDC_SMTP_SERVER, IDC_POP_SERVER, IDC_POP_ACCOUNT,
                  IDC_POP_PASSWORD}) {
@@ -210,11 +209,11 @@ void ServerSettingsDialog::initDialog(HWND dialog, const Profile& profile) {
   applyPopRule(dialog);
 
   for (const char* name : SecurityNames)
-    SendDlgItemMessageA(dialog, IDC_SMTP_SECURITY, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+    WindowText::send(GetDlgItem(dialog, IDC_SMTP_SECURITY), CB_ADDSTRING, 0, name);
   const int security = profile.smtpSecurity >= 0 && profile.smtpSecurity < kSecurityCount
                            ? profile.smtpSecurity
                            : Profile::SecurityNone;
-  SendDlgItemMessageA(dialog, IDC_SMTP_SECURITY, CB_SETCURSEL, security, 0);
+  SendDlgItemMessageW(dialog, IDC_SMTP_SECURITY, CB_SETCURSEL, security, 0);
   limitText(dialog, IDC_SMTP_USER, kLoginLimit);
   limitText(dialog, IDC_SMTP_PASSWORD, kLoginLimit);
   showText(dialog, IDC_SMTP_USER, profile.smtpUser);
@@ -229,7 +228,7 @@ void ServerSettingsDialog::applyPopRule(HWND dialog) {
 }
 
 void ServerSettingsDialog::followUsualPort(HWND dialog) {
-  const LRESULT choice = SendDlgItemMessageA(dialog, IDC_SMTP_SECURITY, CB_GETCURSEL, 0, 0);
+  const LRESULT choice = SendDlgItemMessageW(dialog, IDC_SMTP_SECURITY, CB_GETCURSEL, 0, 0);
   if (choice < 0 || choice >= kSecurityCount) return;
   // A port of the user's own (2525, say) stays; so does an empty field.
   const int port = readNumber(dialog, IDC_SMTP_PORT, 0);
@@ -292,7 +291,7 @@ void ServerSettingsDialog::readControls(HWND dialog, Profile& into) {
   readText(dialog, IDC_POP_ACCOUNT, into.popAccount);
   readText(dialog, IDC_POP_PASSWORD, into.popPassword);
   into.popPort = readNumber(dialog, IDC_POP_PORT, into.popPort);
-  const LRESULT security = SendDlgItemMessageA(dialog, IDC_SMTP_SECURITY, CB_GETCURSEL, 0, 0);
+  const LRESULT security = SendDlgItemMessageW(dialog, IDC_SMTP_SECURITY, CB_GETCURSEL, 0, 0);
   into.smtpSecurity = security > 0 && security < kSecurityCount ? static_cast<int32_t>(security)
                                                                 : Profile::SecurityNone;
   readText(dialog, IDC_SMTP_USER, into.smtpUser);

@@ -18,11 +18,13 @@
 #include "ui/Win32ShellLauncher.h"
 #include "win32/SignInSession.h"
 #include "platform/SystemErrorText.h"
+#include "platform/WideText.h"
+#include "ui/WindowText.h"
 #include "win32/WinHttpTokenClient.h"
 
 namespace {
 
-const char kProperty[] = "ZendrikServerSignIn";
+const wchar_t kProperty[] = L"ZendrikServerSignIn";
 const int kProviderControls[] = {IDC_OAUTH_CLIENT_ID, IDC_OAUTH_TENANT, IDC_OAUTH_SECRET,
                                  IDC_OAUTH_SIGN_IN, IDC_OAUTH_SIGN_OUT};
 const int kWaitingControls[] = {IDC_OAUTH_ADDRESS, IDC_OAUTH_COPY, IDC_OAUTH_CANCEL};
@@ -36,17 +38,13 @@ struct Submission {
 const Submission kMicrosoft = {"smtp.office365.com", 587, Profile::SecurityStartTls};
 const Submission kGoogle = {"smtp.gmail.com", 587, Profile::SecurityStartTls};
 
-std::string itemText(HWND dialog, int id) {
-  char text[512] = "";
-  GetDlgItemTextA(dialog, id, text, sizeof text);
-  return text;
-}
+std::string itemText(HWND dialog, int id) { return WindowText::item(dialog, id); }
 
 // The secret edit's text; the copy on the stack is wiped.
 std::string takeSecret(HWND dialog) {
-  char text[256] = "";
-  GetDlgItemTextA(dialog, IDC_OAUTH_SECRET, text, sizeof text);
-  std::string secret = text;
+  wchar_t text[256] = L"";
+  const int length = GetDlgItemTextW(dialog, IDC_OAUTH_SECRET, text, 256);
+  std::string secret = WideText::toShiftJis(std::wstring(text, length > 0 ? length : 0));
   SecureZeroMemory(text, sizeof text);
   return secret;
 }
@@ -84,28 +82,28 @@ ServerSignIn::~ServerSignIn() {
 
 void ServerSignIn::attach(HWND dialog, SettingsDialogHost& host, const Profile& profile) {
   ServerSignIn* self = new ServerSignIn(host);
-  SetPropA(dialog, kProperty, self);
+  SetPropW(dialog, kProperty, self);
   for (const char* name : MethodNames)
-    SendDlgItemMessageA(dialog, IDC_SMTP_AUTH, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+    WindowText::send(GetDlgItem(dialog, IDC_SMTP_AUTH), CB_ADDSTRING, 0, name);
   int method = MethodNone;
   if (profile.smtpAuth == Profile::AuthPassword) method = MethodPassword;
   if (profile.smtpAuth == Profile::AuthOAuth && profile.oauthProvider == Profile::OAuthMicrosoft)
     method = MethodMicrosoft;
   if (profile.smtpAuth == Profile::AuthOAuth && profile.oauthProvider == Profile::OAuthGoogle)
     method = MethodGoogle;
-  SendDlgItemMessageA(dialog, IDC_SMTP_AUTH, CB_SETCURSEL, method, 0);
-  SendDlgItemMessageA(dialog, IDC_OAUTH_CLIENT_ID, EM_LIMITTEXT, sizeof profile.oauthClientId - 1,
+  SendDlgItemMessageW(dialog, IDC_SMTP_AUTH, CB_SETCURSEL, method, 0);
+  SendDlgItemMessageW(dialog, IDC_OAUTH_CLIENT_ID, EM_LIMITTEXT, sizeof profile.oauthClientId - 1,
                       0);
-  SendDlgItemMessageA(dialog, IDC_OAUTH_TENANT, EM_LIMITTEXT, sizeof profile.oauthTenant - 1, 0);
-  SendDlgItemMessageA(dialog, IDC_OAUTH_SECRET, EM_LIMITTEXT, 255, 0);
-  SetDlgItemTextA(dialog, IDC_OAUTH_CLIENT_ID,
-                  std::string(profile.oauthClientId,
-                              strnlen(profile.oauthClientId, sizeof profile.oauthClientId))
-                      .c_str());
+  SendDlgItemMessageW(dialog, IDC_OAUTH_TENANT, EM_LIMITTEXT, sizeof profile.oauthTenant - 1, 0);
+  SendDlgItemMessageW(dialog, IDC_OAUTH_SECRET, EM_LIMITTEXT, 255, 0);
+  WindowText::setItem(dialog, IDC_OAUTH_CLIENT_ID,
+                      std::string(profile.oauthClientId,
+                                  strnlen(profile.oauthClientId, sizeof profile.oauthClientId))
+                          .c_str());
   const std::string tenant(profile.oauthTenant,
                            strnlen(profile.oauthTenant, sizeof profile.oauthTenant));
-  SetDlgItemTextA(dialog, IDC_OAUTH_TENANT,
-                  tenant.empty() ? OAuthEndpoints::DefaultTenant : tenant.c_str());
+  WindowText::setItem(dialog, IDC_OAUTH_TENANT,
+                      tenant.empty() ? OAuthEndpoints::DefaultTenant : tenant.c_str());
   // A stored client secret is never shown: empty means "keep it".
   const std::string user(profile.smtpUser, strnlen(profile.smtpUser, sizeof profile.smtpUser));
   const std::string server(profile.smtpServer,
@@ -120,17 +118,17 @@ void ServerSignIn::attach(HWND dialog, SettingsDialogHost& host, const Profile& 
 }
 
 ServerSignIn* ServerSignIn::of(HWND dialog) {
-  return static_cast<ServerSignIn*>(GetPropA(dialog, kProperty));
+  return static_cast<ServerSignIn*>(GetPropW(dialog, kProperty));
 }
 
 void ServerSignIn::detach(HWND dialog) {
   ServerSignIn* self = of(dialog);
-  RemovePropA(dialog, kProperty);
+  RemovePropW(dialog, kProperty);
   delete self;  // cancels a waiting sign-in and waits for its thread
 }
 
 ServerSignIn::Method ServerSignIn::method(HWND dialog) const {
-  const LRESULT choice = SendDlgItemMessageA(dialog, IDC_SMTP_AUTH, CB_GETCURSEL, 0, 0);
+  const LRESULT choice = SendDlgItemMessageW(dialog, IDC_SMTP_AUTH, CB_GETCURSEL, 0, 0);
   return choice >= MethodNone && choice <= MethodGoogle ? static_cast<Method>(choice) : MethodNone;
 }
 
@@ -153,28 +151,28 @@ void ServerSignIn::methodChanged(HWND dialog) {
     const Submission& usual = chosen == MethodMicrosoft ? kMicrosoft : kGoogle;
     const std::string server = itemText(dialog, IDC_SMTP_SERVER);
     const std::string port = itemText(dialog, IDC_SMTP_PORT);
-    const LRESULT security = SendDlgItemMessageA(dialog, IDC_SMTP_SECURITY, CB_GETCURSEL, 0, 0);
+    const LRESULT security = SendDlgItemMessageW(dialog, IDC_SMTP_SECURITY, CB_GETCURSEL, 0, 0);
     // Untouched (or another provider's): the provider's own.
     const bool defaults =
         (server.empty() || server == kMicrosoft.server || server == kGoogle.server) &&
         (port.empty() || port == "25" || port == "587") &&
         (security == Profile::SecurityNone || security == usual.security);
     if (defaults) {
-      SetDlgItemTextA(dialog, IDC_SMTP_SERVER, usual.server);
+      WindowText::setItem(dialog, IDC_SMTP_SERVER, usual.server);
       SetDlgItemInt(dialog, IDC_SMTP_PORT, usual.port, FALSE);
-      SendDlgItemMessageA(dialog, IDC_SMTP_SECURITY, CB_SETCURSEL, usual.security, 0);
+      SendDlgItemMessageW(dialog, IDC_SMTP_SECURITY, CB_SETCURSEL, usual.security, 0);
     }
   }
   applyRule(dialog);
 }
 
 void ServerSignIn::showStatus(HWND dialog, const std::string& account) {
-  SetDlgItemTextA(dialog, IDC_OAUTH_STATUS,
-                  account.empty() ? NotSignedIn : (std::string(SignedInAs) + account).c_str());
+  WindowText::setItem(dialog, IDC_OAUTH_STATUS,
+                      account.empty() ? NotSignedIn : (std::string(SignedInAs) + account).c_str());
 }
 
 void ServerSignIn::showWaiting(HWND dialog, const std::string& address) {
-  SetDlgItemTextA(dialog, IDC_OAUTH_ADDRESS, address.c_str());
+  WindowText::setItem(dialog, IDC_OAUTH_ADDRESS, address.c_str());
 }
 
 void ServerSignIn::signIn(HWND dialog) {
@@ -250,7 +248,7 @@ void ServerSignIn::finished(HWND dialog) {
               host_.dialogOwner(), (std::string(UseAccountQuestion) + "\n" + account_).c_str(),
               ServerSettingsDialog::MessageCaption,
               MessageBoxes::YesNo | MessageBoxes::IconQuestion) == MessageBoxes::IdYes)
-        SetDlgItemTextA(dialog, IDC_SMTP_USER, account_.c_str());
+        WindowText::setItem(dialog, IDC_SMTP_USER, account_.c_str());
     }
     const std::string shown = account_.empty() ? itemText(dialog, IDC_SMTP_USER) : account_;
     showStatus(dialog, shown);
@@ -301,9 +299,9 @@ void ServerSignIn::read(HWND dialog, Profile& into) {
   if (chosen == MethodGoogle) into.oauthProvider = Profile::OAuthGoogle;
   // Whole fields, so OK without a change leaves the record's bytes as they were.
   std::memset(into.oauthClientId, 0, sizeof into.oauthClientId);
-  GetDlgItemTextA(dialog, IDC_OAUTH_CLIENT_ID, into.oauthClientId, sizeof into.oauthClientId);
+  WindowText::copyItem(dialog, IDC_OAUTH_CLIENT_ID, into.oauthClientId, sizeof into.oauthClientId);
   std::memset(into.oauthTenant, 0, sizeof into.oauthTenant);
-  GetDlgItemTextA(dialog, IDC_OAUTH_TENANT, into.oauthTenant, sizeof into.oauthTenant);
+  WindowText::copyItem(dialog, IDC_OAUTH_TENANT, into.oauthTenant, sizeof into.oauthTenant);
   if (std::strcmp(into.oauthTenant, OAuthEndpoints::DefaultTenant) == 0)
     std::memset(into.oauthTenant, 0, sizeof into.oauthTenant);
 }

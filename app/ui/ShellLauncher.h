@@ -1,12 +1,13 @@
 #pragma once
 // How the program asks the shell to open a file with its associated viewer.
-// The real one calls ShellExecuteA; tests record the request instead.
+// The real one calls ShellExecuteW; tests record the request instead.
 
 #include <windows.h>
 
 class ShellLauncher {
  public:
   virtual ~ShellLauncher() = default;
-  // Performs the verb "open" on path; true when the shell accepted it.
+  // Performs the verb "open" on path (UTF-8: a file or an address); true
+  // when the shell accepted it.
   virtual bool open(HWND owner, const char* path) = 0;
 };

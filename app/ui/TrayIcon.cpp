@@ -20,8 +20,8 @@ bool TrayIcon::add(HINSTANCE instance, UINT callbackMessage, const char* tip) {
 
 void TrayIcon::showMenu() {
   HWND window = owner_.getHwnd();
-  HINSTANCE module = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(window, GWLP_HINSTANCE));
-  HMENU menu = LoadMenuA(module, "PALLOX_IDR_PMENU");
+  HINSTANCE module = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(window, GWLP_HINSTANCE));
+  HMENU menu = LoadMenuW(module, L"PALLOX_IDR_PMENU");
   if (!menu) return;
   POINT cursor = {};
   GetCursorPos(&cursor);

@@ -2,5 +2,5 @@
 
 INT_PTR Win32DialogRunner::run(HINSTANCE module, int templateId, HWND owner, DLGPROC proc,
                                LPARAM param) {
-  return DialogBoxParamA(module, MAKEINTRESOURCEA(templateId), owner, proc, param);
+  return DialogBoxParamW(module, MAKEINTRESOURCEW(templateId), owner, proc, param);
 }

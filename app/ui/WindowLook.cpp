@@ -5,9 +5,10 @@
 namespace {
 
 HFONT createFont(int height) {
-  return CreateFontA(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
+  // By its wide name: in another code page the Shift_JIS name finds no face.
+  return CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
                      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, PROOF_QUALITY, 0x31,
-                     "ＭＳ Ｐゴシック");
+                     L"ＭＳ Ｐゴシック");
 }
 
 // Windows 10 1607 and later; looked up at run time.
@@ -64,5 +65,5 @@ int WindowLook::windowDpi(HWND window) {
 }
 
 HICON WindowLook::loadIcon(HINSTANCE instance, int size) {
-  return static_cast<HICON>(LoadImageA(instance, "IDI_ICON", IMAGE_ICON, size, size, 0));
+  return static_cast<HICON>(LoadImageW(instance, L"IDI_ICON", IMAGE_ICON, size, size, 0));
 }

@@ -245,7 +245,7 @@ void SignInSession::redeem(const std::string& code) {
 void SignInSession::end(State state) {
   closeListeners();
   InterlockedExchange(&state_, state);
-  if (notify_ != nullptr) PostMessageA(notify_, message_, 0, 0);
+  if (notify_ != nullptr) PostMessageW(notify_, message_, 0, 0);
 }
 
 void SignInSession::closeListeners() {

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "platform/WideText.h"
+
 static_assert(MessageBoxes::Ok == MB_OK && MessageBoxes::OkCancel == MB_OKCANCEL &&
                   MessageBoxes::YesNoCancel == MB_YESNOCANCEL && MessageBoxes::YesNo == MB_YESNO,
               "buttons mirror MB_ values");
@@ -15,5 +17,7 @@ static_assert(MessageBoxes::IdOk == IDOK && MessageBoxes::IdCancel == IDCANCEL &
               "results mirror ID values");
 
 int Win32MessageBoxes::show(void* owner, const char* text, const char* caption, unsigned type) {
-  return MessageBoxA(static_cast<HWND>(owner), text, caption, type);
+  // Wide, from code page 932 by name: the system's own may be another.
+  return MessageBoxW(static_cast<HWND>(owner), WideText::fromShiftJis(text).c_str(),
+                     WideText::fromShiftJis(caption).c_str(), type);
 }

@@ -25,20 +25,10 @@ TEST(ProgramPaths, DirectoryIsCutAtTheRealLastBackslash) {
       {"zendrik.exe", "."},
       {"", "."},
       {"\\zendrik.exe", ""},
-      // 0x95 0x5C is one character ("表"); its second byte is no backslash.
-      {"C:\\\x95\x5C\\zendrik.exe", "C:\\\x95\x5C"},
-      {"C:\\a\x95\x5Czendrik.exe", "C:"},
-      // Lead bytes of the upper range 0xE0..0xEF step over the next byte too.
-      {"D:\\\xE0\x5C\xE9\x5C\\z.exe", "D:\\\xE0\x5C\xE9\x5C"},
-      // The IBM extension block leads too: 纊 (FA 5C) and 髙 (FB FC) are one
-      // character each, and so is F0 5C from the user-defined block.
-      {"C:\\\xFA\x5C\\zendrik.exe", "C:\\\xFA\x5C"},
-      {"C:\\\xFB\xFC\\zendrik.exe", "C:\\\xFB\xFC"},
-      {"C:\\a\\\xFB\xFC\xFA\x5C\\zendrik.exe", "C:\\a\\\xFB\xFC\xFA\x5C"},
-      {"C:\\\xFA\x5Czendrik.exe", "C:"},
-      {"E:\\\xF0\x5C\\z.exe", "E:\\\xF0\x5C"},
-      // A lead byte at the very end does not read past the text.
-      {"C:\\dir\\\x95", "C:\\dir"},
+      // UTF-8 never has 0x5C inside a character: any name splits plainly.
+      {u8"C:\\表\\zendrik.exe", u8"C:\\表"},
+      {u8"C:\\𠮷野家\\한국어\\zendrik.exe", u8"C:\\𠮷野家\\한국어"},
+      {u8"C:\\メール😀\\zendrik.exe", u8"C:\\メール😀"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ProgramPaths::directoryOf(c.path), c.directory) << c.path;

@@ -55,3 +55,12 @@ add_test(NAME e2e_attachments
                  ${ZENDRIK_ROOT}/scripts/wine-env.sh ${ZENDRIK_PYTHON}
                  ${CMAKE_CURRENT_LIST_DIR}/attachments_test.py ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
 set_tests_properties(e2e_attachments PROPERTIES TIMEOUT 600 COST 10000)
+
+# Japanese on an English Windows (code page 1252): boxes, the dialog, the
+# main window, the tray; typed characters 932 lacks; a folder named with 𠮷
+# and the mail from it under 932 and 1252 (about 3 minutes).
+add_test(NAME e2e_code_pages
+         COMMAND bash -c "source \"$0\" && exec \"$1\" \"$2\" \"$3\""
+                 ${ZENDRIK_ROOT}/scripts/wine-env.sh ${ZENDRIK_PYTHON}
+                 ${CMAKE_CURRENT_LIST_DIR}/code_page_test.py ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+set_tests_properties(e2e_code_pages PROPERTIES TIMEOUT 600 COST 10000)

@@ -2,6 +2,7 @@
 // what a save stores, and the warning for files not there, under Wine with
 // the window's real controls.
 
+#include "platform/WideText.h"
 #include "res/resource.h"
 #include "MainWindowFixture.h"
 
@@ -18,13 +19,14 @@ const std::string kMissing = "C:\\missing.csv";
 class MainWindowAttachmentsTest : public MainWindowFixture {
  public:
   HWND list() { return form().attachmentList->getHwnd(); }
+  // UTF-8, read wide: the list shows every character of a name exactly.
   std::vector<std::string> listed() {
     std::vector<std::string> items;
-    const int count = int(SendMessageA(list(), LB_GETCOUNT, 0, 0));
+    const int count = int(SendMessageW(list(), LB_GETCOUNT, 0, 0));
     for (int i = 0; i < count; ++i) {
-      char item[512] = {};
-      SendMessageA(list(), LB_GETTEXT, i, reinterpret_cast<LPARAM>(item));
-      items.push_back(item);
+      wchar_t item[512] = {};
+      SendMessageW(list(), LB_GETTEXT, i, reinterpret_cast<LPARAM>(item));
+      items.push_back(WideText::toUtf8(item));
     }
     return items;
   }
@@ -41,7 +43,7 @@ TEST_F(MainWindowAttachmentsTest, ChosenFilesAreListedSavedAndRemoved) {
   picker.next = {kReport, kOutside, kReport};
   click(form().addAttachmentButton);
   EXPECT_EQ(picker.asked, 1);
-  EXPECT_EQ(listed(), (std::vector<std::string>{"C:\\報告\\週報.xlsx", "C:\\〓\\a.pdf"}));
+  EXPECT_EQ(listed(), (std::vector<std::string>{kReport, kOutside}));
   type(form().bccField, "boss@example.com; me@example.com");
 
   command(IDM_SAVE);
@@ -62,7 +64,7 @@ TEST_F(MainWindowAttachmentsTest, ChosenFilesAreListedSavedAndRemoved) {
   EXPECT_EQ(listed().size(), 2u);
   SendMessageA(list(), LB_SETCURSEL, 0, 0);
   click(form().removeAttachmentButton);
-  EXPECT_EQ(listed(), std::vector<std::string>{"C:\\〓\\a.pdf"});
+  EXPECT_EQ(listed(), std::vector<std::string>{kOutside});
   command(IDM_SAVE);
   EXPECT_EQ(saved().attachments, std::vector<std::string>{kOutside});
 
