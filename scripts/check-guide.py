@@ -19,6 +19,8 @@ Only 「」 quotes are checked, so the guide uses 『』 or no quotes for texts
 that are not the program's (Windows' own, a provider's page).
 
 How a quote and a program text are compared (both sides alike):
+- a menu item's shortcut key column (from a tab on: "使い方(&H)\tF1") is
+  dropped;
 - a menu accessor "(&X)" is dropped, and a lone "&" ("&&" stays one "&");
 - a trailing "..." or "…" is dropped, as menus and buttons show it only to say
   that a window follows;
@@ -53,6 +55,8 @@ WILDCARD = '\x00'
 
 
 def normalise(text):
+    # A menu item shows its shortcut key after a tab, in a column of its own.
+    text = text.split('\t', 1)[0]
     text = ACCESSOR.sub('', text)
     text = text.replace('&&', '\x01').replace('&', '').replace('\x01', '&')
     text = re.sub(r'\s+', ' ', text).strip()

@@ -30,6 +30,7 @@ END
 CPP = r'''// "注釈の文字" is only a comment
 /* "囲みの注釈" too */
 const char kMenu[] = "休日(&H)...";
+const char kKeyed[] = "使い方(&H)\tF1";
 const char kJoined[] = "はじめての起動ですね。\n"
                        "最初に初期設定をしてください。";
 const char kCount[] = "送信失敗 %d 件";
@@ -51,7 +52,7 @@ def page(body):
 
 
 GOOD = page('''<h1 id="top">使い方</h1>
-<p>「休日」、「休日(&amp;H)...」、「元のサイズに戻す」。</p>
+<p>「休日」、「休日(&amp;H)...」、「元のサイズに戻す」、「使い方」。</p>
 <p>「チェック間隔（秒）」と<b>「失敗した送信を<i>再試行する</i>」</b>。</p>
 <p>「最初に初期設定をしてください。」、「はじめての起動ですね。 最初に初期設定をしてください。」</p>
 <p>「送信失敗 3 件」、「文字の後」、「デスクトップにショートカットを作成」、「Zendrik を起動する」。</p>
@@ -107,6 +108,9 @@ class CheckGuide(unittest.TestCase):
 
     def test_only_an_accessor_in_parentheses_is_dropped(self):
         self.assert_stops(GOOD.replace('「休日(&amp;H)...」', '「休日(H)」'), '「休日(H)」')
+
+    def test_a_shortcut_key_is_not_part_of_the_text(self):
+        self.assert_stops(GOOD.replace('「使い方」', '「使い方 F1」'), '「使い方 F1」')
 
     def test_part_of_a_line_is_not_enough(self):
         self.assert_stops(GOOD.replace('「文字の後」', '「文字」'), '「文字」')
