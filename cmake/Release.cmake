@@ -17,12 +17,17 @@ zendrik_version_resource(brannet brannet.dll VFT_DLL "Zendrik socket and mail li
 zendrik_version_resource(pimbrel pimbrel.dll VFT_DLL "Zendrik utility library")
 
 # Release folder dist/zendrik/, its zip and its installer: the program, the
-# three DLLs and the C++ runtime DLLs, all stripped, so a Windows user
-# installs, or unpacks and runs.
+# three DLLs and the C++ runtime DLLs, all stripped, and the user's guide, so
+# a Windows user installs, or unpacks and runs.
 set(_release_targets zendrik tarvia brannet pimbrel)
 install(TARGETS ${_release_targets}
         RUNTIME DESTINATION . LIBRARY DESTINATION . ARCHIVE EXCLUDE_FROM_ALL)
 install(FILES ${ZENDRIK_RUNTIME_DLLS} DESTINATION .)
+# The user's guide and its pictures sit beside the program, where its help
+# menu looks for them; the folder is flat, as the guide's links expect.
+set(ZENDRIK_GUIDE ${ZENDRIK_ROOT}/docs/manual/zendrik-manual.html)
+file(GLOB ZENDRIK_GUIDE_PICTURES CONFIGURE_DEPENDS ${ZENDRIK_ROOT}/docs/manual/*.png)
+install(FILES ${ZENDRIK_GUIDE} ${ZENDRIK_GUIDE_PICTURES} DESTINATION .)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME zendrik)
@@ -35,7 +40,8 @@ include(CPack)
 find_program(ZENDRIK_MAKENSIS makensis)
 set(_setup_name zendrik-${PROJECT_VERSION}-setup)
 set(_installer_inputs ${ZENDRIK_ROOT}/installer/zendrik.nsi
-    ${ZENDRIK_ROOT}/cmake/MakeInstaller.cmake ${ZENDRIK_ROOT}/app/res/zendrik.ico)
+    ${ZENDRIK_ROOT}/cmake/MakeInstaller.cmake ${ZENDRIK_ROOT}/app/res/zendrik.ico
+    ${ZENDRIK_GUIDE} ${ZENDRIK_GUIDE_PICTURES})
 
 # Not through cpack: it builds the whole tree (every test) before packing.
 add_custom_target(dist

@@ -38,6 +38,10 @@ SetCompressor /SOLID lzma
 ; Inside the program folder, on its volume, so each file moves in one rename.
 !define NEW_DIR "zendrik-setup.new"
 !define OLD_DIR "zendrik-setup.old"
+; The user's guide is one of the release folder's files, so it is installed
+; and removed with the program; its Start menu entry is made here.
+!define GUIDE "zendrik-manual.html"
+!define GUIDE_SHORTCUT "Zendrik の使い方"
 
 Name "${PRODUCT}"
 Caption "${PRODUCT} ${VERSION} セットアップ"
@@ -224,6 +228,7 @@ Section "-Zendrik" SecProgram
 
   swapped:
   CreateShortcut "$SMPROGRAMS\Zendrik.lnk" "$INSTDIR\zendrik.exe"
+  CreateShortcut "$SMPROGRAMS\${GUIDE_SHORTCUT}.lnk" "$INSTDIR\${GUIDE}"
 SectionEnd
 
 Section "デスクトップにショートカットを作成" SecDesktop
@@ -328,6 +333,7 @@ Section "Uninstall"
   RMDir /r "$INSTDIR\${NEW_DIR}"
   RMDir /r "$INSTDIR\${OLD_DIR}"
   Delete "$SMPROGRAMS\Zendrik.lnk"
+  Delete "$SMPROGRAMS\${GUIDE_SHORTCUT}.lnk"
   Delete "$DESKTOP\Zendrik.lnk"
   Call un.RemoveOwnRunValue
   DeleteRegKey HKCU "${UNINSTALL_KEY}"

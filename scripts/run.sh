@@ -35,6 +35,8 @@ cmake --build build/win -j"$jobs" --target dist
 work=$root/run/zendrik
 mkdir -p "$work"
 cp -f dist/zendrik/*.exe dist/zendrik/*.dll "$work/"
+# The guide goes with it: the help menu opens the one beside the program.
+cp -f dist/zendrik/zendrik-manual.html dist/zendrik/zendrik-manual-*.png "$work/"
 
 smtp_port=${ZENDRIK_SMTP_PORT:-2525}
 write_demo=0
@@ -82,7 +84,7 @@ source scripts/wine-env.sh
 source scripts/xvfb.sh
 if [ -z "${DISPLAY:-}" ]; then
   start_xvfb
-  echo "no display: Zendrik runs on the virtual display $DISPLAY (see README, Using it)"
+  echo "no display: Zendrik runs on the virtual display $DISPLAY (see docs/DEVELOPMENT.md, Without a display)"
 fi
 wine_used=1
 zendrik_wine_prefix

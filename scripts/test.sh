@@ -2,7 +2,8 @@
 # Runs every test: the native build under ASan+UBSan, short libFuzzer runs,
 # and the Windows build under Wine on a private Xvfb display.
 #   scripts/test.sh [format|native|fuzz|win ...] [-- ctest arguments]
-# format also checks the include rules of app/ (app/INCLUDE_RULES).
+# format also checks the include rules of app/ (app/INCLUDE_RULES) and that the
+# user's guide quotes only the program's texts and links only files beside it.
 # ZENDRIK_BUILD_ROOT names another build folder, ZENDRIK_TARGETS builds only
 # those targets, ZENDRIK_WINEPREFIX another Wine prefix.
 set -euo pipefail
@@ -27,6 +28,8 @@ for kind in "${kinds[@]}"; do
       python3 scripts/check-includes.py
       python3 scripts/tests/check_includes_test.py
       echo "includes: every include of app/ keeps app/INCLUDE_RULES"
+      python3 scripts/check-guide.py
+      python3 scripts/tests/check_guide_test.py
       ;;
     native)
       cmake -S . -B "$build/native" -DCMAKE_BUILD_TYPE=Debug >/dev/null

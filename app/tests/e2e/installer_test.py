@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """The installer under Wine, in a Wine prefix made for this test alone, as a
 new Windows user meets it: a quiet install, the program it installed started
-from there, an update over the running program and one over a save file, and
-a quiet uninstall.
+from there with its guide and the guide's Start menu entry, an update over the
+running program and one over a save file, and a quiet uninstall that takes
+the guide and its entry away too.
 
   installer_test.py <setup.exe> <release folder> <version> <folder of poke.exe>
 
@@ -32,6 +33,9 @@ IDM_AUTOSTART = 1280
 TRAY_ICON_ID = 1
 # What the program writes beside itself: the user's, never the installer's.
 USER_FILES = ("zendrik.dat", "zendrik.log", "zendrik.jnl")
+# The user's guide, installed beside the program with a Start menu entry.
+GUIDE = "zendrik-manual.html"
+GUIDE_SHORTCUT = "Zendrik の使い方.lnk"
 
 
 def wait_for(predicate, what):
@@ -46,6 +50,11 @@ def wait_for(predicate, what):
 def read(path):
     with open(path, "rb") as f:
         return f.read()
+
+
+def pictures_of(guide):
+    """The files the guide's <img> elements show."""
+    return re.findall(r'<img\b[^>]*\bsrc="([^"]+)"', read(guide).decode("utf-8"))
 
 
 class Installer(unittest.TestCase):
@@ -123,6 +132,8 @@ class Installer(unittest.TestCase):
         folder = self.unix(install_dir)
         program_path = install_dir + r"\zendrik.exe"
         start_menu = self.unix(roaming + r"\Microsoft\Windows\Start Menu\Programs\Zendrik.lnk")
+        guide_menu = os.path.join(os.path.dirname(start_menu), GUIDE_SHORTCUT)
+        guide_path = install_dir + "\\" + GUIDE
         desktop = self.unix(profile + r"\Desktop\Zendrik.lnk")
 
         # Quiet install, with the start at sign-in chosen.
@@ -131,6 +142,15 @@ class Installer(unittest.TestCase):
         for shortcut in (start_menu, desktop):
             # Its link target, in the ANSI code page.
             self.assertIn(program_path.encode("cp932"), read(shortcut), shortcut)
+        # The guide and every picture it shows lie beside the program, and
+        # the Start menu opens the guide.
+        self.assertIn(GUIDE, self.release_files())
+        pictures = pictures_of(os.path.join(folder, GUIDE))
+        self.assertTrue(pictures, "the guide shows no picture")
+        for picture in pictures:
+            self.assertTrue(os.path.isfile(os.path.join(folder, picture)), picture)
+        self.assertIn(guide_path.encode("cp932"), read(guide_menu))
+        self.assertNotIn(program_path.encode("cp932"), read(guide_menu))
         entry = self.registry(UNINSTALL_KEY)
         self.assertIsNotNone(entry)
         size_kb = int(entry.pop("EstimatedSize"), 16)
@@ -174,6 +194,7 @@ class Installer(unittest.TestCase):
         self.assertTrue(read(os.path.join(folder, "zendrik.log")).endswith(b"stopped\r\n"))
         self.assert_program_files_installed(folder)
         self.assertTrue(os.path.isfile(desktop))
+        self.assertTrue(os.path.isfile(guide_menu))
         self.assertEqual(self.run_value(), installer_run_value, "the update keeps the choice")
 
         # An update that cannot replace a file (here one held open) puts
@@ -217,6 +238,9 @@ class Installer(unittest.TestCase):
         self.assert_folder_holds(folder, kept)
         self.assertFalse(os.path.exists(start_menu))
         self.assertFalse(os.path.exists(desktop))
+        self.assertFalse(os.path.exists(guide_menu))
+        for name in [GUIDE] + pictures:
+            self.assertFalse(os.path.exists(os.path.join(folder, name)), name)
         self.assertIsNone(self.run_value())
         self.assertIsNotNone(self.registry(CREDENTIALS_KEY + "\\Generic: " + password))
 
