@@ -101,7 +101,7 @@ int runApplication(QorWindow* owner, HINSTANCE instance) {
   MSG message;
   // Wide: what the input method types reaches the windows as UTF-16.
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-    if (window->handleDialogMessage(message)) continue;
+    if (window->handleDialogMessage(message) || window->handleShortcut(message)) continue;
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }

@@ -9,9 +9,8 @@
 # ZENDRIK_BUILD_ROOT names another build folder, as for scripts/test.sh.
 #
 # The test leaves <build>/win/screenshots/dpi<DPI>-<window>.png for the
-# scales it photographs. A shot taken at 96 DPI (100 %) is used as it is;
-# while the test photographs at 144 DPI (150 %) only, that shot is scaled to
-# two thirds, which is the size the window has at 100 %.
+# scales it photographs (96 and 144). The shot at 96 DPI (100 %) is used as
+# it is; without one, the 144 DPI (150 %) shot scaled to two thirds.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"

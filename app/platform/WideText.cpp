@@ -26,8 +26,7 @@ std::string bytesOf(const std::wstring& wide, UINT codePage, DWORD flags, const 
       WideCharToMultiByte(codePage, flags, wide.data(), units, nullptr, 0, fallback, usedFallback);
   std::string out(size > 0 ? size : 0, '\0');
   if (size > 0)
-    WideCharToMultiByte(codePage, flags, wide.data(), units, &out[0], size, fallback,
-                        usedFallback);
+    WideCharToMultiByte(codePage, flags, wide.data(), units, &out[0], size, fallback, usedFallback);
   return out;
 }
 

@@ -107,6 +107,7 @@
 
 // Menu bar, ツール: the business-day calendar and its dialog.
 #define IDM_BUSINESS_DAYS 1273
+#define IDM_MANUAL 1274  // ヘルプ → 使い方, F1 and the tray menu
 #define IDD_BUSINESS_DAYS 1290
 #define IDC_BD_SATURDAY 1291
 #define IDC_BD_SUNDAY 1292

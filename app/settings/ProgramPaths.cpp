@@ -16,5 +16,6 @@ ProgramPaths ProgramPaths::fromProgramPath(const char* programPath) {
   paths.directory = directoryOf(programPath);
   paths.logFilePath = paths.directory + "\\zendrik.log";
   paths.saveFilePath = paths.directory + "\\zendrik.dat";
+  paths.manualPath = paths.directory + "\\zendrik-manual.html";
   return paths;
 }

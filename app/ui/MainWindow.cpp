@@ -65,6 +65,7 @@ MainWindow::MainWindow(HWND owner, HINSTANCE instance, const MainWindowServices&
 
   ProgramPaths paths = ProgramPaths::fromProgramPath(services.programPath.c_str());
   logFilePath_ = paths.logFilePath;
+  manualPath_ = paths.manualPath;
   log_.open(logFilePath_.c_str());
   store_.setSaveFilePath(paths.saveFilePath);
   sending_.useJournalBeside(paths.saveFilePath);
@@ -159,6 +160,8 @@ HMENU MainWindow::createMenuBar() {
   appendItem(tools, MF_STRING, IDM_AUTOSTART, "Windows 起動時に実行(&W)");
 
   HMENU help = CreatePopupMenu();
+  appendItem(help, MF_STRING, IDM_MANUAL, "使い方(&H)\tF1");
+  appendItem(help, MF_SEPARATOR, 0, nullptr);
   appendItem(help, MF_STRING, IDM_VERSION, "バージョン情報(&V)");
 
   HMENU bar = CreateMenu();
@@ -530,6 +533,26 @@ void MainWindow::openLog() {
   if (services_.shell.open(getHwnd(), logFilePath_.c_str())) failureNotifier_->logOpened();
 }
 
+void MainWindow::openManual() {
+  const char* problem = nullptr;
+  if (!services_.files.exists(manualPath_)) {
+    problem = "使い方のファイルが見つかりません。\n";
+  } else if (!services_.shell.open(getHwnd(), manualPath_.c_str())) {
+    problem = "使い方のファイルを開けませんでした。\n";
+  }
+  if (problem == nullptr) return;
+  const std::string text = problem + Utf8::toShiftJis(manualPath_);
+  services_.messageBoxes.show(getHwnd(), text.c_str(), kCaption,
+                              MessageBoxes::Ok | MessageBoxes::IconExclamation);
+}
+
+bool MainWindow::handleShortcut(const MSG& message) {
+  if (message.message != WM_KEYDOWN || message.wParam != VK_F1) return false;
+  if (message.hwnd != getHwnd() && !IsChild(getHwnd(), message.hwnd)) return false;
+  openManual();
+  return true;
+}
+
 void MainWindow::serverSettings() {
   runServerSettings(reinterpret_cast<HINSTANCE>(getWindowLong(GWLP_HINSTANCE)));
 }
@@ -655,6 +678,7 @@ void MainWindow::runMenuCommand(int id) {
     case IDM_SAVE: saveCommand(); break;
     case IDM_EXIT: exitCommand(); break;
     case IDM_OPEN_LOG: openLog(); break;
+    case IDM_MANUAL: openManual(); break;
     case IDM_OPTIONS: serverSettings(); break;
     case IDM_VERSION: versionInfo(); break;
     case IDM_RESTORE: restoreWindow(); break;

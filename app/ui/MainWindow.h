@@ -69,6 +69,9 @@ class MainWindow : public QorTasktrayOwner, public SettingsDialogHost {
   void restoreSavedList();
   void exitCommand();
   void openLog();
+  // The user's guide beside the program, through the shell; a box says
+  // where it was looked for when it is not there.
+  void openManual();
   void serverSettings();
   void versionInfo();
   void restoreWindow();
@@ -83,6 +86,9 @@ class MainWindow : public QorTasktrayOwner, public SettingsDialogHost {
   // Tab, Enter and Esc of the 送信予定 window, for the message loop; true
   // when the message was handled.
   bool handleDialogMessage(MSG& message);
+  // F1 in the main window or any of its controls opens the guide, for the
+  // message loop; true when the message was handled.
+  bool handleShortcut(const MSG& message);
   // The 休日 dialog; the next send is worked out again after OK.
   void businessDaysCommand();
 
@@ -172,5 +178,6 @@ class MainWindow : public QorTasktrayOwner, public SettingsDialogHost {
   std::unique_ptr<WindowLook> previousLook_;
   TrayIcon tray_{*this};
   std::string logFilePath_;
+  std::string manualPath_;
   MainForm form_;
 };

@@ -39,6 +39,7 @@ TEST(ProgramPaths, LogAndSaveFileBesideTheProgram) {
   const ProgramPaths paths = ProgramPaths::fromProgramPath("C:\\Zendrik\\zendrik.exe");
   EXPECT_EQ(paths.logFilePath, "C:\\Zendrik\\zendrik.log");
   EXPECT_EQ(paths.saveFilePath, "C:\\Zendrik\\zendrik.dat");
+  EXPECT_EQ(paths.manualPath, "C:\\Zendrik\\zendrik-manual.html");
   const ProgramPaths bare = ProgramPaths::fromProgramPath("zendrik.exe");
   EXPECT_EQ(bare.logFilePath, ".\\zendrik.log");
   EXPECT_EQ(bare.saveFilePath, ".\\zendrik.dat");

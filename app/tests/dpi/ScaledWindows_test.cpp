@@ -5,8 +5,9 @@
 // measured with the control's own font against its client area (a list's
 // against its column), and no two of a dialog's controls covering each
 // other. At 96 DPI the main window's
-// controls sit exactly where they always did; at 144 each window leaves a
-// screenshot in <build>/screenshots.
+// controls sit exactly where they always did; at 96 and 144 each window
+// leaves a screenshot in <build>/screenshots (the user's guide shows the
+// ones at 96).
 
 #include <algorithm>
 #include <cstdint>
@@ -38,6 +39,14 @@ int windowDpi(HWND window) {
   static DpiForWindow func = reinterpret_cast<DpiForWindow>(
       reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "GetDpiForWindow")));
   return func ? int(func(window)) : 96;
+}
+
+// "dpi96-<name>.png" and "dpi144-<name>.png"; other scales take none.
+void photograph(HWND window, const char* name) {
+  const int dpi = windowDpi(window);
+  if (dpi != 96 && dpi != 144) return;
+  const std::string shot = "dpi" + std::to_string(dpi) + "-" + name;
+  EXPECT_TRUE(windowshot::capture(window, windowshot::pathInBuild(shot.c_str())));
 }
 
 int systemMetric(int index, int dpi) {
@@ -495,7 +504,7 @@ class ScaledWindowsTest : public MainWindowFixture {
     pumpMessages();
   }
 
-  // What a modal window shows, measured and (at 144 DPI) photographed
+  // What a modal window shows, measured and (at 96 and 144 DPI) photographed
   // while the command that opened it waits; then closed.
   std::vector<std::string> inspectModal(int probeId, const char* shotName,
                                         const std::function<void()>& open) {
@@ -503,9 +512,7 @@ class ScaledWindowsTest : public MainWindowFixture {
     ModalScript script(probeId, [&](HWND dialog) {
       cuts = CutFinder().inspect(dialog);
       for (const std::string& overlap : overlaps(dialog)) cuts.push_back(overlap);
-      if (windowDpi(dialog) == 144) {
-        EXPECT_TRUE(windowshot::capture(dialog, windowshot::pathInBuild(shotName)));
-      }
+      photograph(dialog, shotName);
       PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
       PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     });
@@ -565,9 +572,7 @@ TEST_F(ScaledWindowsTest, PrefixScaleIsTheWindowsScale) {
 TEST_F(ScaledWindowsTest, MainWindowCutsNoText) {
   startShown();
   EXPECT_EQ(joined(CutFinder().inspect(window->getHwnd())), "");
-  if (windowDpi(window->getHwnd()) == 144) {
-    EXPECT_TRUE(windowshot::capture(window->getHwnd(), windowshot::pathInBuild("dpi144-main")));
-  }
+  photograph(window->getHwnd(), "main");
 }
 
 TEST_F(ScaledWindowsTest, AtNinetySixDpiTheMainWindowKeepsItsPlaces) {
@@ -634,14 +639,14 @@ TEST_F(ScaledWindowsTest, DpiChangedMessageRescalesAndComesBack) {
 TEST_F(ScaledWindowsTest, SettingsDialogCutsNoText) {
   startShown();
   const std::vector<std::string> cuts =
-      inspectModal(IDC_MAIL_ADDRESS, "dpi144-settings", [&] { command(IDM_OPTIONS); });
+      inspectModal(IDC_MAIL_ADDRESS, "settings", [&] { command(IDM_OPTIONS); });
   EXPECT_EQ(joined(cuts), "");
 }
 
 TEST_F(ScaledWindowsTest, BusinessDaysDialogCutsNoText) {
   startShown();
   const std::vector<std::string> cuts =
-      inspectModal(IDC_BD_COMPANY_LIST, "dpi144-businessdays", [&] { command(IDM_BUSINESS_DAYS); });
+      inspectModal(IDC_BD_COMPANY_LIST, "businessdays", [&] { command(IDM_BUSINESS_DAYS); });
   EXPECT_EQ(joined(cuts), "");
 }
 
@@ -692,12 +697,11 @@ void markLongestStates(SettingsStore& store) {
 }
 
 // The window a modeless command opens: every text in its place, no two
-// controls on each other; at 144 DPI a screenshot.
+// controls on each other; at 96 and 144 DPI a screenshot.
 std::vector<std::string> inspectPlan(HWND plan, const char* shotName) {
   std::vector<std::string> cuts = CutFinder().inspect(plan);
   for (const std::string& overlap : overlaps(plan)) cuts.push_back(overlap);
-  if (windowDpi(plan) == 144)
-    EXPECT_TRUE(windowshot::capture(plan, windowshot::pathInBuild(shotName)));
+  photograph(plan, shotName);
   return cuts;
 }
 
@@ -729,7 +733,7 @@ TEST_F(ScaledWindowsTest, SendPlanWindowCutsNoText) {
       reinterpret_cast<HFONT>(SendMessageA(GetDlgItem(plan, IDC_PLAN_LIST), WM_GETFONT, 0, 0)),
       sizeof font, &font);
   EXPECT_EQ(font.lfHeight, QorWindow::scaleForDpi(15, dpi));
-  EXPECT_EQ(joined(inspectPlan(plan, "dpi144-sendplan")), "");
+  EXPECT_EQ(joined(inspectPlan(plan, "sendplan")), "");
   // At its least size too, with the longest heading.
   SetWindowPos(plan, nullptr, 0, 0, 1, 1, SWP_NOMOVE | SWP_NOZORDER);
   pickDay(plan, 20060101);
@@ -737,7 +741,7 @@ TEST_F(ScaledWindowsTest, SendPlanWindowCutsNoText) {
   GetWindowTextA(GetDlgItem(plan, IDC_PLAN_HEADING), heading, sizeof heading);
   EXPECT_STREQ(heading,
                "2006/01/01(日)　休日: 元日、年末年始、会社の休日、休日　送信予定はありません");
-  EXPECT_EQ(joined(inspectPlan(plan, "dpi144-sendplan-least")), "");
+  EXPECT_EQ(joined(inspectPlan(plan, "sendplan-least")), "");
 }
 
 // Moved to a monitor of another scale and back: new fonts, every text in
@@ -784,7 +788,7 @@ TEST_F(ScaledWindowsTest, SendPlanWindowFollowsADpiChange) {
 TEST_F(ScaledWindowsTest, VersionDialogCutsNoText) {
   startShown();
   const std::vector<std::string> cuts =
-      inspectModal(IDC_VERSION_LINK, "dpi144-version", [&] { command(IDM_VERSION); });
+      inspectModal(IDC_VERSION_LINK, "version", [&] { command(IDM_VERSION); });
   EXPECT_EQ(joined(cuts), "");
 }
 

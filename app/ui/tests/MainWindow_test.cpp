@@ -237,15 +237,16 @@ TEST_F(MainWindowTest, TrayMenuExitWithoutChanges) {
   EXPECT_TRUE(boxes.shown.empty());
   EXPECT_FALSE(alive());
 
-  // The tray menu itself: restore, the send plan, start with Windows, exit,
-  // with separators between.
+  // The tray menu itself: restore, the send plan, start with Windows, the
+  // guide and exit, with separators between.
   HMENU menu = LoadMenuA(GetModuleHandleA(nullptr), "PALLOX_IDR_PMENU");
   ASSERT_NE(menu, nullptr);
   HMENU popup = GetSubMenu(menu, 0);
   EXPECT_EQ(GetMenuItemID(popup, 0), UINT(IDM_RESTORE));
   EXPECT_EQ(GetMenuItemID(popup, 1), UINT(IDM_SEND_PLAN));
   EXPECT_EQ(GetMenuItemID(popup, 3), UINT(IDM_AUTOSTART));
-  EXPECT_EQ(GetMenuItemID(popup, 5), UINT(IDM_EXIT));
+  EXPECT_EQ(GetMenuItemID(popup, 5), UINT(IDM_MANUAL));
+  EXPECT_EQ(GetMenuItemID(popup, 6), UINT(IDM_EXIT));
   DestroyMenu(menu);
 }
 
@@ -499,7 +500,8 @@ TEST_F(MainWindowTest, LogVersionAndMenuBar) {
       {1, 2, 1273, "休日(&H)..."},
       {1, 4, 1236, "オプション(&O)"},
       {1, 5, 1280, "Windows 起動時に実行(&W)"},
-      {2, 0, 1235, "バージョン情報(&V)"},
+      {2, 0, 1274, "使い方(&H)\tF1"},
+      {2, 2, 1235, "バージョン情報(&V)"},
   };
   for (const Item& item : items) {
     HMENU popup = GetSubMenu(bar, item.menu);
@@ -511,6 +513,48 @@ TEST_F(MainWindowTest, LogVersionAndMenuBar) {
   char label[64] = {};
   GetMenuStringA(bar, 1, label, sizeof label, MF_BYPOSITION);
   EXPECT_STREQ(label, "ツール(&T)");
+}
+
+// ヘルプ → 使い方, the tray's 使い方 and F1 send the same command; a guide
+// that is not there, or that the shell will not open, is told with its path.
+TEST_F(MainWindowTest, TheGuideOpensThroughTheShellOrABoxSaysWhereItWasLooked) {
+  start();
+  const std::string guide = directory + "\\zendrik-manual.html";
+  command(IDM_MANUAL);
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text, "使い方のファイルが見つかりません。\n" + guide);
+  EXPECT_EQ(boxes.shown[0].type, Boxes::Ok | Boxes::IconExclamation);
+  EXPECT_TRUE(shell.opened.empty());
+
+  files.files[guide] = {'<'};
+  command(IDM_MANUAL);
+  EXPECT_EQ(shell.opened, std::vector<std::string>{guide});
+  const struct {
+    const char* what;
+    HWND hwnd;
+    UINT message;
+    WPARAM key;
+    bool opens;
+  } keys[] = {
+      {"F1 in the subject", form().headerFields[2]->getHwnd(), WM_KEYDOWN, VK_F1, true},
+      {"F1 in the window", window->getHwnd(), WM_KEYDOWN, VK_F1, true},
+      {"F1 released", window->getHwnd(), WM_KEYUP, VK_F1, false},
+      {"F2 in the subject", form().headerFields[2]->getHwnd(), WM_KEYDOWN, VK_F2, false},
+      {"F1 in another window", GetDesktopWindow(), WM_KEYDOWN, VK_F1, false},
+  };
+  for (const auto& k : keys) {
+    SCOPED_TRACE(k.what);
+    const size_t before = shell.opened.size();
+    MSG message = {k.hwnd, k.message, k.key, 0};
+    EXPECT_EQ(window->handleShortcut(message), k.opens);
+    EXPECT_EQ(shell.opened.size(), before + (k.opens ? 1 : 0));
+  }
+  EXPECT_EQ(boxes.shown.size(), 1u);
+
+  shell.accepts = false;
+  command(IDM_MANUAL);
+  ASSERT_EQ(boxes.shown.size(), 2u);
+  EXPECT_EQ(boxes.shown[1].text, "使い方のファイルを開けませんでした。\n" + guide);
 }
 
 TEST_F(MainWindowTest, FirstStartCancelledWritesNoSaveFile) {
@@ -646,7 +690,7 @@ TEST_F(MainWindowTest, TrayRightButtonPopsUpTheTrayMenu) {
   SendMessageA(window->getHwnd(), WM_TRAY_ICON, 1, WM_RBUTTONDOWN);
   KillTimer(nullptr, timer);
   pumpMessages();
-  EXPECT_EQ(g_menuIds, (std::vector<UINT>{1271, 1272, 0, 1280, 0, 1240}));
+  EXPECT_EQ(g_menuIds, (std::vector<UINT>{1271, 1272, 0, 1280, 0, 1274, 1240}));
   EXPECT_TRUE(alive());
   EXPECT_TRUE(boxes.shown.empty());
 }

@@ -258,7 +258,7 @@ TEST(Resources, TrayMenuIsFirstSubmenu) {
   ASSERT_NE(menu, nullptr);
   HMENU tray = GetSubMenu(menu, 0);
   ASSERT_NE(tray, nullptr);
-  ASSERT_EQ(GetMenuItemCount(tray), 6);
+  ASSERT_EQ(GetMenuItemCount(tray), 7);
   const struct {
     int position;
     UINT id;
@@ -266,7 +266,8 @@ TEST(Resources, TrayMenuIsFirstSubmenu) {
   } commands[] = {{0, IDM_RESTORE, "元のサイズに戻す"},
                   {1, IDM_SEND_PLAN, "送信予定"},
                   {3, IDM_AUTOSTART, "Windows 起動時に実行(&W)"},
-                  {5, IDM_EXIT, "終了"}};
+                  {5, IDM_MANUAL, "使い方(&H)"},
+                  {6, IDM_EXIT, "終了"}};
   for (const auto& c : commands) {
     EXPECT_EQ(GetMenuItemID(tray, c.position), c.id);
     char text[64] = "";
