@@ -43,13 +43,9 @@ TEST_F(QorShiftJisCodePageTest, CharactersShiftJisLacksBecomeOneGetaEach) {
     std::string shiftJis;
   };
   const Case cases[] = {
-      {L"𠮷野家", "〓野家"},
-      {L"a😀b", "a〓b"},
-      {L"𠮷𠮷", "〓〓"},
-      {L"?・𠮷?", "?・〓?"},
-      {L"\xD842", "〓"},  // a lone surrogate
-      {L"x\xDFB7y", "x〓y"},
-      {L"é", "〓"},  // not the best-fit "e"
+      {L"𠮷野家", "〓野家"}, {L"a😀b", "a〓b"},  {L"𠮷𠮷", "〓〓"},
+      {L"?・𠮷?", "?・〓?"}, {L"\xD842", "〓"},  // a lone surrogate
+      {L"x\xDFB7y", "x〓y"}, {L"é", "〓"},       // not the best-fit "e"
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shiftJis);
