@@ -149,6 +149,21 @@ function(zendrik_add_gtests)
   endforeach()
 endfunction()
 
+# Runs test NAME of zendrik_add_gtests once more, as NAME_cp1252, as on an
+# English system: Wine takes the ANSI code page from the locale at each
+# start, and C.UTF-8 (no locale to generate) gives 1252. Only the suites
+# named *CodePage* run; ZENDRIK_SYSTEM_CODE_PAGE lets them check the run
+# really got that code page.
+function(zendrik_add_cp1252_run name)
+  if(NOT ZENDRIK_WINDOWS)
+    return()
+  endif()
+  add_test(NAME ${name}_cp1252 COMMAND ${name} --gtest_brief=1 --gtest_filter=*CodePage*
+           WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+  set_tests_properties(${name}_cp1252 PROPERTIES TIMEOUT 300 RESOURCE_GROUPS "cpu:1"
+      ENVIRONMENT "ZENDRIK_ROOT=${ZENDRIK_ROOT};ZENDRIK_BUILD=${CMAKE_BINARY_DIR};ZENDRIK_WINE_LANG=C.UTF-8;ZENDRIK_SYSTEM_CODE_PAGE=1252")
+endfunction()
+
 # libFuzzer targets: one per *_fuzz.cpp in DIR (fuzz build only), with a
 # short bounded run registered as a test of the fuzz build. An X_seeds.cpp
 # beside X_fuzz.cpp is a program that writes real inputs into the folder it

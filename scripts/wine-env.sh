@@ -3,8 +3,10 @@
 ZENDRIK_ROOT=${ZENDRIK_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
 # A shell that looked for a locale before setup.sh generated this one cannot
 # switch to it (glibc remembers the missing locale archive) and would warn;
-# only its children need it, and they find it.
-export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 2>/dev/null
+# only its children need it, and they find it. Wine takes the system's ANSI
+# code page from it at each program start: ZENDRIK_WINE_LANG=C.UTF-8 runs a
+# program as on an English system (1252), in the same prefix.
+export LANG=${ZENDRIK_WINE_LANG:-ja_JP.UTF-8} LC_ALL=${ZENDRIK_WINE_LANG:-ja_JP.UTF-8} 2>/dev/null
 export WINEPREFIX=${ZENDRIK_WINEPREFIX:-$ZENDRIK_ROOT/.wineprefix}
 export WINEARCH=win32
 export WINEDEBUG=-all

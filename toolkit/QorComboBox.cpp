@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <new>
+#include <string>
+
+#include "QorShiftJis.h"
 
 QorComboBox::QorComboBox(HWND parent, int id, DWORD exStyle, DWORD style)
     : QorWindow(parent, "COMBOBOX", "", exStyle,
@@ -22,13 +25,16 @@ void QorComboBox::setBounds(int x, int y, int width, int height) {
 }
 
 LRESULT QorComboBox::AddString(const char* text, int index) {
-  if (index < 0) return QorSendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
-  return QorSendMessage(CB_INSERTSTRING, index, reinterpret_cast<LPARAM>(text));
+  const std::wstring wide = QorShiftJis::toWide(text);
+  const LPARAM entry = reinterpret_cast<LPARAM>(wide.c_str());
+  if (index < 0) return QorSendMessageW(CB_ADDSTRING, 0, entry);
+  return QorSendMessageW(CB_INSERTSTRING, index, entry);
 }
 
 void QorComboBox::changeString(const char* text, int index) {
+  const std::wstring wide = QorShiftJis::toWide(text);
   QorSendMessage(CB_DELETESTRING, index, 0);
-  QorSendMessage(CB_INSERTSTRING, index, reinterpret_cast<LPARAM>(text));
+  QorSendMessageW(CB_INSERTSTRING, index, reinterpret_cast<LPARAM>(wide.c_str()));
 }
 
 LRESULT QorComboBox::setSelectedIndex(int index) { return QorSendMessage(CB_SETCURSEL, index, 0); }

@@ -3,6 +3,9 @@
 #include <commctrl.h>
 
 #include <new>
+#include <string>
+
+#include "QorShiftJis.h"
 
 namespace {
 
@@ -25,15 +28,17 @@ QorListView::QorListView(HWND parent, const char* text, int id, DWORD exStyle, D
   insertColumn(0, 100, "名前");
   insertColumn(1, 200, "住所");
   for (int row = 0; row < 3; ++row) {
-    LVITEMA item = {};
+    std::wstring name = QorShiftJis::toWide(sampleRows[row].name);
+    std::wstring place = QorShiftJis::toWide(sampleRows[row].place);
+    LVITEMW item = {};
     item.mask = LVIF_TEXT;
     item.iItem = row;
     item.iSubItem = 0;
-    item.pszText = const_cast<char*>(sampleRows[row].name);
-    QorSendMessage(LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item));
+    item.pszText = &name[0];
+    QorSendMessageW(LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
     item.iSubItem = 1;
-    item.pszText = const_cast<char*>(sampleRows[row].place);
-    QorSendMessage(LVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+    item.pszText = &place[0];
+    QorSendMessageW(LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
   }
 }
 
@@ -45,13 +50,14 @@ QorListView* QorListView::create(HWND parent, const char* text, int id, DWORD ex
 }
 
 void QorListView::insertColumn(int index, int width, const char* title) {
-  LVCOLUMNA column = {};
+  std::wstring wide = QorShiftJis::toWide(title);
+  LVCOLUMNW column = {};
   column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
   column.fmt = LVCFMT_LEFT;
   column.cx = width;
-  column.pszText = const_cast<char*>(title);
+  column.pszText = &wide[0];
   column.iSubItem = index;
-  QorSendMessage(LVM_INSERTCOLUMNA, index, reinterpret_cast<LPARAM>(&column));
+  QorSendMessageW(LVM_INSERTCOLUMNW, index, reinterpret_cast<LPARAM>(&column));
 }
 
 // The base constructor already installed the flow layout.

@@ -1,10 +1,19 @@
 #include "QorTasktrayOwner.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+
+#include "QorShiftJis.h"
+
+static_assert(NOTIFYICONDATAW_V1_SIZE == 152, "the first wide form carries icon and tip");
+static_assert(NOTIFYICONDATAW_V2_SIZE == 936, "the second wide form carries the balloon");
 
 namespace {
 
-QorShellNotifyIconFunc shellNotifyIcon = Shell_NotifyIconA;
+// Null: no ANSI function installed, the wide one gets the calls.
+QorShellNotifyIconFunc shellNotifyIcon = nullptr;
+QorShellNotifyIconWideFunc shellNotifyIconWide = Shell_NotifyIconW;
 
 // Asked of shells that still honour it; newer ones choose for themselves.
 const UINT kBalloonTimeout = 30000;
@@ -28,6 +37,17 @@ void copyText(char* target, std::size_t size, const char* text) {
 
 void copyTip(char (&target)[64], const char* tip) { copyText(target, sizeof target, tip); }
 
+// The text is already cut to the Shift_JIS field, and no Shift_JIS text
+// has more UTF-16 units than bytes, so it fits the wide field of the same
+// count.
+template <std::size_t size>
+void copyWide(wchar_t (&target)[size], const char* text) {
+  const std::wstring wide = QorShiftJis::toWide(text);
+  const std::size_t length = std::min(wide.size(), size - 1);
+  std::memcpy(target, wide.data(), length * sizeof(wchar_t));
+  target[length] = L'\0';
+}
+
 }  // namespace
 
 QorTasktrayOwner::QorTasktrayOwner(HWND parent, const char* className, const char* windowName,
@@ -42,7 +62,7 @@ QorTasktrayOwner::QorTasktrayOwner(HWND parent, const char* className, const cha
       dblclickUserData(nullptr),
       iconData(),
       icon(nullptr),
-      taskbarCreatedMessage(RegisterWindowMessageA("TaskbarCreated")) {}
+      taskbarCreatedMessage(RegisterWindowMessageW(L"TaskbarCreated")) {}
 
 QorTasktrayOwner::~QorTasktrayOwner() {
   if (icon != nullptr) notify(NIM_DELETE);
@@ -50,7 +70,14 @@ QorTasktrayOwner::~QorTasktrayOwner() {
 
 QorShellNotifyIconFunc QorTasktrayOwner::setShellNotifyIconFunc(QorShellNotifyIconFunc func) {
   QorShellNotifyIconFunc previous = shellNotifyIcon;
-  shellNotifyIcon = func != nullptr ? func : Shell_NotifyIconA;
+  shellNotifyIcon = func;
+  return previous;
+}
+
+QorShellNotifyIconWideFunc QorTasktrayOwner::setShellNotifyIconWideFunc(
+    QorShellNotifyIconWideFunc func) {
+  QorShellNotifyIconWideFunc previous = shellNotifyIconWide;
+  shellNotifyIconWide = func != nullptr ? func : Shell_NotifyIconW;
   return previous;
 }
 
@@ -87,7 +114,7 @@ const char* QorTasktrayOwner::getNotifyTip() const { return iconData.szTip; }
 int QorTasktrayOwner::showBalloon(const char* title, const char* text, DWORD infoFlags) {
   if (icon == nullptr || iconData.cbSize == 0) return FALSE;
   // Built on the spot in the first form that carries a balloon, so the
-  // stored data keeps the first, 88-byte form every shell accepts.
+  // stored data keeps the first form every shell accepts.
   NOTIFYICONDATAA balloon;
   std::memset(&balloon, 0, sizeof balloon);
   balloon.cbSize = NOTIFYICONDATAA_V2_SIZE;
@@ -98,13 +125,37 @@ int QorTasktrayOwner::showBalloon(const char* title, const char* text, DWORD inf
   copyText(balloon.szInfoTitle, sizeof balloon.szInfoTitle, title);
   balloon.uTimeout = kBalloonTimeout;
   balloon.dwInfoFlags = infoFlags;
-  return shellNotifyIcon(NIM_MODIFY, &balloon);
+  if (shellNotifyIcon != nullptr) return shellNotifyIcon(NIM_MODIFY, &balloon);
+
+  NOTIFYICONDATAW wide;
+  std::memset(&wide, 0, sizeof wide);
+  wide.cbSize = NOTIFYICONDATAW_V2_SIZE;
+  wide.hWnd = balloon.hWnd;
+  wide.uID = balloon.uID;
+  wide.uFlags = balloon.uFlags;
+  copyWide(wide.szInfo, balloon.szInfo);
+  copyWide(wide.szInfoTitle, balloon.szInfoTitle);
+  wide.uTimeout = balloon.uTimeout;
+  wide.dwInfoFlags = balloon.dwInfoFlags;
+  return shellNotifyIconWide(NIM_MODIFY, &wide);
 }
 
 // Before setNotifyIcon the data holds nothing the shell could use.
 int QorTasktrayOwner::notify(DWORD message) {
   if (iconData.cbSize == 0) return FALSE;
-  return shellNotifyIcon(message, reinterpret_cast<PNOTIFYICONDATAA>(&iconData));
+  if (shellNotifyIcon != nullptr) {
+    return shellNotifyIcon(message, reinterpret_cast<PNOTIFYICONDATAA>(&iconData));
+  }
+  NOTIFYICONDATAW wide;
+  std::memset(&wide, 0, sizeof wide);
+  wide.cbSize = NOTIFYICONDATAW_V1_SIZE;
+  wide.hWnd = iconData.hWnd;
+  wide.uID = iconData.uID;
+  wide.uFlags = iconData.uFlags;
+  wide.uCallbackMessage = iconData.uCallbackMessage;
+  wide.hIcon = iconData.hIcon;
+  copyWide(wide.szTip, iconData.szTip);
+  return shellNotifyIconWide(message, &wide);
 }
 
 void QorTasktrayOwner::addWmIconLbuttonDown(QorTrayIconFunc callback, void* userData) {

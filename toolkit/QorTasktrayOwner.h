@@ -11,16 +11,21 @@
 // result becomes the window procedure's result.
 typedef LRESULT (*QorTrayIconFunc)(QorWindow* owner, void* userData);
 
-// How the owner talks to the notification area; Shell_NotifyIconA unless a
-// test installs its own.
+// How the owner talks to the notification area. The wide function gets
+// every call (Shell_NotifyIconW unless a test installs its own) except while
+// a caller has installed the ANSI one, which then gets them with the
+// Shift_JIS texts, as in earlier versions.
 typedef BOOL(WINAPI* QorShellNotifyIconFunc)(DWORD message, PNOTIFYICONDATAA data);
+typedef BOOL(WINAPI* QorShellNotifyIconWideFunc)(DWORD message, PNOTIFYICONDATAW data);
 
 // A top-level window owning one notification-area icon: routes the icon's
 // mouse messages to three callbacks, adds the icon again when the taskbar
 // is re-created ("TaskbarCreated") and removes it at destruction.
 class TARVIA_API QorTasktrayOwner : public QorWindow {
  public:
-  // The first, 88-byte form of NOTIFYICONDATAA: what every shell accepts.
+  // The first, 88-byte form of NOTIFYICONDATAA, holding the Shift_JIS tip.
+  // The wide function gets the same fields in the first form of
+  // NOTIFYICONDATAW (152 bytes), built on the spot.
   struct NotifyIconData {
     DWORD cbSize;
     HWND hWnd;
@@ -38,7 +43,8 @@ class TARVIA_API QorTasktrayOwner : public QorWindow {
   // Removes the icon when one was set.
   virtual ~QorTasktrayOwner();
 
-  // Returns the previous function; null restores Shell_NotifyIconA.
+  // Installs the ANSI function; null takes it away, so the wide one gets the
+  // calls again. Returns the previous ANSI function, null when there was none.
   static QorShellNotifyIconFunc setShellNotifyIconFunc(QorShellNotifyIconFunc func);
 
   // Fills the notification data and adds the icon. A tip longer than 63
@@ -56,6 +62,7 @@ class TARVIA_API QorTasktrayOwner : public QorWindow {
   const char* getNotifyTip() const;
   // Shows a balloon at the icon: title (63 bytes at most) and text (255),
   // each cut at a whole character; infoFlags is one of the NIIF_ values.
+  // The data is the second form (NOTIFYICONDATAW_V2_SIZE, or the ANSI one's).
   // The icon and its tip stay as they are. A click on the balloon comes as
   // the callback message with NIN_BALLOONUSERCLICK, which is left unclaimed
   // for the derived class. The shell's result; FALSE before setNotifyIcon.
@@ -87,6 +94,12 @@ class TARVIA_API QorTasktrayOwner : public QorWindow {
   NotifyIconData iconData;
   HICON icon;
   UINT taskbarCreatedMessage;
+
+  // Added after the members above, which keep their places for programs
+  // built against the earlier toolkit.
+ public:
+  // Returns the previous wide function; null restores Shell_NotifyIconW.
+  static QorShellNotifyIconWideFunc setShellNotifyIconWideFunc(QorShellNotifyIconWideFunc func);
 };
 
 static_assert(sizeof(QorTasktrayOwner::NotifyIconData) == 88,

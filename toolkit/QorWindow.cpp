@@ -4,11 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "QorFlowLayout.h"
 #include "QorLayoutManager.h"
+#include "QorShiftJis.h"
 
-static_assert(sizeof(WNDCLASSEXA) == 48, "class registration expects the 32-bit WNDCLASSEXA");
+static_assert(sizeof(WNDCLASSEXW) == 48, "class registration expects the 32-bit WNDCLASSEXW");
 
 char QorWindow::PropWindowPtr[] = "prop_window_ptr";
 const int QorWindow::per = 10000;
@@ -16,10 +18,42 @@ unsigned int QorWindow::static_flag = 0;
 
 namespace {
 
-QorMessageBoxFunc messageBoxFunc = MessageBoxA;
+// MessageBoxA would read the Shift_JIS texts in the system's code page.
+int WINAPI showShiftJisBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+  return MessageBoxW(owner, QorShiftJis::toWide(text).c_str(), QorShiftJis::toWide(caption).c_str(),
+                     type);
+}
+
+QorMessageBoxFunc messageBoxFunc = showShiftJisBox;
+
+const wchar_t kWindowProp[] = L"prop_window_ptr";  // QorWindow::PropWindowPtr
 
 // The DPI a top-level window was moved to, kept on it by WM_DPICHANGED.
-const char kDpiProp[] = "qor_dpi";
+const wchar_t kDpiProp[] = L"qor_dpi";
+
+// A class given as an atom (MAKEINTATOM) is passed on as it is.
+struct WideName {
+  explicit WideName(const char* name)
+      : atom(IS_INTRESOURCE(name)),
+        text(atom ? std::wstring() : QorShiftJis::toWide(name)),
+        name(name) {}
+  LPCWSTR get() const {
+    return atom ? reinterpret_cast<LPCWSTR>(name) : (name != nullptr ? text.c_str() : nullptr);
+  }
+  bool atom;
+  std::wstring text;
+  const char* name;
+};
+
+// The whole text of a window as UTF-16.
+std::wstring windowText(HWND hwnd) {
+  const int length = GetWindowTextLengthW(hwnd);
+  if (length <= 0) return std::wstring();
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  const int got = GetWindowTextW(hwnd, &text[0], length + 1);
+  text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  return text;
+}
 
 // Windows 10 1607 and later; looked up at run time so the toolkit still
 // loads on older systems.
@@ -27,7 +61,7 @@ typedef UINT(WINAPI* GetDpiForWindowFunc)(HWND hwnd);
 
 GetDpiForWindowFunc getDpiForWindowFunc() {
   static GetDpiForWindowFunc func = reinterpret_cast<GetDpiForWindowFunc>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "GetDpiForWindow")));
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
   return func;
 }
 
@@ -76,7 +110,7 @@ QorWindow::QorWindow(HWND parent, const char* className, const char* windowName,
   if (instance != nullptr) {
     this->instance = instance;
   } else if (parent != nullptr) {
-    this->instance = reinterpret_cast<HINSTANCE>(GetWindowLongA(parent, GWL_HINSTANCE));
+    this->instance = reinterpret_cast<HINSTANCE>(GetWindowLongW(parent, GWL_HINSTANCE));
   }
   setDefaultLayoutManager();
 
@@ -84,13 +118,13 @@ QorWindow::QorWindow(HWND parent, const char* className, const char* windowName,
     // A diagnostic for a debugger only; the caller sees the null handle.
     char text[64];
     std::snprintf(text, sizeof text, "%s: init app failed", eyecatcher);
-    OutputDebugStringA(text);
+    OutputDebugStringW(QorShiftJis::toWide(text).c_str());
     return;
   }
   // Runs the QorWindow version: a derived override is not in effect yet.
   hwnd = orgCreateWindowEx(exStyle, this->className, windowName, style, parent, menu,
                            this->instance, nullptr);
-  if (hwnd != nullptr) SetPropA(hwnd, PropWindowPtr, this);
+  if (hwnd != nullptr) SetPropW(hwnd, kWindowProp, this);
 }
 
 QorWindow* QorWindow::create(HWND parent, const char* className, const char* windowName,
@@ -107,22 +141,23 @@ QorWindow* QorWindow::create(HWND parent, const char* className, const char* win
 void QorWindow::destroy(QorWindow* window) { delete window; }
 
 unsigned short QorWindow::InitApp(HINSTANCE instance, const char* className, WNDPROC wndProc) {
-  WNDCLASSEXA wc = {};
+  const WideName name(className);
+  WNDCLASSEXW wc = {};
   wc.cbSize = sizeof wc;
   wc.style = CS_HREDRAW;
   wc.lpfnWndProc = wndProc;
   wc.hInstance = instance;
-  wc.hIcon = LoadIconA(nullptr, MAKEINTRESOURCEA(32512));  // IDI_APPLICATION
+  wc.hIcon = LoadIconW(nullptr, MAKEINTRESOURCEW(32512));  // IDI_APPLICATION
   wc.hIconSm = wc.hIcon;
-  wc.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
+  wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
   wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-  wc.lpszClassName = className;
-  return RegisterClassExA(&wc);
+  wc.lpszClassName = name.get();
+  return RegisterClassExW(&wc);
 }
 
 QorMessageBoxFunc QorWindow::setMessageBoxFunc(QorMessageBoxFunc func) {
   QorMessageBoxFunc previous = messageBoxFunc;
-  messageBoxFunc = func != nullptr ? func : MessageBoxA;
+  messageBoxFunc = func != nullptr ? func : showShiftJisBox;
   return previous;
 }
 
@@ -147,20 +182,22 @@ QorWindow::~QorWindow() {
 HWND QorWindow::orgCreateWindowEx(DWORD exStyle, const char* className, const char* windowName,
                                   DWORD style, HWND parent, HMENU, HINSTANCE instance,
                                   void* param) {
-  return CreateWindowExA(exStyle, className, windowName, style, 100, 100, CW_USEDEFAULT,
-                         CW_USEDEFAULT, parent, menu, instance, param);
+  const WideName wideClass(className);
+  const std::wstring wideWindowName = QorShiftJis::toWide(windowName);
+  return CreateWindowExW(exStyle, wideClass.get(), wideWindowName.c_str(), style, 100, 100,
+                         CW_USEDEFAULT, CW_USEDEFAULT, parent, menu, instance, param);
 }
 
 // --- message dispatch ---
 
 QorWindow* QorWindow::GetQorWindow(HWND hwnd) {
-  return static_cast<QorWindow*>(GetPropA(hwnd, PropWindowPtr));
+  return static_cast<QorWindow*>(GetPropW(hwnd, kWindowProp));
 }
 
 LRESULT CALLBACK QorWindow::MyWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   // Creation-time messages arrive before the property is set and go here.
   QorWindow* window = GetQorWindow(hwnd);
-  if (window == nullptr) return DefWindowProcA(hwnd, message, wParam, lParam);
+  if (window == nullptr) return DefWindowProcW(hwnd, message, wParam, lParam);
   try {
     return window->dispatch(hwnd, message, wParam, lParam);
   } catch (...) {
@@ -203,18 +240,18 @@ LRESULT QorWindow::dispatch(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 // the property goes, a subclassed control gets its procedure back, and the
 // object keeps no handle that could later name another window.
 void QorWindow::releaseWindow() {
-  RemovePropA(hwnd, PropWindowPtr);
-  RemovePropA(hwnd, kDpiProp);
+  RemovePropW(hwnd, kWindowProp);
+  RemovePropW(hwnd, kDpiProp);
   if (prevWndProc != nullptr) {
-    SetWindowLongA(hwnd, GWL_WNDPROC, reinterpret_cast<LONG>(prevWndProc));
+    SetWindowLongW(hwnd, GWL_WNDPROC, reinterpret_cast<LONG>(prevWndProc));
     prevWndProc = nullptr;
   }
   hwnd = nullptr;
 }
 
 LRESULT QorWindow::callWndPrc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (prevWndProc != nullptr) return CallWindowProcA(prevWndProc, hwnd, message, wParam, lParam);
-  return DefWindowProcA(hwnd, message, wParam, lParam);
+  if (prevWndProc != nullptr) return CallWindowProcW(prevWndProc, hwnd, message, wParam, lParam);
+  return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
 LRESULT QorWindow::HandleMessage(HWND, UINT, WPARAM, LPARAM, int* handled) {
@@ -332,7 +369,7 @@ int QorWindow::onMinMaxInfo(HWND, MINMAXINFO* info) {
 // Only top-level windows receive it. The derived window has had its turn in
 // HandleMessage (fonts); the size it is given is the system's suggestion.
 LRESULT QorWindow::onDpiChanged(HWND hwnd, WPARAM wParam, LPARAM lParam) {
-  SetPropA(hwnd, kDpiProp, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(LOWORD(wParam))));
+  SetPropW(hwnd, kDpiProp, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(LOWORD(wParam))));
   RECT before = {};
   GetClientRect(hwnd, &before);
   const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
@@ -372,16 +409,22 @@ LRESULT QorWindow::QorSendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   return SendMessageA(hwnd, message, wParam, lParam);
 }
 
-LONG QorWindow::getWindowLong(int index) { return GetWindowLongA(hwnd, index); }
+LRESULT QorWindow::QorSendMessageW(UINT message, WPARAM wParam, LPARAM lParam) {
+  return SendMessageW(hwnd, message, wParam, lParam);
+}
 
-LONG QorWindow::setWindowLong(int index, LONG value) { return SetWindowLongA(hwnd, index, value); }
+// The wide forms: a procedure set through SetWindowLongA would turn the
+// Unicode window into an ANSI one.
+LONG QorWindow::getWindowLong(int index) { return GetWindowLongW(hwnd, index); }
+
+LONG QorWindow::setWindowLong(int index, LONG value) { return SetWindowLongW(hwnd, index, value); }
 
 void QorWindow::addWindowLong(int index, LONG bits) {
-  SetWindowLongA(hwnd, index, GetWindowLongA(hwnd, index) | bits);
+  SetWindowLongW(hwnd, index, GetWindowLongW(hwnd, index) | bits);
 }
 
 void QorWindow::rmWindowLong(int index, LONG bits) {
-  SetWindowLongA(hwnd, index, GetWindowLongA(hwnd, index) & ~bits);
+  SetWindowLongW(hwnd, index, GetWindowLongW(hwnd, index) & ~bits);
 }
 
 // --- components, focus ring and layout ---
@@ -511,29 +554,55 @@ void QorWindow::setMaxSize(int width, int height) {
 
 // --- text, font and appearance ---
 
-int QorWindow::setText(const char* text) { return SetWindowTextA(hwnd, text); }
+int QorWindow::setText(const char* text) {
+  return SetWindowTextW(hwnd, QorShiftJis::toWide(text).c_str());
+}
 
-int QorWindow::getTextLength() { return GetWindowTextLengthA(hwnd); }
+int QorWindow::getTextLength() {
+  return static_cast<int>(QorShiftJis::fromWide(windowText(hwnd)).size());
+}
 
+// As GetWindowTextA copies: at most maxCount - 1 bytes, and never the lead
+// byte of a character without its trail byte.
 int QorWindow::getText(char* buffer, int maxCount) {
   if (hwnd == nullptr) return 0;
-  const int length = GetWindowTextLengthA(hwnd);
+  const std::string text = QorShiftJis::fromWide(windowText(hwnd));
+  const int length = static_cast<int>(text.size());
   if (maxCount < length) return -length;
-  return GetWindowTextA(hwnd, buffer, maxCount);
+  if (buffer == nullptr || maxCount <= 0) return 0;
+  int copied = 0;
+  while (copied < length) {
+    const int step = IsDBCSLeadByteEx(932, static_cast<BYTE>(text[copied])) ? 2 : 1;
+    if (copied + step > maxCount - 1) break;
+    copied += step;
+  }
+  std::memcpy(buffer, text.data(), static_cast<std::size_t>(copied));
+  buffer[copied] = '\0';
+  return copied;
 }
 
 char* QorWindow::getText() {
-  const int length = GetWindowTextLengthA(hwnd);
-  char* text = static_cast<char*>(std::malloc(length + 1));
+  const std::string whole = QorShiftJis::fromWide(windowText(hwnd));
+  char* text = static_cast<char*>(std::malloc(whole.size() + 1));
   if (text == nullptr) return nullptr;
-  text[0] = '\0';
-  GetWindowTextA(hwnd, text, length + 1);
+  std::memcpy(text, whole.c_str(), whole.size() + 1);
   return text;
+}
+
+int QorWindow::setTextWide(const wchar_t* text) { return SetWindowTextW(hwnd, text); }
+
+int QorWindow::getTextLengthWide() { return GetWindowTextLengthW(hwnd); }
+
+int QorWindow::getTextWide(wchar_t* buffer, int maxCount) {
+  if (hwnd == nullptr) return 0;
+  const int length = GetWindowTextLengthW(hwnd);
+  if (maxCount < length) return -length;
+  return GetWindowTextW(hwnd, buffer, maxCount);
 }
 
 void QorWindow::setFont(HFONT newFont) {
   font = newFont;
-  if (newFont != nullptr) PostMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(newFont), 1);
+  if (newFont != nullptr) PostMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(newFont), 1);
 }
 
 HFONT QorWindow::getFont() const { return font; }
@@ -576,7 +645,7 @@ void QorWindow::setFlag(int bits) {
 void QorWindow::clearFlag(int bits) {
   flags &= ~bits;
   if (!(flags & QOR_FLAG_SUBCLASS) && prevWndProc != nullptr) {
-    SetWindowLongA(hwnd, GWL_WNDPROC, reinterpret_cast<LONG>(prevWndProc));
+    SetWindowLongW(hwnd, GWL_WNDPROC, reinterpret_cast<LONG>(prevWndProc));
     prevWndProc = nullptr;
   }
 }
@@ -606,7 +675,7 @@ int QorWindow::getDpi() const {
   if (hwnd == nullptr) return screenDpi();
   HWND root = GetAncestor(hwnd, GA_ROOT);
   const INT_PTR moved =
-      reinterpret_cast<INT_PTR>(GetPropA(root != nullptr ? root : hwnd, kDpiProp));
+      reinterpret_cast<INT_PTR>(GetPropW(root != nullptr ? root : hwnd, kDpiProp));
   if (moved > 0) return static_cast<int>(moved);
   if (GetDpiForWindowFunc func = getDpiForWindowFunc()) {
     const UINT dpi = func(hwnd);
@@ -624,18 +693,20 @@ int QorWindow::scaleForDpi(int value, int dpi) { return dpi == 96 ? value : valu
 void QorWindow::UseSubclass() {
   // A window of a toolkit class already runs MyWndProc; saving MyWndProc as
   // its own previous procedure would make the default path recurse forever.
-  if (reinterpret_cast<WNDPROC>(GetWindowLongA(hwnd, GWL_WNDPROC)) == MyWndProc) return;
+  if (reinterpret_cast<WNDPROC>(GetWindowLongW(hwnd, GWL_WNDPROC)) == MyWndProc) return;
   prevWndProc = reinterpret_cast<WNDPROC>(
-      SetWindowLongA(hwnd, GWL_WNDPROC, reinterpret_cast<LONG>(MyWndProc)));
+      SetWindowLongW(hwnd, GWL_WNDPROC, reinterpret_cast<LONG>(MyWndProc)));
 }
 
 void QorWindow::viewMessage(unsigned long errorCode) {
-  char* systemText = nullptr;
-  FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER, nullptr, errorCode,
-                 0x400, reinterpret_cast<char*>(&systemText), 0, nullptr);
+  wchar_t* systemText = nullptr;
+  FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER, nullptr, errorCode,
+                 0x400, reinterpret_cast<wchar_t*>(&systemText), 0, nullptr);
+  const std::string message =
+      systemText != nullptr ? QorShiftJis::fromWide(systemText, lstrlenW(systemText)) : "";
   char line[1024] = {};
   std::snprintf(line, sizeof line, "errno = %d, msg = %s", static_cast<int>(errorCode),
-                systemText != nullptr ? systemText : "");
+                message.c_str());
   messageBoxFunc(nullptr, "ERROR", line, MB_OK);
   if (systemText != nullptr) LocalFree(systemText);
 }

@@ -15,10 +15,16 @@ constexpr int QOR_FLAG_FREE = 8;            // the parent deletes this object
 // Command callback of addWmCommand: (handle, wParam, lParam, user data).
 typedef LRESULT (*QorWmCommandFunc)(HWND hwnd, WPARAM wParam, LPARAM lParam, void* userData);
 
-// How the toolkit shows its diagnostic boxes; MessageBoxA unless a test
-// installs its own.
+// How the toolkit shows its diagnostic boxes (texts in Shift_JIS); unless a
+// test installs its own, MessageBoxW with the texts read as code page 932.
 typedef int(WINAPI* QorMessageBoxFunc)(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 
+// Every char* text of the toolkit is Shift_JIS (code page 932) on every
+// system, whatever its ANSI code page: the toolkit hands texts to Windows as
+// UTF-16 and its windows are Unicode windows. A character code page 932
+// cannot hold reads back as 〓 through the char* members; the *Wide members
+// carry any text.
+//
 // One object per native window: creates it, finds itself again through the
 // "prop_window_ptr" property, dispatches messages to the virtual handlers,
 // holds its children with a layout and links them into a Tab focus ring.
@@ -50,7 +56,7 @@ class TARVIA_API QorWindow {
   // when the name is already registered).
   static unsigned short InitApp(HINSTANCE instance, const char* className, WNDPROC wndProc);
 
-  // Returns the previous function; null restores MessageBoxA.
+  // Returns the previous function; null restores the toolkit's own box.
   static QorMessageBoxFunc setMessageBoxFunc(QorMessageBoxFunc func);
 
   // --- virtual operations, in their fixed order ---
@@ -60,7 +66,7 @@ class TARVIA_API QorWindow {
   virtual ~QorWindow();
 
  protected:
-  // CreateWindowExA at (100, 100) with default size; the stored menu or
+  // CreateWindowExW at (100, 100) with default size; the stored menu or
   // child identifier is used, the menu argument is not consulted.
   virtual HWND orgCreateWindowEx(DWORD exStyle, const char* className, const char* windowName,
                                  DWORD style, HWND parent, HMENU menu, HINSTANCE instance,
@@ -113,6 +119,9 @@ class TARVIA_API QorWindow {
 
   // Messages and window longs.
   void addWmCommand(QorWmCommandFunc callback, void* userData);
+  // SendMessageA: for messages without text only. A text sent this way is
+  // read in the system's code page, not as Shift_JIS; texts go through the
+  // text members or QorSendMessageW with UTF-16.
   LRESULT QorSendMessage(UINT message, WPARAM wParam, LPARAM lParam);
   LONG getWindowLong(int index);
   LONG setWindowLong(int index, LONG value);
@@ -149,9 +158,11 @@ class TARVIA_API QorWindow {
 
   // Text, font and appearance.
   int setText(const char* text);
+  // In Shift_JIS bytes.
   int getTextLength();
-  // 0 without a native window; minus the text length (nothing copied) when
-  // maxCount is below it; else GetWindowTextA's result.
+  // 0 without a native window; minus the text length in bytes (nothing
+  // copied) when maxCount is below it; else what GetWindowTextA would give:
+  // at most maxCount - 1 bytes, ending at a whole character, terminated.
   int getText(char* buffer, int maxCount);
   // A new malloc buffer holding the whole text; release it with free().
   char* getText();
@@ -198,7 +209,7 @@ class TARVIA_API QorWindow {
 
   // The object stored on hwnd, null when there is none.
   static QorWindow* GetQorWindow(HWND hwnd);
-  // Default path: the saved procedure when subclassed, else DefWindowProcA.
+  // Default path: the saved procedure when subclassed, else DefWindowProcW.
   LRESULT callWndPrc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   // Installs a flow layout with its free mark when none is installed.
   void setDefaultLayoutManager();
@@ -250,4 +261,17 @@ class TARVIA_API QorWindow {
   HFONT font;
   QorWmCommandFunc commandFunc;
   void* commandUserData;
+
+  // Added after the members above, which keep their places for programs
+  // built against the earlier toolkit.
+ public:
+  // The text as UTF-16, for texts Shift_JIS cannot hold.
+  int setTextWide(const wchar_t* text);
+  // 0 without a native window; minus the length in UTF-16 units (nothing
+  // copied) when maxCount is below it; else GetWindowTextW's result.
+  int getTextWide(wchar_t* buffer, int maxCount);
+  // In UTF-16 units.
+  int getTextLengthWide();
+  // SendMessageW: what the message carries as text is UTF-16.
+  LRESULT QorSendMessageW(UINT message, WPARAM wParam, LPARAM lParam);
 };

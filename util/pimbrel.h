@@ -21,6 +21,9 @@ extern "C" {
 PIMBREL_API int qorDayNumOfMonth(int year, int month);
 
 #if defined(_WIN32)
+// Texts are Shift_JIS (code page 932) on every system, whatever its ANSI
+// code page.
+
 // Message box owned by owner with text and the caption "<code>: <system text>"
 // of the calling thread's last error; returns the box's result.
 PIMBREL_API int qorDebugBox(HWND owner, const char* text);

@@ -5,7 +5,10 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <cstdlib>
 #include <ostream>
+
+#include <gtest/gtest.h>
 
 #include "QorLayoutManager.h"
 #include "QorPanel.h"
@@ -66,5 +69,16 @@ inline Bounds boundsOf(HWND hwnd) {
 }
 
 inline Bounds boundsOf(QorWindow* window) { return boundsOf(window->getHwnd()); }
+
+// The *CodePage* suites also run as on an English system (see
+// zendrik_add_cp1252_run), which a run that silently kept the Japanese code
+// page would not test: that run names the code page it must have.
+inline ::testing::AssertionResult systemCodePageAsAsked() {
+  const char* asked = std::getenv("ZENDRIK_SYSTEM_CODE_PAGE");
+  if (asked == nullptr || GetACP() == std::strtoul(asked, nullptr, 10)) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "system code page " << GetACP() << ", asked " << asked;
+}
 
 }  // namespace testhost

@@ -74,4 +74,31 @@ TEST_F(QorComboBoxTest, HeightIsAtLeastThePreferredHeight) {
   QorWindow::destroy(plain);
 }
 
+class QorComboBoxCodePageTest : public QorComboBoxTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(testhost::systemCodePageAsAsked());
+    QorComboBoxTest::SetUp();
+  }
+
+  std::vector<std::wstring> wideEntries() {
+    std::vector<std::wstring> list;
+    const int count = static_cast<int>(combo->QorSendMessageW(CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+      wchar_t text[64] = {};
+      combo->QorSendMessageW(CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+      list.push_back(text);
+    }
+    return list;
+  }
+};
+
+TEST_F(QorComboBoxCodePageTest, EntriesAreShiftJisReadAsCodePage932) {
+  combo->AddString("毎日", -1);
+  combo->AddString("平日のみ", -1);
+  combo->AddString("ｿｳｼﾝ", 0);
+  combo->changeString("毎週 月曜日", 1);
+  EXPECT_EQ((std::vector<std::wstring>{L"ｿｳｼﾝ", L"毎週 月曜日", L"平日のみ"}), wideEntries());
+}
+
 }  // namespace

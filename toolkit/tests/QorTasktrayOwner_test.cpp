@@ -13,28 +13,63 @@ namespace {
 const UINT kCallbackMessage = 1270;
 const UINT kFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
 
+// What the wide function was handed, the texts also in Shift_JIS for the
+// cases written with byte counts.
 struct ShellCall {
   DWORD message;
-  QorTasktrayOwner::NotifyIconData data;
-  // The balloon's fields, when the data is large enough to carry them.
-  std::string info, infoTitle;
+  NOTIFYICONDATAW data;  // the first form's part only
+  std::wstring tip, info, infoTitle;
   UINT timeout;
   DWORD infoFlags;
+
+  std::string tipBytes() const { return shiftJis(tip); }
+  std::string infoBytes() const { return shiftJis(info); }
+  std::string infoTitleBytes() const { return shiftJis(infoTitle); }
+
+  static std::string shiftJis(const std::wstring& text) {
+    const int size = WideCharToMultiByte(932, 0, text.data(), static_cast<int>(text.size()),
+                                         nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(932, 0, text.data(), static_cast<int>(text.size()), &out[0], size, nullptr,
+                        nullptr);
+    return out;
+  }
 };
 
 std::vector<ShellCall> shellCalls;
 
-BOOL WINAPI recordShell(DWORD message, PNOTIFYICONDATAA data) {
-  ShellCall call{message, {}, "", "", 0, 0};
-  // Only the first 88 bytes are sure to belong to the data handed over.
-  std::memcpy(&call.data, data, sizeof call.data);
-  if (data->cbSize >= NOTIFYICONDATAA_V2_SIZE) {
-    call.info.assign(data->szInfo, strnlen(data->szInfo, sizeof data->szInfo));
-    call.infoTitle.assign(data->szInfoTitle, strnlen(data->szInfoTitle, sizeof data->szInfoTitle));
+BOOL WINAPI recordShell(DWORD message, PNOTIFYICONDATAW data) {
+  ShellCall call{message, {}, L"", L"", L"", 0, 0};
+  // Only the first form's bytes are sure to belong to the data handed over.
+  std::memcpy(&call.data, data, NOTIFYICONDATAW_V1_SIZE);
+  call.tip.assign(data->szTip, wcsnlen(data->szTip, 64));
+  if (data->cbSize >= NOTIFYICONDATAW_V2_SIZE) {
+    call.info.assign(data->szInfo, wcsnlen(data->szInfo, 256));
+    call.infoTitle.assign(data->szInfoTitle, wcsnlen(data->szInfoTitle, 64));
     call.timeout = data->uTimeout;
     call.infoFlags = data->dwInfoFlags;
   }
   shellCalls.push_back(call);
+  return TRUE;
+}
+
+// The ANSI function, as callers of earlier versions installed it.
+struct AnsiShellCall {
+  DWORD message;
+  QorTasktrayOwner::NotifyIconData data;
+  std::string info, infoTitle;
+};
+
+std::vector<AnsiShellCall> ansiShellCalls;
+
+BOOL WINAPI recordAnsiShell(DWORD message, PNOTIFYICONDATAA data) {
+  AnsiShellCall call{message, {}, "", ""};
+  std::memcpy(&call.data, data, sizeof call.data);
+  if (data->cbSize >= NOTIFYICONDATAA_V2_SIZE) {
+    call.info.assign(data->szInfo, strnlen(data->szInfo, sizeof data->szInfo));
+    call.infoTitle.assign(data->szInfoTitle, strnlen(data->szInfoTitle, sizeof data->szInfoTitle));
+  }
+  ansiShellCalls.push_back(call);
   return TRUE;
 }
 
@@ -69,7 +104,8 @@ class QorTasktrayOwnerTest : public ::testing::Test {
   void SetUp() override {
     testhost::host();  // registers "pxclass"
     shellCalls.clear();
-    previous = QorTasktrayOwner::setShellNotifyIconFunc(recordShell);
+    ansiShellCalls.clear();
+    previous = QorTasktrayOwner::setShellNotifyIconWideFunc(recordShell);
     owner = new QorTasktrayOwner(nullptr, "pxclass", "tray", 0, WS_OVERLAPPEDWINDOW, nullptr, 0,
                                  GetModuleHandleA(nullptr));
     icon = LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION));
@@ -77,7 +113,8 @@ class QorTasktrayOwnerTest : public ::testing::Test {
   }
   void TearDown() override {
     QorWindow::destroy(owner);
-    QorTasktrayOwner::setShellNotifyIconFunc(previous);
+    QorTasktrayOwner::setShellNotifyIconWideFunc(previous);
+    QorTasktrayOwner::setShellNotifyIconFunc(nullptr);
   }
 
   LRESULT iconMessage(LPARAM mouseMessage, int* handled) {
@@ -85,7 +122,7 @@ class QorTasktrayOwnerTest : public ::testing::Test {
     return SendMessageA(owner->getHwnd(), kCallbackMessage, 1, mouseMessage);
   }
 
-  QorShellNotifyIconFunc previous = nullptr;
+  QorShellNotifyIconWideFunc previous = nullptr;
   QorTasktrayOwner* owner = nullptr;
   HICON icon = nullptr;
   UINT taskbarCreated = 0;
@@ -112,13 +149,13 @@ TEST_F(QorTasktrayOwnerTest, SetNotifyIconAddsTheFirstDataForm) {
   ASSERT_EQ(1u, shellCalls.size());
   const ShellCall& call = shellCalls[0];
   EXPECT_EQ(static_cast<DWORD>(NIM_ADD), call.message);
-  EXPECT_EQ(88u, call.data.cbSize);
+  EXPECT_EQ(static_cast<DWORD>(NOTIFYICONDATAW_V1_SIZE), call.data.cbSize);
   EXPECT_EQ(owner->getHwnd(), call.data.hWnd);
   EXPECT_EQ(1u, call.data.uID);
   EXPECT_EQ(kFlags, call.data.uFlags);
   EXPECT_EQ(kCallbackMessage, call.data.uCallbackMessage);
   EXPECT_EQ(icon, call.data.hIcon);
-  EXPECT_STREQ("Zendrik", call.data.szTip);
+  EXPECT_EQ(L"Zendrik", call.tip);
 }
 
 TEST_F(QorTasktrayOwnerTest, IconMessagesRouteToTheirCallbacks) {
@@ -176,8 +213,7 @@ TEST_F(QorTasktrayOwnerTest, TaskbarCreatedAddsTheSameIconAgain) {
   ASSERT_EQ(3u, shellCalls.size());
   EXPECT_EQ(static_cast<DWORD>(NIM_DELETE), shellCalls[1].message);
   EXPECT_EQ(static_cast<DWORD>(NIM_ADD), shellCalls[2].message);
-  EXPECT_EQ(0, std::memcmp(&shellCalls[0].data, &shellCalls[2].data,
-                           sizeof(QorTasktrayOwner::NotifyIconData)));
+  EXPECT_EQ(0, std::memcmp(&shellCalls[0].data, &shellCalls[2].data, NOTIFYICONDATAW_V1_SIZE));
 }
 
 TEST_F(QorTasktrayOwnerTest, DestructionRemovesTheIcon) {
@@ -210,7 +246,7 @@ TEST_F(QorTasktrayOwnerTest, TipIsCutToSixtyThreeBytes) {
     shellCalls.clear();
     owner->setNotifyIcon(1, kFlags, kCallbackMessage, icon, c.tip);
     ASSERT_EQ(1u, shellCalls.size());
-    EXPECT_EQ(c.expected, std::string(shellCalls[0].data.szTip));
+    EXPECT_EQ(c.expected, shellCalls[0].tipBytes());
   }
 }
 
@@ -224,7 +260,7 @@ TEST_F(QorTasktrayOwnerTest, NewTipModifiesTheIconOnlyWhenItChanges) {
   ASSERT_EQ(2u, shellCalls.size());
   EXPECT_EQ(static_cast<DWORD>(NIM_MODIFY), shellCalls[1].message);
   const std::string cut = "Zendrik\n" + std::string(54, 'x');
-  EXPECT_EQ(cut, std::string(shellCalls[1].data.szTip));
+  EXPECT_EQ(cut, shellCalls[1].tipBytes());
   EXPECT_EQ(kFlags, shellCalls[1].data.uFlags);
   EXPECT_EQ(icon, shellCalls[1].data.hIcon);
   EXPECT_EQ(cut, std::string(owner->getNotifyTip()));
@@ -233,7 +269,7 @@ TEST_F(QorTasktrayOwnerTest, NewTipModifiesTheIconOnlyWhenItChanges) {
   SendMessageA(owner->getHwnd(), taskbarCreated, 0, 0);
   ASSERT_EQ(3u, shellCalls.size());
   EXPECT_EQ(static_cast<DWORD>(NIM_ADD), shellCalls[2].message);
-  EXPECT_EQ(cut, std::string(shellCalls[2].data.szTip));
+  EXPECT_EQ(cut, shellCalls[2].tipBytes());
 }
 
 TEST_F(QorTasktrayOwnerTest, BalloonModifiesTheIconWithTheInfoFields) {
@@ -244,13 +280,13 @@ TEST_F(QorTasktrayOwnerTest, BalloonModifiesTheIconWithTheInfoFields) {
   ASSERT_EQ(2u, shellCalls.size());
   const ShellCall& call = shellCalls[1];
   EXPECT_EQ(static_cast<DWORD>(NIM_MODIFY), call.message);
-  EXPECT_EQ(static_cast<DWORD>(NOTIFYICONDATAA_V2_SIZE), call.data.cbSize);
+  EXPECT_EQ(static_cast<DWORD>(NOTIFYICONDATAW_V2_SIZE), call.data.cbSize);
   EXPECT_EQ(owner->getHwnd(), call.data.hWnd);
   EXPECT_EQ(4u, call.data.uID);
   // Only the balloon changes: no icon, tip or message flag goes with it.
   EXPECT_EQ(static_cast<UINT>(NIF_INFO), call.data.uFlags);
-  EXPECT_EQ("送信に失敗しました", call.infoTitle);
-  EXPECT_EQ("一行目\n二行目", call.info);
+  EXPECT_EQ(L"送信に失敗しました", call.infoTitle);
+  EXPECT_EQ(L"一行目\n二行目", call.info);
   EXPECT_EQ(static_cast<DWORD>(NIIF_WARNING), call.infoFlags);
   EXPECT_GE(call.timeout, 10000u);
   EXPECT_STREQ("Zendrik\n次回", owner->getNotifyTip());
@@ -259,7 +295,7 @@ TEST_F(QorTasktrayOwnerTest, BalloonModifiesTheIconWithTheInfoFields) {
   SendMessageA(owner->getHwnd(), taskbarCreated, 0, 0);
   ASSERT_EQ(3u, shellCalls.size());
   EXPECT_EQ(static_cast<DWORD>(NIM_ADD), shellCalls[2].message);
-  EXPECT_EQ(88u, shellCalls[2].data.cbSize);
+  EXPECT_EQ(static_cast<DWORD>(NOTIFYICONDATAW_V1_SIZE), shellCalls[2].data.cbSize);
   EXPECT_EQ(kFlags, shellCalls[2].data.uFlags);
 }
 
@@ -284,8 +320,8 @@ TEST_F(QorTasktrayOwnerTest, BalloonTextsAreCutToTheirFields) {
     shellCalls.clear();
     EXPECT_EQ(TRUE, owner->showBalloon(c.title, c.text, NIIF_INFO));
     ASSERT_EQ(1u, shellCalls.size());
-    EXPECT_EQ(c.expectedTitle, shellCalls[0].infoTitle);
-    EXPECT_EQ(c.expectedText, shellCalls[0].info);
+    EXPECT_EQ(c.expectedTitle, shellCalls[0].infoTitleBytes());
+    EXPECT_EQ(c.expectedText, shellCalls[0].infoBytes());
   }
 }
 
@@ -308,14 +344,78 @@ TEST_F(QorTasktrayOwnerTest, BalloonNotificationsAreLeftUnclaimed) {
   EXPECT_EQ(0, left.calls + right.calls + twice.calls);
 }
 
+// Callers of earlier versions installed the ANSI function: it still gets
+// every call, in the ANSI forms with the Shift_JIS texts, until taken away.
+TEST_F(QorTasktrayOwnerTest, AnInstalledAnsiFunctionGetsTheCallsAsBefore) {
+  EXPECT_EQ(nullptr, QorTasktrayOwner::setShellNotifyIconFunc(recordAnsiShell));
+  owner->setNotifyIcon(2, kFlags, kCallbackMessage, icon, "Zendrik\n次回");
+  owner->setNotifyTip("Zendrik\n停止中");
+  owner->showBalloon("送信に失敗しました", "一行目", NIIF_WARNING);
+  EXPECT_TRUE(shellCalls.empty());
+  ASSERT_EQ(3u, ansiShellCalls.size());
+  EXPECT_EQ(static_cast<DWORD>(NIM_ADD), ansiShellCalls[0].message);
+  EXPECT_EQ(88u, ansiShellCalls[0].data.cbSize);
+  EXPECT_EQ(2u, ansiShellCalls[0].data.uID);
+  EXPECT_STREQ("Zendrik\n次回", ansiShellCalls[0].data.szTip);
+  EXPECT_STREQ("Zendrik\n停止中", ansiShellCalls[1].data.szTip);
+  EXPECT_EQ(static_cast<DWORD>(NOTIFYICONDATAA_V2_SIZE), ansiShellCalls[2].data.cbSize);
+  EXPECT_EQ("送信に失敗しました", ansiShellCalls[2].infoTitle);
+  EXPECT_EQ("一行目", ansiShellCalls[2].info);
+
+  EXPECT_EQ(recordAnsiShell, QorTasktrayOwner::setShellNotifyIconFunc(nullptr));
+  owner->delNotifyIcon();
+  EXPECT_EQ(3u, ansiShellCalls.size());
+  ASSERT_EQ(1u, shellCalls.size());
+  EXPECT_EQ(L"Zendrik\n停止中", shellCalls[0].tip);
+}
+
 TEST_F(QorTasktrayOwnerTest, RealShellAddsAndRemovesTheIcon) {
-  QorTasktrayOwner::setShellNotifyIconFunc(nullptr);
+  QorTasktrayOwner::setShellNotifyIconWideFunc(nullptr);
   owner->setNotifyIcon(1, kFlags, kCallbackMessage, icon, "Zendrik test");
   EXPECT_TRUE(owner->delNotifyIcon());
   EXPECT_TRUE(owner->addNotifyIcon());
   // The shell takes the balloon's form of the data.
   EXPECT_TRUE(owner->showBalloon("送信に失敗しました", "テスト", NIIF_WARNING));
   // The destructor removes it again.
+}
+
+// Also run as on an English system: the Shift_JIS texts reach the shell
+// as the UTF-16 they stand for.
+class QorTasktrayOwnerCodePageTest : public QorTasktrayOwnerTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(testhost::systemCodePageAsAsked());
+    QorTasktrayOwnerTest::SetUp();
+  }
+};
+
+TEST_F(QorTasktrayOwnerCodePageTest, TipAndBalloonReachTheShellAsUtf16) {
+  owner->setNotifyIcon(1, kFlags, kCallbackMessage, icon, "Zendrik\n次回 ｿｳｼﾝ 10:00");
+  owner->setNotifyTip("Zendrik\n表示中");
+  owner->showBalloon("送信に失敗しました", "宛先: 予定表\n再送します", NIIF_WARNING);
+  ASSERT_EQ(3u, shellCalls.size());
+  EXPECT_EQ(L"Zendrik\n次回 ｿｳｼﾝ 10:00", shellCalls[0].tip);
+  EXPECT_EQ(L"Zendrik\n表示中", shellCalls[1].tip);
+  EXPECT_EQ(L"送信に失敗しました", shellCalls[2].infoTitle);
+  EXPECT_EQ(L"宛先: 予定表\n再送します", shellCalls[2].info);
+  EXPECT_STREQ("Zendrik\n表示中", owner->getNotifyTip());
+}
+
+// The cut is made in Shift_JIS bytes, as before, then converted: 63 bytes
+// of double-byte characters are 31 of them.
+TEST_F(QorTasktrayOwnerCodePageTest, CutTextsConvertWhole) {
+  std::string tip;
+  std::wstring tipWide;
+  for (int i = 0; i < 40; ++i) {
+    tip += "予";
+    tipWide += L"予";
+  }
+  owner->setNotifyIcon(1, kFlags, kCallbackMessage, icon, tip.c_str());
+  owner->showBalloon(tip.c_str(), ("x" + tip).c_str(), NIIF_INFO);
+  ASSERT_EQ(2u, shellCalls.size());
+  EXPECT_EQ(tipWide.substr(0, 31), shellCalls[0].tip);
+  EXPECT_EQ(tipWide.substr(0, 31), shellCalls[1].infoTitle);
+  EXPECT_EQ(L"x" + tipWide, shellCalls[1].info);
 }
 
 }  // namespace

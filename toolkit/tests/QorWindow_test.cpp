@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ControlTestHost.h"
 #include "QorFlowLayout.h"
 
 namespace {
@@ -124,6 +125,10 @@ class Probe : public QorWindow {
 class QorWindowTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    // Once per process: the suites built on this one share the classes.
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
     // The first toolkit window registers the class with MyWndProc.
     QorWindow* first = new QorWindow(nullptr, kToolkitClass, "", 0, kTopStyle, nullptr, 1,
                                      GetModuleHandleA(nullptr));
@@ -222,7 +227,9 @@ TEST_F(QorWindowTest, RoutesEachMessageToItsHandler) {
     SCOPED_TRACE(r.message);
     p->last.clear();
     defaultPathMessages.clear();
-    LRESULT result = SendMessageA(p->getHwnd(), r.message, 0, 0);
+    // The wide form: toolkit windows are Unicode windows, and an ANSI
+    // WM_CREATE would have its (absent) CREATESTRUCT converted.
+    LRESULT result = SendMessageW(p->getHwnd(), r.message, 0, 0);
     if (r.handler != nullptr) {
       EXPECT_EQ(r.handler, p->last);
       EXPECT_EQ(1000 + static_cast<LRESULT>(std::strlen(r.handler)), result);
@@ -656,6 +663,126 @@ TEST_F(QorWindowTest, SmallAccessors) {
   EXPECT_EQ(reinterpret_cast<WPARAM>(font), msg.wParam);
   EXPECT_EQ(1, msg.lParam);
   EXPECT_FALSE(PeekMessageA(&msg, p->getHwnd(), WM_SETFONT, WM_SETFONT, PM_REMOVE));
+}
+
+// Also run as on an English system: the char* members mean Shift_JIS there
+// too, and the windows hold the text as the UTF-16 it stands for.
+class QorWindowCodePageTest : public QorWindowTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(testhost::systemCodePageAsAsked());
+    QorWindowTest::SetUp();
+  }
+
+  static std::wstring viaGetWindowText(HWND hwnd) {
+    wchar_t text[128] = {};
+    GetWindowTextW(hwnd, text, 128);
+    return text;
+  }
+
+  // WM_GETTEXT itself: an edit control answers GetWindowText differently
+  // in another process.
+  static std::wstring viaGetText(HWND hwnd) {
+    wchar_t text[128] = {};
+    SendMessageW(hwnd, WM_GETTEXT, 128, reinterpret_cast<LPARAM>(text));
+    return text;
+  }
+};
+
+TEST_F(QorWindowCodePageTest, ShiftJisTextsReachTheWindowsAsUtf16) {
+  struct Case {
+    const char* className;
+    DWORD style;
+  };
+  const Case cases[] = {
+      {kToolkitClass, kTopStyle},
+      {"EDIT", WS_CHILD | WS_VISIBLE | ES_MULTILINE},
+      {"STATIC", WS_CHILD | WS_VISIBLE},
+      {"BUTTON", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.className);
+    const bool child = (c.style & WS_CHILD) != 0;
+    QorWindow* w = new QorWindow(child ? top->getHwnd() : nullptr, c.className, "送信予定 ｿｳｼﾝ", 0,
+                                 c.style, nullptr, 0, GetModuleHandleA(nullptr));
+    ASSERT_NE(nullptr, w->getHwnd());
+    EXPECT_TRUE(IsWindowUnicode(w->getHwnd()));
+    EXPECT_EQ(L"送信予定 ｿｳｼﾝ", viaGetWindowText(w->getHwnd()));
+    w->setText("表示\r\n次回");
+    EXPECT_EQ(L"表示\r\n次回", viaGetText(w->getHwnd()));
+    EXPECT_EQ(L"表示\r\n次回", viaGetWindowText(w->getHwnd()));
+    char* back = w->getText();
+    EXPECT_STREQ("表示\r\n次回", back);
+    std::free(back);
+    delete w;
+  }
+}
+
+// Regression: setting the procedure through SetWindowLongA turned the
+// control into an ANSI window, which reads typed characters in the
+// system's code page.
+TEST_F(QorWindowCodePageTest, SubclassedControlStaysUnicode) {
+  QorWindow* edit =
+      new QorWindow(top->getHwnd(), "EDIT", "", 0, WS_CHILD | WS_VISIBLE | ES_MULTILINE, nullptr, 0,
+                    GetModuleHandleA(nullptr));
+  edit->setFlag(QOR_FLAG_SUBCLASS);
+  EXPECT_TRUE(IsWindowUnicode(edit->getHwnd()));
+  SendMessageW(edit->getHwnd(), WM_CHAR, L'予', 0);
+  SendMessageW(edit->getHwnd(), WM_CHAR, L'定', 0);
+  EXPECT_EQ(L"予定", viaGetText(edit->getHwnd()));
+  char text[16] = {};
+  EXPECT_EQ(4, edit->getText(text, sizeof text));
+  EXPECT_STREQ("予定", text);
+  edit->clearFlag(QOR_FLAG_SUBCLASS);
+  EXPECT_TRUE(IsWindowUnicode(edit->getHwnd()));
+  delete edit;
+}
+
+TEST_F(QorWindowCodePageTest, WideTextKeepsWhatShiftJisCannotHold) {
+  // Outside the assertions: their messages quote the source in Shift_JIS.
+  const std::wstring yoshinoya = L"𠮷野家 😀";
+  EXPECT_TRUE(top->setTextWide(yoshinoya.c_str()));
+  wchar_t wide[16] = {};
+  EXPECT_EQ(7, top->getTextLengthWide());
+  EXPECT_EQ(7, top->getTextWide(wide, 16));
+  EXPECT_EQ(yoshinoya, std::wstring(wide));
+  EXPECT_EQ(-7, top->getTextWide(wide, 6));
+
+  // One 〓 per character, the pair included.
+  char* text = top->getText();
+  EXPECT_STREQ("〓野家 〓", text);
+  std::free(text);
+  EXPECT_EQ(9, top->getTextLength());
+
+  QorWindow* none = new QorWindow(nullptr, "no such class", "", 0, 0, nullptr, 0, nullptr);
+  ASSERT_EQ(nullptr, none->getHwnd());
+  EXPECT_EQ(0, none->getTextWide(wide, 16));
+  delete none;
+}
+
+// getText's count is in Shift_JIS bytes, and a short buffer never ends in
+// half a character.
+TEST_F(QorWindowCodePageTest, GetTextCountsShiftJisBytes) {
+  top->setText("a送信");
+  EXPECT_EQ(5, top->getTextLength());
+  EXPECT_EQ(3, top->getTextLengthWide());
+  struct Case {
+    int count;
+    int result;
+    const char* buffer;
+  };
+  const Case cases[] = {
+      {4, -5, "zzzzzzz"},
+      {5, 3, "a送"},
+      {6, 5, "a送信"},
+      {8, 5, "a送信"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
+    char buffer[8] = "zzzzzzz";
+    EXPECT_EQ(c.result, top->getText(buffer, c.count));
+    EXPECT_STREQ(c.buffer, buffer);
+  }
 }
 
 }  // namespace

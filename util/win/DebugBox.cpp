@@ -1,6 +1,9 @@
 #include "DebugBox.h"
 
 #include <cstdio>
+#include <string>
+
+#include "ShiftJis.h"
 
 #include "Win32MessageBoxShower.h"
 
@@ -18,14 +21,15 @@ MessageBoxShower* DebugBox::setShower(MessageBoxShower* replacement) {
 int DebugBox::show(HWND owner, const char* text) {
   // Read first: anything called below may overwrite it.
   const DWORD code = GetLastError();
-  char* systemText = nullptr;
-  FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM, nullptr, code,
-                 MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<char*>(&systemText), 0,
-                 nullptr);
-  char caption[1024];
-  std::snprintf(caption, sizeof caption, "%d: %s", static_cast<int>(code),
-                systemText ? systemText : "");
+  wchar_t* systemText = nullptr;
+  FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM, nullptr, code,
+                 MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<wchar_t*>(&systemText),
+                 0, nullptr);
+  const std::string message =
+      systemText ? ShiftJis::fromWide(systemText, lstrlenW(systemText)) : "";
   if (systemText) LocalFree(systemText);
+  char caption[1024];
+  std::snprintf(caption, sizeof caption, "%d: %s", static_cast<int>(code), message.c_str());
   return shower->show(owner, text, caption, MB_OK);
 }
 

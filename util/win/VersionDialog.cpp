@@ -1,6 +1,8 @@
 #include "VersionDialog.h"
 
-#include <cstdio>
+#include <cwchar>
+
+#include "ShiftJis.h"
 
 #include "Win32ShellOpener.h"
 
@@ -20,7 +22,10 @@ struct State {
   bool ownsLinkCursor = false;
 } state;
 
-const char* orEmpty(const char* text) { return text ? text : ""; }
+// SetDlgItemTextA would read the Shift_JIS text in the system's code page.
+void setItemText(HWND dialog, int id, const char* text) {
+  SetDlgItemTextW(dialog, id, ShiftJis::toWide(text).c_str());
+}
 }  // namespace
 
 ShellOpener* VersionDialog::setShellOpener(ShellOpener* replacement) {
@@ -36,7 +41,7 @@ bool VersionDialog::run(HINSTANCE module, HWND owner, const char* name, const ch
   state.copyright = copyright;
   state.icon = icon;
   const INT_PTR result =
-      DialogBoxParamA(module, MAKEINTRESOURCEA(templateId), owner, dialogProc, 0);
+      DialogBoxParamW(module, MAKEINTRESOURCEW(templateId), owner, dialogProc, 0);
   // Also when the dialog went without a Close command (its owner destroyed).
   restoreLink();
   releaseLinkCursor();
@@ -46,12 +51,12 @@ bool VersionDialog::run(HINSTANCE module, HWND owner, const char* name, const ch
 
 void VersionDialog::loadLinkCursor() {
   releaseLinkCursor();
-  char path[248 + sizeof "\\winhlp32.exe"];
-  const UINT length = GetWindowsDirectoryA(path, 248);
+  wchar_t path[248 + sizeof "\\winhlp32.exe"];
+  const UINT length = GetWindowsDirectoryW(path, 248);
   if (length > 0 && length < 248) {
-    std::snprintf(path + length, sizeof path - length, "\\winhlp32.exe");
-    if (HMODULE viewer = LoadLibraryA(path)) {
-      if (HCURSOR hand = LoadCursorA(viewer, MAKEINTRESOURCEA(helpViewerHandCursor))) {
+    std::swprintf(path + length, sizeof path / sizeof path[0] - length, L"\\winhlp32.exe");
+    if (HMODULE viewer = LoadLibraryW(path)) {
+      if (HCURSOR hand = LoadCursorW(viewer, MAKEINTRESOURCEW(helpViewerHandCursor))) {
         // Copied so the pointer outlives the library.
         state.linkCursor = CopyCursor(hand);
         state.ownsLinkCursor = state.linkCursor != nullptr;
@@ -61,13 +66,13 @@ void VersionDialog::loadLinkCursor() {
   }
   // Without the help viewer, the system's own hand rather than the arrow:
   // a link must look like one.
-  if (!state.linkCursor) state.linkCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32649));
+  if (!state.linkCursor) state.linkCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32649));
 }
 
 void VersionDialog::releaseLinkCursor() {
   if (state.ownsLinkCursor && state.linkCursor) {
     // The pointer may still show it if the dialog closed under the link.
-    if (GetCursor() == state.linkCursor) SetCursor(LoadCursorA(nullptr, MAKEINTRESOURCEA(32512)));
+    if (GetCursor() == state.linkCursor) SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)));
     DestroyCursor(state.linkCursor);
   }
   state.linkCursor = nullptr;
@@ -76,20 +81,20 @@ void VersionDialog::releaseLinkCursor() {
 
 void VersionDialog::initDialog(HWND dialog) {
   loadLinkCursor();
-  SetDlgItemTextA(dialog, copyrightId, orEmpty(state.copyright));
-  SetDlgItemTextA(dialog, versionId, orEmpty(state.version));
-  SetDlgItemTextA(dialog, nameId, orEmpty(state.name));
+  setItemText(dialog, copyrightId, state.copyright);
+  setItemText(dialog, versionId, state.version);
+  setItemText(dialog, nameId, state.name);
   state.link = GetDlgItem(dialog, linkId);
   if (state.link) {
     state.previousLinkProc = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrA(state.link, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(linkProc)));
+        SetWindowLongPtrW(state.link, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(linkProc)));
   }
-  SendDlgItemMessageA(dialog, iconId, STM_SETICON, reinterpret_cast<WPARAM>(state.icon), 0);
+  SendDlgItemMessageW(dialog, iconId, STM_SETICON, reinterpret_cast<WPARAM>(state.icon), 0);
 }
 
 void VersionDialog::restoreLink() {
   if (state.link && state.previousLinkProc && IsWindow(state.link)) {
-    SetWindowLongPtrA(state.link, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(state.previousLinkProc));
+    SetWindowLongPtrW(state.link, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(state.previousLinkProc));
   }
   state.link = nullptr;
   state.previousLinkProc = nullptr;
@@ -126,8 +131,8 @@ LRESULT CALLBACK VersionDialog::linkProc(HWND link, UINT message, WPARAM wParam,
   } catch (...) {
     return 0;
   }
-  return previous ? CallWindowProcA(previous, link, message, wParam, lParam)
-                  : DefWindowProcA(link, message, wParam, lParam);
+  return previous ? CallWindowProcW(previous, link, message, wParam, lParam)
+                  : DefWindowProcW(link, message, wParam, lParam);
 }
 
 extern "C" bool qorShowVersionDialog(HINSTANCE module, HWND owner, const char* name,

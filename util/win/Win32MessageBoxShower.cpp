@@ -1,7 +1,10 @@
 #include "Win32MessageBoxShower.h"
 
+#include "ShiftJis.h"
+
 MessageBoxShower::~MessageBoxShower() = default;
 
 int Win32MessageBoxShower::show(HWND owner, const char* text, const char* caption, UINT type) {
-  return MessageBoxA(owner, text, caption, type);
+  return MessageBoxW(owner, ShiftJis::toWide(text).c_str(), ShiftJis::toWide(caption).c_str(),
+                     type);
 }

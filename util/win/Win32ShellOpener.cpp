@@ -3,8 +3,11 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "ShiftJis.h"
+
 ShellOpener::~ShellOpener() = default;
 
 void Win32ShellOpener::open(const char* address) {
-  ShellExecuteA(nullptr, nullptr, address, nullptr, nullptr, SW_SHOWNORMAL);
+  ShellExecuteW(nullptr, nullptr, ShiftJis::toWide(address).c_str(), nullptr, nullptr,
+                SW_SHOWNORMAL);
 }

@@ -76,12 +76,12 @@ class Program:
         return self.start()
 
     def shell_calls(self):
-        """The recorded shell calls, texts decoded from Shift_JIS."""
+        """The recorded shell calls, texts decoded from UTF-8."""
         if not os.path.exists(self.path("shell-calls.txt")):
             return []
 
         def text(field):
-            return "" if field == "-" else bytes.fromhex(field).decode("cp932")
+            return "" if field == "-" else bytes.fromhex(field).decode("utf-8")
 
         calls = []
         for line in self.read("shell-calls.txt").decode("ascii").splitlines():

@@ -27,6 +27,17 @@
 //                                    unanswered (ms; timed-out probes add up)
 //   poke cred-read <target>          hex of that credential's secret; exit 1 when none
 //   poke text <class> <title|-> <id> the text of control <id> (Shift_JIS bytes)
+//   poke box-text-utf8 [timeout_ms]  as box-text, in UTF-8
+//   poke gettext-utf8 <class> <title|-> <id>
+//                                    as text, in UTF-8
+//   poke window-text-utf8 <class> <title|->
+//                                    the caption of that top-level window (UTF-8)
+//   poke menu-utf8 <class> <title|-> that window's menu bar in UTF-8, one item a line as
+//                                    GetMenuStringW gives it (a separator is empty), the
+//                                    items of each submenu after it, indented by two spaces
+// Arguments are read as UTF-16 and windows through the wide functions, so a
+// Japanese title works whatever the system's code page; Shift_JIS output is
+// converted with code page 932 itself.
 #include <windows.h>
 #include <shellapi.h>
 #include <wincred.h>
@@ -35,21 +46,45 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <string>
 
 namespace {
+
+std::string encode(UINT codePage, const std::wstring& wide) {
+  if (wide.empty()) return std::string();
+  const int size = WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()),
+                                       nullptr, 0, nullptr, nullptr);
+  std::string text(static_cast<size_t>(size), '\0');
+  WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), &text[0], size,
+                      nullptr, nullptr);
+  return text;
+}
+
+std::string shiftJis(const std::wstring& wide) { return encode(932, wide); }
+
+std::string utf8(const std::wstring& wide) { return encode(CP_UTF8, wide); }
+
+void print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
+std::wstring windowText(HWND hwnd) {
+  wchar_t text[1024] = {0};
+  GetWindowTextW(hwnd, text, 1024);
+  return text;
+}
+
+std::wstring className(HWND hwnd) {
+  wchar_t cls[64] = {0};
+  GetClassNameW(hwnd, cls, 64);
+  return cls;
+}
 
 struct BoxSearch {
   HWND found = nullptr;
 };
 
 BOOL CALLBACK findBox(HWND hwnd, LPARAM param) {
-  char cls[64] = {0};
-  char title[256] = {0};
-  GetClassNameA(hwnd, cls, sizeof cls);
-  GetWindowTextA(hwnd, title, sizeof title);
-  if (std::strcmp(cls, "#32770") == 0 && std::strcmp(title, "Zendrik") == 0 &&
-      IsWindowVisible(hwnd)) {
+  if (className(hwnd) == L"#32770" && windowText(hwnd) == L"Zendrik" && IsWindowVisible(hwnd)) {
     reinterpret_cast<BoxSearch*>(param)->found = hwnd;
     return FALSE;
   }
@@ -67,24 +102,20 @@ HWND waitForBox(DWORD timeoutMs) {
   }
 }
 
+// The longest by its Shift_JIS bytes, as when the box was read that way.
 BOOL CALLBACK longestStatic(HWND child, LPARAM param) {
-  char cls[32] = {0};
-  GetClassNameA(child, cls, sizeof cls);
-  if (lstrcmpiA(cls, "Static") == 0) {
-    char text[1024] = {0};
-    GetWindowTextA(child, text, sizeof text);
-    auto* best = reinterpret_cast<std::string*>(param);
-    if (std::strlen(text) > best->size()) *best = text;
+  if (lstrcmpiW(className(child).c_str(), L"Static") == 0) {
+    const std::wstring text = windowText(child);
+    auto* best = reinterpret_cast<std::wstring*>(param);
+    if (shiftJis(text).size() > shiftJis(*best).size()) *best = text;
   }
   return TRUE;
 }
 
 BOOL CALLBACK comboItems(HWND child, LPARAM param) {
-  char cls[32] = {0};
-  GetClassNameA(child, cls, sizeof cls);
-  if (lstrcmpiA(cls, "ComboBox") != 0) return TRUE;
+  if (lstrcmpiW(className(child).c_str(), L"ComboBox") != 0) return TRUE;
   auto* out = reinterpret_cast<std::string*>(param);
-  const LRESULT count = SendMessageA(child, CB_GETCOUNT, 0, 0);
+  const LRESULT count = SendMessageW(child, CB_GETCOUNT, 0, 0);
   for (LRESULT i = 0; i < count; ++i) {
     // Wine hands the text of another process's combo box over as UTF-16
     // whichever call asks for it, so ask for that and convert.
@@ -93,14 +124,7 @@ BOOL CALLBACK comboItems(HWND child, LPARAM param) {
     std::wstring wide(static_cast<size_t>(length) + 1, L'\0');
     const LRESULT got = SendMessageW(child, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(&wide[0]));
     wide.resize(got < 0 ? 0 : static_cast<size_t>(got));
-    if (!wide.empty()) {
-      const int size = WideCharToMultiByte(932, 0, wide.data(), static_cast<int>(wide.size()),
-                                           nullptr, 0, nullptr, nullptr);
-      std::string text(static_cast<size_t>(size), '\0');
-      WideCharToMultiByte(932, 0, wide.data(), static_cast<int>(wide.size()), &text[0], size,
-                          nullptr, nullptr);
-      *out += text;
-    }
+    *out += shiftJis(wide);
     *out += '\0';
   }
   return TRUE;
@@ -118,11 +142,25 @@ BOOL CALLBACK findControl(HWND child, LPARAM param) {
   return FALSE;
 }
 
-// Control <id> anywhere below the top-level window, which may still be opening.
-HWND waitForControl(const char* cls, const char* title, int id) {
+HWND findTop(const wchar_t* cls, const wchar_t* title) {
+  return FindWindowW(cls, std::wcscmp(title, L"-") == 0 ? nullptr : title);
+}
+
+// The top-level window, which may still be opening.
+HWND waitForTop(const wchar_t* cls, const wchar_t* title) {
   DWORD start = GetTickCount();
   for (;;) {
-    HWND top = FindWindowA(cls, std::strcmp(title, "-") == 0 ? nullptr : title);
+    if (HWND top = findTop(cls, title)) return top;
+    if (GetTickCount() - start > 20000) return nullptr;
+    Sleep(100);
+  }
+}
+
+// Control <id> anywhere below the top-level window, which may still be opening.
+HWND waitForControl(const wchar_t* cls, const wchar_t* title, int id) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    HWND top = findTop(cls, title);
     if (top) {
       ControlSearch search = {id, nullptr};
       EnumChildWindows(top, findControl, reinterpret_cast<LPARAM>(&search));
@@ -133,16 +171,16 @@ HWND waitForControl(const char* cls, const char* title, int id) {
   }
 }
 
-std::string bytesFromHex(const char* hex) {
+std::string bytesFromHex(const wchar_t* hex) {
   std::string bytes;
   for (size_t i = 0; hex[i] && hex[i + 1]; i += 2) {
-    char pair[3] = {hex[i], hex[i + 1], 0};
-    bytes.push_back(static_cast<char>(std::strtoul(pair, nullptr, 16)));
+    wchar_t pair[3] = {hex[i], hex[i + 1], 0};
+    bytes.push_back(static_cast<char>(std::wcstoul(pair, nullptr, 16)));
   }
   return bytes;
 }
 
-std::wstring wideFromHex(const char* hex) {
+std::wstring wideFromHex(const wchar_t* hex) {
   const std::string utf8 = bytesFromHex(hex);
   int length =
       MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
@@ -151,94 +189,115 @@ std::wstring wideFromHex(const char* hex) {
   return wide;
 }
 
-DWORD argTimeout(int argc, char** argv, int index, DWORD fallback) {
-  return argc > index ? static_cast<DWORD>(std::strtoul(argv[index], nullptr, 10)) : fallback;
+DWORD argTimeout(int argc, wchar_t** argv, int index, DWORD fallback) {
+  return argc > index ? static_cast<DWORD>(std::wcstoul(argv[index], nullptr, 10)) : fallback;
 }
 
-}  // namespace
+// WM_GETTEXT itself: GetWindowText across processes gives an edit's
+// caption, not what it holds.
+std::wstring controlText(HWND control) {
+  wchar_t text[2048] = L"";
+  SendMessageW(control, WM_GETTEXT, 2048, reinterpret_cast<LPARAM>(text));
+  return text;
+}
 
-int main(int argc, char** argv) {
+// False when the menu cannot be read (-1 from GetMenuItemCount), as Wine
+// answers for another process's menu.
+bool printMenu(HMENU menu, const std::string& indent) {
+  const int count = GetMenuItemCount(menu);
+  if (count < 0) return false;
+  for (int i = 0; i < count; ++i) {
+    wchar_t text[256] = L"";
+    GetMenuStringW(menu, static_cast<UINT>(i), text, 256, MF_BYPOSITION);
+    print(indent + utf8(text) + "\n");
+    HMENU sub = GetSubMenu(menu, i);
+    if (sub && !printMenu(sub, indent + "  ")) return false;
+  }
+  return true;
+}
+
+int run(int argc, wchar_t** argv) {
   if (argc < 2) return 2;
-  std::string cmd = argv[1];
-  if (cmd == "box-text") {
+  const std::wstring cmd = argv[1];
+  if (cmd == L"box-text" || cmd == L"box-text-utf8") {
     HWND box = waitForBox(argTimeout(argc, argv, 2, 10000));
     if (!box) return 1;
-    std::string text;
+    std::wstring text;
     EnumChildWindows(box, longestStatic, reinterpret_cast<LPARAM>(&text));
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    print(cmd == L"box-text" ? shiftJis(text) : utf8(text));
     return 0;
   }
-  if (cmd == "box-press" && argc >= 3) {
+  if (cmd == L"box-press" && argc >= 3) {
     HWND box = waitForBox(argTimeout(argc, argv, 3, 10000));
     if (!box) return 1;
-    int id = std::atoi(argv[2]);
+    int id = _wtoi(argv[2]);
     HWND button = GetDlgItem(box, id);
     if (button) {
-      PostMessageA(button, BM_CLICK, 0, 0);
+      PostMessageW(button, BM_CLICK, 0, 0);
     } else {
-      PostMessageA(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+      PostMessageW(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
     }
     return 0;
   }
-  if (cmd == "post" && argc >= 6) {
-    HWND hwnd = FindWindowA(argv[2], nullptr);
+  if (cmd == L"post" && argc >= 6) {
+    HWND hwnd = FindWindowW(argv[2], nullptr);
     if (!hwnd) return 1;
-    return PostMessageA(hwnd, static_cast<UINT>(std::strtoul(argv[3], nullptr, 0)),
-                        static_cast<WPARAM>(std::strtoul(argv[4], nullptr, 0)),
-                        static_cast<LPARAM>(std::strtol(argv[5], nullptr, 0)))
+    return PostMessageW(hwnd, static_cast<UINT>(std::wcstoul(argv[3], nullptr, 0)),
+                        static_cast<WPARAM>(std::wcstoul(argv[4], nullptr, 0)),
+                        static_cast<LPARAM>(std::wcstol(argv[5], nullptr, 0)))
                ? 0
                : 1;
   }
-  if (cmd == "find" && argc >= 3) {
+  if (cmd == L"find" && argc >= 3) {
     DWORD timeout = argTimeout(argc, argv, 3, 0);
     DWORD start = GetTickCount();
     for (;;) {
-      if (FindWindowA(argv[2], nullptr)) return 0;
+      if (FindWindowW(argv[2], nullptr)) return 0;
       if (GetTickCount() - start >= timeout) return 1;
       Sleep(100);
     }
   }
-  if (cmd == "combo-items" && argc >= 3) {
-    HWND hwnd = FindWindowA(argv[2], nullptr);
+  if (cmd == L"combo-items" && argc >= 3) {
+    HWND hwnd = FindWindowW(argv[2], nullptr);
     if (!hwnd) return 1;
     std::string items;
     EnumChildWindows(hwnd, comboItems, reinterpret_cast<LPARAM>(&items));
     std::fwrite(items.data(), 1, items.size(), stdout);
     return 0;
   }
-  if (cmd == "visible" && argc >= 3) {
-    HWND hwnd = FindWindowA(argv[2], nullptr);
+  if (cmd == L"visible" && argc >= 3) {
+    HWND hwnd = FindWindowW(argv[2], nullptr);
     return hwnd && IsWindowVisible(hwnd) ? 0 : 1;
   }
-  if (cmd == "tray" && argc >= 4) {
-    HWND hwnd = FindWindowA(argv[2], nullptr);
+  if (cmd == L"tray" && argc >= 4) {
+    HWND hwnd = FindWindowW(argv[2], nullptr);
     if (!hwnd) return 1;
     // The shell accepts a change that changes nothing only for an icon it holds.
-    NOTIFYICONDATAA icon = {};
+    NOTIFYICONDATAW icon = {};
     icon.cbSize = sizeof icon;
     icon.hWnd = hwnd;
-    icon.uID = static_cast<UINT>(std::strtoul(argv[3], nullptr, 0));
-    return Shell_NotifyIconA(NIM_MODIFY, &icon) ? 0 : 1;
+    icon.uID = static_cast<UINT>(std::wcstoul(argv[3], nullptr, 0));
+    return Shell_NotifyIconW(NIM_MODIFY, &icon) ? 0 : 1;
   }
-  if ((cmd == "hold" || cmd == "hold-writing") && argc >= 4) {
-    const bool writing = cmd == "hold-writing";
-    HANDLE file = CreateFileA(argv[2], writing ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
+  if ((cmd == L"hold" || cmd == L"hold-writing") && argc >= 4) {
+    const bool writing = cmd == L"hold-writing";
+    HANDLE file = CreateFileW(argv[2], writing ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
                               writing ? FILE_SHARE_READ : 0, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return 1;
     std::fputs("held\n", stdout);
     std::fflush(stdout);
-    Sleep(static_cast<DWORD>(std::strtoul(argv[3], nullptr, 10)));
+    Sleep(static_cast<DWORD>(std::wcstoul(argv[3], nullptr, 10)));
     CloseHandle(file);
     return 0;
   }
-  if (cmd == "settext" && argc >= 6) {
-    HWND control = waitForControl(argv[2], argv[3], std::atoi(argv[4]));
+  if (cmd == L"settext" && argc >= 6) {
+    HWND control = waitForControl(argv[2], argv[3], _wtoi(argv[4]));
     if (!control) return 1;
     std::wstring text = wideFromHex(argv[5]);
     return SendMessageW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str())) ? 0 : 1;
   }
-  if (cmd == "trust-root" && argc >= 3) {
-    FILE* file = std::fopen(argv[2], "rb");
+  if (cmd == L"trust-root" && argc >= 3) {
+    FILE* file = _wfopen(argv[2], L"rb");
     if (!file) return 1;
     std::string der;
     char chunk[4096];
@@ -253,28 +312,28 @@ int main(int argc, char** argv) {
     CertCloseStore(store, 0);
     return added ? 0 : 1;
   }
-  if (cmd == "cred-write" && argc >= 5) {
+  if (cmd == L"cred-write" && argc >= 5) {
     std::string secret = bytesFromHex(argv[4]);
-    CREDENTIALA credential = {};
+    CREDENTIALW credential = {};
     credential.Type = CRED_TYPE_GENERIC;
     credential.TargetName = argv[2];
     credential.UserName = argv[3];
     credential.CredentialBlobSize = static_cast<DWORD>(secret.size());
     credential.CredentialBlob = reinterpret_cast<LPBYTE>(&secret[0]);
     credential.Persist = CRED_PERSIST_LOCAL_MACHINE;
-    return CredWriteA(&credential, 0) ? 0 : 1;
+    return CredWriteW(&credential, 0) ? 0 : 1;
   }
-  if (cmd == "probe" && argc >= 4) {
-    HWND hwnd = FindWindowA(argv[2], nullptr);
+  if (cmd == L"probe" && argc >= 4) {
+    HWND hwnd = FindWindowW(argv[2], nullptr);
     if (!hwnd) return 1;
-    const ULONGLONG end = GetTickCount64() + std::strtoul(argv[3], nullptr, 10);
+    const ULONGLONG end = GetTickCount64() + std::wcstoul(argv[3], nullptr, 10);
     ULONGLONG longest = 0;
     ULONGLONG waitingSince = 0;  // first probe not yet answered, 0: none
     while (GetTickCount64() < end) {
       const ULONGLONG sent = GetTickCount64();
       DWORD_PTR result = 0;
       const bool answered =
-          SendMessageTimeoutA(hwnd, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 200, &result) != 0;
+          SendMessageTimeoutW(hwnd, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 200, &result) != 0;
       const ULONGLONG now = GetTickCount64();
       if (!waitingSince) waitingSince = sent;
       if (now - waitingSince > longest) longest = now - waitingSince;
@@ -286,29 +345,49 @@ int main(int argc, char** argv) {
     std::printf("%lu\n", static_cast<unsigned long>(longest));
     return 0;
   }
-  if (cmd == "cred-read" && argc >= 3) {
-    PCREDENTIALA credential = nullptr;
-    if (!CredReadA(argv[2], CRED_TYPE_GENERIC, 0, &credential)) return 1;
+  if (cmd == L"cred-read" && argc >= 3) {
+    PCREDENTIALW credential = nullptr;
+    if (!CredReadW(argv[2], CRED_TYPE_GENERIC, 0, &credential)) return 1;
     for (DWORD i = 0; i < credential->CredentialBlobSize; ++i)
       std::printf("%02x", credential->CredentialBlob[i]);
     std::printf("\n");
     CredFree(credential);
     return 0;
   }
-  if (cmd == "text" && argc >= 5) {
-    HWND control = waitForControl(argv[2], argv[3], std::atoi(argv[4]));
+  if ((cmd == L"text" || cmd == L"gettext-utf8") && argc >= 5) {
+    HWND control = waitForControl(argv[2], argv[3], _wtoi(argv[4]));
     if (!control) return 1;
-    char text[2048] = "";
-    // WM_GETTEXT itself: GetWindowText across processes gives an edit's
-    // caption, not what it holds.
-    SendMessageA(control, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
-    std::fwrite(text, 1, std::strlen(text), stdout);
+    const std::wstring text = controlText(control);
+    print(cmd == L"text" ? shiftJis(text) : utf8(text));
     return 0;
   }
-  if (cmd == "click" && argc >= 5) {
-    HWND button = waitForControl(argv[2], argv[3], std::atoi(argv[4]));
+  if (cmd == L"window-text-utf8" && argc >= 4) {
+    HWND top = waitForTop(argv[2], argv[3]);
+    if (!top) return 1;
+    print(utf8(windowText(top)));
+    return 0;
+  }
+  if (cmd == L"menu-utf8" && argc >= 4) {
+    HWND top = waitForTop(argv[2], argv[3]);
+    HMENU menu = top ? GetMenu(top) : nullptr;
+    if (!menu) return 1;
+    return printMenu(menu, "") ? 0 : 1;
+  }
+  if (cmd == L"click" && argc >= 5) {
+    HWND button = waitForControl(argv[2], argv[3], _wtoi(argv[4]));
     if (!button) return 1;
-    return PostMessageA(button, BM_CLICK, 0, 0) ? 0 : 1;
+    return PostMessageW(button, BM_CLICK, 0, 0) ? 0 : 1;
   }
   return 2;
+}
+
+}  // namespace
+
+int main() {
+  int argc = 0;
+  wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  if (!argv) return 2;
+  const int result = run(argc, argv);
+  LocalFree(argv);
+  return result;
 }

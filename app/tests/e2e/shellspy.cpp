@@ -1,35 +1,28 @@
 // The system's shell32.dll with a recorder in front, put beside zendrik.exe
 // by the end-to-end tests (loaded in place of Wine's by a DLL override): each
-// of the two shell calls the program makes is written, one line each, to
+// of the two shell calls the program makes (each in its ANSI and its wide
+// form) is written, one line each, to
 // "shell-calls.txt" beside this DLL, then handed on to Wine's own shell32,
 // whose answer the program gets. So the real program's tray icon, tip,
 // balloon and "open" requests can be read back exactly as they were handed
 // to the shell, while the shell still does them.
 //   notify <message> <cbSize> <uID> <uFlags> <dwInfoFlags> <tip> <title> <info>
 //   execute <verb> <file>
-// Texts are hex of their bytes (Shift_JIS, possibly with line breaks).
+// Texts are hex of their UTF-8 (possibly with line breaks), from the UTF-16
+// the shell got: from the wide calls as they are, from the ANSI calls as the
+// shell reads them, in the system's code page. cbSize is written as given.
 #include <windows.h>
 #include <shellapi.h>
 #include <shlobj.h>
 
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <string>
 
 namespace {
 
 HMODULE self = nullptr;
-
-std::string hex(const char* text, size_t size) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  for (size_t i = 0; i < size && text[i] != '\0'; ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out.empty() ? "-" : out;
-}
 
 void record(const std::string& line) {
   char path[MAX_PATH] = {};
@@ -44,6 +37,51 @@ void record(const std::string& line) {
   DWORD written = 0;
   WriteFile(file, withEnd.data(), DWORD(withEnd.size()), &written, nullptr);
   CloseHandle(file);
+}
+
+// Up to the terminator or size units, whichever comes first.
+std::string hex(const wchar_t* text, size_t size) {
+  size_t length = 0;
+  while (length < size && text[length] != L'\0') ++length;
+  std::string utf8;
+  if (length > 0) {
+    const int bytes =
+        WideCharToMultiByte(CP_UTF8, 0, text, int(length), nullptr, 0, nullptr, nullptr);
+    utf8.assign(size_t(bytes), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, int(length), &utf8[0], bytes, nullptr, nullptr);
+  }
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (const char byte : utf8) {
+    const unsigned char c = static_cast<unsigned char>(byte);
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out.empty() ? "-" : out;
+}
+
+std::wstring fromAnsi(const char* text, size_t size) {
+  size_t length = 0;
+  while (length < size && text[length] != '\0') ++length;
+  if (length == 0) return std::wstring();
+  const int units = MultiByteToWideChar(CP_ACP, 0, text, int(length), nullptr, 0);
+  std::wstring wide(size_t(units), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text, int(length), &wide[0], units);
+  return wide;
+}
+
+std::string hex(const char* text, size_t size) {
+  const std::wstring wide = fromAnsi(text, size);
+  return hex(wide.c_str(), wide.size());
+}
+
+void recordNotify(DWORD message, DWORD size, UINT id, UINT flags, bool balloon, DWORD infoFlags,
+                  const std::string& tip, const std::string& title, const std::string& info) {
+  char head[128];
+  std::snprintf(head, sizeof head, "notify %lu %lu %u %u %lu ", static_cast<unsigned long>(message),
+                static_cast<unsigned long>(size), id, flags,
+                static_cast<unsigned long>(balloon ? infoFlags : 0));
+  record(std::string(head) + tip + " " + (balloon ? title : "-") + " " + (balloon ? info : "-"));
 }
 
 // Wine's shell32, asked for by its full path in the system folder: by that
@@ -84,14 +122,10 @@ extern "C" BOOL WINAPI spyNotifyIcon(DWORD message, PNOTIFYICONDATAA data) {
   if (data != nullptr) {
     // Fields beyond the tip exist only in data that says it is large enough.
     const bool balloon = data->cbSize >= NOTIFYICONDATAA_V2_SIZE;
-    char head[128];
-    std::snprintf(head, sizeof head, "notify %lu %lu %u %u %lu ",
-                  static_cast<unsigned long>(message), static_cast<unsigned long>(data->cbSize),
-                  data->uID, data->uFlags,
-                  static_cast<unsigned long>(balloon ? data->dwInfoFlags : 0));
-    record(std::string(head) + hex(data->szTip, 64) + " " +
-           (balloon ? hex(data->szInfoTitle, sizeof data->szInfoTitle) : "-") + " " +
-           (balloon ? hex(data->szInfo, sizeof data->szInfo) : "-"));
+    recordNotify(message, data->cbSize, data->uID, data->uFlags, balloon,
+                 balloon ? data->dwInfoFlags : 0, hex(data->szTip, 64),
+                 balloon ? hex(data->szInfoTitle, sizeof data->szInfoTitle) : "",
+                 balloon ? hex(data->szInfo, sizeof data->szInfo) : "");
   }
   using Real = BOOL(WINAPI*)(DWORD, PNOTIFYICONDATAA);
   static const Real real = realFunction<Real>("Shell_NotifyIconA");
@@ -105,6 +139,28 @@ extern "C" HINSTANCE WINAPI spyExecute(HWND owner, LPCSTR verb, LPCSTR file, LPC
          hex(file ? file : "", file ? std::strlen(file) : 0));
   using Real = HINSTANCE(WINAPI*)(HWND, LPCSTR, LPCSTR, LPCSTR, LPCSTR, INT);
   static const Real real = realFunction<Real>("ShellExecuteA");
+  return real != nullptr ? real(owner, verb, file, parameters, directory, show)
+                         : reinterpret_cast<HINSTANCE>(SE_ERR_DLLNOTFOUND);
+}
+
+extern "C" BOOL WINAPI spyNotifyIconW(DWORD message, PNOTIFYICONDATAW data) {
+  if (data != nullptr) {
+    const bool balloon = data->cbSize >= NOTIFYICONDATAW_V2_SIZE;
+    recordNotify(message, data->cbSize, data->uID, data->uFlags, balloon,
+                 balloon ? data->dwInfoFlags : 0, hex(data->szTip, 64),
+                 balloon ? hex(data->szInfoTitle, 64) : "", balloon ? hex(data->szInfo, 256) : "");
+  }
+  using Real = BOOL(WINAPI*)(DWORD, PNOTIFYICONDATAW);
+  static const Real real = realFunction<Real>("Shell_NotifyIconW");
+  return real != nullptr ? real(message, data) : FALSE;
+}
+
+extern "C" HINSTANCE WINAPI spyExecuteW(HWND owner, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters,
+                                        LPCWSTR directory, INT show) {
+  record("execute " + hex(verb ? verb : L"", MAX_PATH) + " " +
+         hex(file ? file : L"", file ? std::wcslen(file) : 0));
+  using Real = HINSTANCE(WINAPI*)(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT);
+  static const Real real = realFunction<Real>("ShellExecuteW");
   return real != nullptr ? real(owner, verb, file, parameters, directory, show)
                          : reinterpret_cast<HINSTANCE>(SE_ERR_DLLNOTFOUND);
 }

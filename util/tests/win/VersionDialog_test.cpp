@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,46 @@ TEST_F(VersionDialogTest, CloseButtonEndsDialogAndOpensAgain) {
 TEST_F(VersionDialogTest, ModuleWithoutTemplateReturnsTrue) {
   // The test program carries no template 2118.
   EXPECT_TRUE(qorShowVersionDialog(GetModuleHandleA(nullptr), nullptr, "a", "b", "c", nullptr));
+}
+
+::testing::AssertionResult systemCodePageAsAsked() {
+  const char* asked = std::getenv("ZENDRIK_SYSTEM_CODE_PAGE");
+  if (asked == nullptr || GetACP() == std::strtoul(asked, nullptr, 10)) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "system code page " << GetACP() << ", asked " << asked;
+}
+
+std::wstring wideItemText(HWND dialog, int id) {
+  wchar_t text[256] = L"";
+  GetDlgItemTextW(dialog, id, text, 256);
+  return text;
+}
+
+// Also run as on an English system (see zendrik_add_cp1252_run): the texts
+// are Shift_JIS there too, and the link still opens its address.
+TEST_F(VersionDialogTest, CodePageOfTheSystemDoesNotChangeTheTexts) {
+  ASSERT_TRUE(systemCodePageAsAsked());
+  ModalScript script(VersionDialog::linkId, [&](HWND dialog) {
+    wchar_t caption[64] = L"";
+    GetWindowTextW(dialog, caption, 64);
+    EXPECT_EQ(std::wstring(L"バージョン情報"), caption);
+    EXPECT_TRUE(IsWindowUnicode(dialog));
+    EXPECT_EQ(L"テスト製品 ｿｳｼﾝ", wideItemText(dialog, VersionDialog::nameId));
+    EXPECT_EQ(L"9.87", wideItemText(dialog, VersionDialog::versionId));
+    EXPECT_EQ(L"Copyright (C) 試験 2026", wideItemText(dialog, VersionDialog::copyrightId));
+    HWND link = GetDlgItem(dialog, VersionDialog::linkId);
+    EXPECT_TRUE(IsWindowUnicode(link)) << "the subclassed link turned ANSI";
+    SendMessageW(link, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+    SendMessageW(link, WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+    PostMessageW(dialog, WM_KEYDOWN, VK_ESCAPE, 0);
+  });
+  EXPECT_FALSE(qorShowVersionDialog(pimbrelModule(), nullptr, "テスト製品 ｿｳｼﾝ", "9.87",
+                                    "Copyright (C) 試験 2026", nullptr));
+  EXPECT_TRUE(script.ran);
+  EXPECT_FALSE(script.forcedClose);
+  ASSERT_EQ(1u, opener.opened.size());
+  EXPECT_EQ(VersionDialog::homePage, opener.opened[0]);
 }
 
 }  // namespace
