@@ -2,7 +2,8 @@
 #include "tarvia.h"
 #include "QorWindow.h"
 
-// Single-line edit control.
+// Single-line edit control. Its limit counts Shift_JIS bytes, as the text
+// is stored, although the control itself counts UTF-16 units.
 class TARVIA_API QorTextField : public QorWindow {
  public:
   // A limit of 0 or more is sent to the control as its text limit.
@@ -22,6 +23,11 @@ class TARVIA_API QorTextField : public QorWindow {
 
   // Tab into the field selects its whole text.
   virtual void wm_char_focus_move();
+
+  // Trims an edit's text to `bytes` of Shift_JIS (a character code page 932
+  // lacks counts as its 〓), taking back the characters just before the
+  // caret, which are those typed or pasted last; true when it did.
+  static bool keepWithinBytes(HWND edit, int bytes);
 
  protected:
   virtual LRESULT wm_command(HWND hwnd, WPARAM wParam, LPARAM lParam);

@@ -18,6 +18,7 @@
 #include "platform/SystemErrorText.h"
 #include "platform/WideText.h"
 #include "ui/WindowText.h"
+#include "QorTextField.h"
 #include "QorWindow.h"
 
 namespace {
@@ -138,6 +139,13 @@ INT_PTR CALLBACK ServerSettingsDialog::dialogProc(HWND dialog, UINT message, WPA
         if (ServerSignIn* signIn = ServerSignIn::of(dialog)) signIn->finished(dialog);
         return TRUE;
       case WM_COMMAND:
+        // The limits count bytes of the Shift_JIS the profile keeps; the
+        // edits count characters.
+        if (HIWORD(wParam) == EN_UPDATE) {
+          const HWND edit = reinterpret_cast<HWND>(lParam);
+          QorTextField::keepWithinBytes(edit, int(SendMessageW(edit, EM_GETLIMITTEXT, 0, 0)));
+          return TRUE;
+        }
         // Until the host is known a command does nothing, but counts as
         // handled; Cancel still ends the dialog, so it can always be closed.
         if (!host) {

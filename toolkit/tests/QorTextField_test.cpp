@@ -48,6 +48,51 @@ TEST_F(QorTextFieldTest, TypingStopsAtTheLimit) {
   EXPECT_EQ("abcde", textOf(field));
 }
 
+// The limit counts Shift_JIS bytes as the text is kept: a Unicode edit
+// would let twice as many of Japanese in.
+TEST_F(QorTextFieldTest, JapaneseTypedPastTheLimitIsTakenBack) {
+  QorTextField* field = make("", 6);
+  for (wchar_t c : std::wstring(L"あいうえ")) field->QorSendMessageW(WM_CHAR, c, 1);
+  wchar_t text[16] = {};
+  field->getTextWide(text, 16);
+  EXPECT_STREQ(text, L"あいう");
+}
+
+TEST_F(QorTextFieldTest, KeepWithinBytesTakesBackWhatCameLastBeforeTheCaret) {
+  QorTextField* field = make("", -1);
+  const struct {
+    const wchar_t* text;
+    int caret, bytes;
+    const wchar_t* kept;
+    int keptCaret;
+  } cases[] = {
+      {L"abcあい", 5, 5, L"abcあ", 4},
+      // Pasted into the middle: the pasted characters go, the rest stays.
+      {L"ab漢字cd", 4, 5, L"abcd", 2},
+      // 𠮷 is two units and counts as its 〓, two bytes.
+      {L"a𠮷b", 3, 3, L"ab", 1},
+      // Nothing before the caret to take: the end goes.
+      {L"あいう", 0, 4, L"あい", 0},
+      {L"xあいう", 1, 4, L"あ", 0},
+      // Half-width katakana are one byte each.
+      {L"ｱｲｳｴ", 4, 4, L"ｱｲｳｴ", 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(c.text)));
+    field->setTextWide(c.text);
+    field->QorSendMessageW(EM_SETSEL, c.caret, c.caret);
+    EXPECT_EQ(QorTextField::keepWithinBytes(field->getHwnd(), c.bytes),
+              std::wstring(c.text) != c.kept);
+    wchar_t text[16] = {};
+    field->getTextWide(text, 16);
+    EXPECT_STREQ(text, c.kept);
+    DWORD start = 0, end = 0;
+    field->QorSendMessageW(EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                           reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(int(end), c.keptCaret);
+  }
+}
+
 TEST_F(QorTextFieldTest, NegativeLimitIsOnlyRemembered) {
   QorTextField* field = QorTextField::create(panel->getHwnd(), "", 51);
   field->setFree(true);

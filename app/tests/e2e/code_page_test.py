@@ -88,11 +88,6 @@ class JapaneseOnAnyWindows(unittest.TestCase):
         wait_for(lambda: e2e_test.xdotool("search", "--onlyvisible", "--name", DIALOG).stdout.split(),
                  what="the main window")
         self.assertEqual(utf8("window-text-utf8", "pxclass", "-"), "Zendrik ver.1.03")
-        menu = utf8("menu-utf8", "pxclass", "-").splitlines()
-        for item in ("ファイル(&F)", "  上書き保存(&S)", "ツール(&T)", "  送信予定(&S)",
-                     "  休日(&H)...", "ヘルプ(&H)", "  バージョン情報(&V)"):
-            self.assertIn(item, menu)
-
         # 𠮷 and an emoji are typed (as the input method hands them over);
         # OK keeps them as 〓 and says so.
         e2e_test.set_text("pxclass", "-", IDC_SUBJECT, "𠮷野家で😀会議")

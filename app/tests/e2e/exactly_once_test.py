@@ -342,7 +342,7 @@ class FailureTold(unittest.TestCase):
         wait_for(lambda: tip() == "Zendrik\n送信失敗 1 件", what="the count in the tip")
         balloon = balloons()[0]
         self.assertEqual(balloon["message"], e2e_test.NIM_MODIFY)
-        self.assertEqual(balloon["size"], e2e_test.NOTIFYICONDATAA_V2_SIZE)
+        self.assertEqual(balloon["size"], e2e_test.NOTIFYICONDATAW_V2_SIZE)
         self.assertEqual(balloon["id"], 1)
         self.assertEqual(balloon["info_flags"], e2e_test.NIIF_WARNING)
         self.assertEqual(balloon["title"], "送信に失敗しました")

@@ -64,7 +64,7 @@ TEST_F(MainWindowFailureNoticeTest, TwoFailuresAndOneSuccessShowOneBalloonWithTh
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].message, DWORD(NIM_MODIFY));
   EXPECT_EQ(shown[0].id, 1u);
-  EXPECT_EQ(shown[0].size, DWORD(NOTIFYICONDATAA_V2_SIZE));
+  EXPECT_EQ(shown[0].size, DWORD(NOTIFYICONDATAW_V2_SIZE));
   EXPECT_EQ(shown[0].infoTitle, kTitle);
   EXPECT_EQ(shown[0].info,
             "朝の連絡 06/01 09:30: 送信先のメールアドレスが正しくありません\n"

@@ -19,6 +19,7 @@
 #include "delivery/MailSender.h"
 #include "platform/ActivityLog.h"
 #include "platform/OpenedFile.h"
+#include "platform/WideText.h"
 #include "settings/MailSetting.h"
 #include "settings/SettingsStore.h"
 #include "testing/ManualClock.h"
@@ -113,15 +114,16 @@ inline std::vector<TrayCall>& trayCalls() {
   static std::vector<TrayCall> calls;
   return calls;
 }
-inline BOOL WINAPI recordTrayCall(DWORD message, PNOTIFYICONDATAA data) {
+// The wide form the program hands the shell, texts back in Shift_JIS.
+inline BOOL WINAPI recordTrayCall(DWORD message, PNOTIFYICONDATAW data) {
   TrayCall call{message,      data->uID,
                 data->uFlags, data->uCallbackMessage,
-                data->hIcon,  data->szTip,
+                data->hIcon,  WideText::toShiftJis(data->szTip),
                 data->cbSize, "",
                 "",           0};
-  if (data->cbSize >= NOTIFYICONDATAA_V2_SIZE) {
-    call.info = data->szInfo;
-    call.infoTitle = data->szInfoTitle;
+  if (data->cbSize >= NOTIFYICONDATAW_V2_SIZE) {
+    call.info = WideText::toShiftJis(data->szInfo);
+    call.infoTitle = WideText::toShiftJis(data->szInfoTitle);
     call.infoFlags = data->dwInfoFlags;
   }
   trayCalls().push_back(call);
@@ -189,7 +191,7 @@ class MainWindowFixture : public ::testing::Test {
     savePath = directory + "\\zendrik.dat";
     clock.set(morning());
     trayCalls().clear();
-    QorTasktrayOwner::setShellNotifyIconFunc(recordTrayCall);
+    QorTasktrayOwner::setShellNotifyIconWideFunc(recordTrayCall);
   }
 
   void TearDown() override {
@@ -197,7 +199,7 @@ class MainWindowFixture : public ::testing::Test {
     pumpMessages();
     // Every window of the class is gone, so the next test can register it.
     UnregisterClassA("pxclass", GetModuleHandleA(nullptr));
-    QorTasktrayOwner::setShellNotifyIconFunc(nullptr);
+    QorTasktrayOwner::setShellNotifyIconWideFunc(nullptr);
   }
 
   // Writes a save file whose slot 0 (and, by edit, others) are filled in.
