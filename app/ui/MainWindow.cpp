@@ -368,6 +368,8 @@ bool MainWindow::saveFromForm(bool hide) {
     setVisible(SW_HIDE);
     showSetting(currentIndex);
   } else {
+    // What is shown is what was kept: 〓 where a character was.
+    if (foreign) form_.settingToForm(store_.slot(currentIndex));
     // Refreshing an entry drops its selection, so select it afterwards.
     showSettingName(currentIndex);
     form_.nameCombo->setSelectedIndex(currentIndex);

@@ -73,7 +73,7 @@ TEST_F(QorTextFieldTest, KeepWithinBytesTakesBackWhatCameLastBeforeTheCaret) {
       {L"a𠮷b", 3, 3, L"ab", 1},
       // Nothing before the caret to take: the end goes.
       {L"あいう", 0, 4, L"あい", 0},
-      {L"xあいう", 1, 4, L"あ", 0},
+      {L"xあいう", 1, 4, L"あい", 0},
       // Half-width katakana are one byte each.
       {L"ｱｲｳｴ", 4, 4, L"ｱｲｳｴ", 4},
   };

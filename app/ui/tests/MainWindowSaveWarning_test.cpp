@@ -12,8 +12,8 @@ const char kWarning[] = "送信できない文字が含まれています（〓�
 
 class MainWindowSaveWarningTest : public MainWindowFixture {
  public:
-  // What the input method hands an edit control: UTF-16, which Windows
-  // turns into code page 932 when the program reads the control.
+  // What the input method hands an edit control: UTF-16, which the
+  // program reads back into code page 932.
   void typeWide(QorWindow* control, const wchar_t* value) {
     SendMessageW(control->getHwnd(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(value));
   }

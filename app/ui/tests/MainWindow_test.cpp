@@ -545,7 +545,10 @@ TEST_F(MainWindowTest, TheGuideOpensThroughTheShellOrABoxSaysWhereItWasLooked) {
   for (const auto& k : keys) {
     SCOPED_TRACE(k.what);
     const size_t before = shell.opened.size();
-    MSG message = {k.hwnd, k.message, k.key, 0};
+    MSG message = {};
+    message.hwnd = k.hwnd;
+    message.message = k.message;
+    message.wParam = k.key;
     EXPECT_EQ(window->handleShortcut(message), k.opens);
     EXPECT_EQ(shell.opened.size(), before + (k.opens ? 1 : 0));
   }

@@ -326,6 +326,23 @@ TEST_F(ServerSettingsDialogTest, PopFieldsStayDisabledButKeepValuesCutToTheirFie
   for (const auto& line : host->logged) EXPECT_EQ(line.second.find("0123"), std::string::npos);
 }
 
+// The edits count characters; the profile keeps bytes. Japanese pasted past
+// a limit is taken back to the whole characters that fit.
+TEST_F(ServerSettingsDialogTest, JapanesePastedPastALimitIsTakenBackToItsBytes) {
+  const INT_PTR result = runDialog([&](HWND dialog) {
+    HWND name = GetDlgItem(dialog, IDC_USER_NAME);
+    SendMessageW(name, EM_SETSEL, 0, -1);
+    SendMessageW(name, EM_REPLACESEL, TRUE,
+                 reinterpret_cast<LPARAM>(std::wstring(100, L'あ').c_str()));
+    EXPECT_EQ(GetWindowTextLengthW(name), 63);
+    press(dialog, IDOK);
+  });
+  EXPECT_EQ(result, IDOK);
+  std::string expected;
+  for (int i = 0; i < 63; ++i) expected += "あ";
+  EXPECT_EQ(std::string(host->profile().userName), expected);
+}
+
 TEST_F(ServerSettingsDialogTest, OkWithoutChangesStillReArmsTimer) {
   struct Case {
     bool schedulerHasRun;  // a lastCheck that the entered record lacks
