@@ -19,6 +19,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -44,7 +45,14 @@ def utf8(*args, check=True):
     return poke(*args, check=check).stdout.decode("utf-8").replace("\r\n", "\n")
 
 
-def screenshot(name):
+def screenshot(name, window_name=None):
+    """The whole display, once a window of that name shows (drawn a moment
+    after it maps)."""
+    if window_name:
+        wait_for(lambda: e2e_test.xdotool("search", "--onlyvisible", "--name",
+                                          window_name).stdout.split(),
+                 what="a window to photograph")
+    time.sleep(1)
     folder = os.path.join(os.path.dirname(e2e_test.BIN), "screenshots")
     os.makedirs(folder, exist_ok=True)
     subprocess.run(["import", "-window", "root", os.path.join(folder, "code-page-" + name + ".png")],
@@ -68,7 +76,7 @@ class JapaneseOnAnyWindows(unittest.TestCase):
         program = self.program().start(env=english())
         self.assertEqual(utf8("box-text-utf8", 20000),
                          "はじめての起動ですね。\n最初に初期設定をしてください。")
-        screenshot("1252-first-start")
+        screenshot("1252-first-start", "^Zendrik$")
         e2e_test.press_box(IDOK)
         window = e2e_test.settings_dialog_window()
         # A text from the template and one the program sets.
@@ -96,7 +104,7 @@ class JapaneseOnAnyWindows(unittest.TestCase):
         e2e_test.click("pxclass", "-", IDC_OK_BUTTON)
         self.assertEqual(utf8("box-text-utf8", 20000),
                          "送信できない文字が含まれています（〓として送られます）")
-        screenshot("1252-box")
+        screenshot("1252-box", "^Zendrik$")
         e2e_test.press_box(IDOK)
         wait_for(lambda: savefile.read_records(program.read("zendrik.dat"), 20)[0]["subject"]
                  == "〓野家で〓会議".encode("cp932"), what="the saved subject")
