@@ -352,5 +352,19 @@ void ServerSettingsDialog::ok(HWND dialog, SettingsDialogHost& host) {
     host.credentials().remove(oldTarget);
   if (signIn) signIn->settle();
   host.armTimer();
+  // Kept as 〓, as in the form, and said the same way.
+  if (stored && holdsCharactersOutsideShiftJis(dialog))
+    host.messageBoxes().show(host.dialogOwner(),
+                             "送信できない文字が含まれています（〓として送られます）",
+                             MessageCaption, MessageBoxes::Ok | MessageBoxes::IconExclamation);
   EndDialog(dialog, IDOK);
+}
+
+bool ServerSettingsDialog::holdsCharactersOutsideShiftJis(HWND dialog) {
+  for (int id : {IDC_MAIL_ADDRESS, IDC_USER_NAME, IDC_SMTP_SERVER, IDC_SMTP_USER}) {
+    bool lossless = true;
+    WindowText::item(dialog, id, &lossless);
+    if (!lossless) return true;
+  }
+  return false;
 }

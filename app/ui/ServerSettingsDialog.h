@@ -48,4 +48,7 @@ class ServerSettingsDialog {
   static bool confirmLogin(HWND dialog, SettingsDialogHost& host, const Profile& entered);
   static void readControls(HWND dialog, Profile& into);
   static void ok(HWND dialog, SettingsDialogHost& host);
+  // Whether a text field holds a character code page 932 lacks, which the
+  // profile keeps as 〓.
+  static bool holdsCharactersOutsideShiftJis(HWND dialog);
 };

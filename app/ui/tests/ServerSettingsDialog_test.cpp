@@ -343,6 +343,18 @@ TEST_F(ServerSettingsDialogTest, JapanesePastedPastALimitIsTakenBackToItsBytes) 
   EXPECT_EQ(std::string(host->profile().userName), expected);
 }
 
+// A name with 𠮷 is kept as 〓, as in the form, and said once at OK.
+TEST_F(ServerSettingsDialogTest, CharactersOutsideShiftJisAreKeptAsGetaAndTold) {
+  const INT_PTR result = runDialog([&](HWND dialog) {
+    SetDlgItemTextW(dialog, IDC_USER_NAME, L"𠮷田太郎");
+    press(dialog, IDOK);
+  });
+  EXPECT_EQ(result, IDOK);
+  EXPECT_STREQ(host->profile().userName, "〓田太郎");
+  ASSERT_EQ(host->boxes.shown.size(), 1u);
+  EXPECT_EQ(host->boxes.shown[0].text, "送信できない文字が含まれています（〓として送られます）");
+}
+
 TEST_F(ServerSettingsDialogTest, OkWithoutChangesStillReArmsTimer) {
   struct Case {
     bool schedulerHasRun;  // a lastCheck that the entered record lacks
