@@ -32,9 +32,6 @@
 //                                    as text, in UTF-8
 //   poke window-text-utf8 <class> <title|->
 //                                    the caption of that top-level window (UTF-8)
-//   poke menu-utf8 <class> <title|-> that window's menu bar in UTF-8, one item a line as
-//                                    GetMenuStringW gives it (a separator is empty), the
-//                                    items of each submenu after it, indented by two spaces
 // Arguments are read as UTF-16 and windows through the wide functions, so a
 // Japanese title works whatever the system's code page; Shift_JIS output is
 // converted with code page 932 itself.
@@ -201,21 +198,6 @@ std::wstring controlText(HWND control) {
   return text;
 }
 
-// False when the menu cannot be read (-1 from GetMenuItemCount), as Wine
-// answers for another process's menu.
-bool printMenu(HMENU menu, const std::string& indent) {
-  const int count = GetMenuItemCount(menu);
-  if (count < 0) return false;
-  for (int i = 0; i < count; ++i) {
-    wchar_t text[256] = L"";
-    GetMenuStringW(menu, static_cast<UINT>(i), text, 256, MF_BYPOSITION);
-    print(indent + utf8(text) + "\n");
-    HMENU sub = GetSubMenu(menu, i);
-    if (sub && !printMenu(sub, indent + "  ")) return false;
-  }
-  return true;
-}
-
 int run(int argc, wchar_t** argv) {
   if (argc < 2) return 2;
   const std::wstring cmd = argv[1];
@@ -366,12 +348,6 @@ int run(int argc, wchar_t** argv) {
     if (!top) return 1;
     print(utf8(windowText(top)));
     return 0;
-  }
-  if (cmd == L"menu-utf8" && argc >= 4) {
-    HWND top = waitForTop(argv[2], argv[3]);
-    HMENU menu = top ? GetMenu(top) : nullptr;
-    if (!menu) return 1;
-    return printMenu(menu, "") ? 0 : 1;
   }
   if (cmd == L"click" && argc >= 5) {
     HWND button = waitForControl(argv[2], argv[3], _wtoi(argv[4]));
