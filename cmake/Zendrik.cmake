@@ -125,9 +125,15 @@ endfunction()
 # One GoogleTest executable per *_test.cpp file in DIR, linked with LIBS.
 # Tests run with the binary folder as working directory; under Wine through
 # the cross-compiling emulator.
-#   zendrik_add_gtests(DIR <dir> LIBS <libs...> [LABELS <labels...>] [PREFIX <name>])
+# DESKTOP: the tests show windows, so they take the test command's one
+# "desktop" too: the foreground and focus they check are the desktop's.
+#   zendrik_add_gtests(DIR <dir> LIBS <libs...> [LABELS <labels...>] [PREFIX <name>] [DESKTOP])
 function(zendrik_add_gtests)
-  cmake_parse_arguments(T "" "DIR;PREFIX" "LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "DESKTOP" "DIR;PREFIX" "LIBS;LABELS" ${ARGN})
+  set(_resources "cpu:1")
+  if(T_DESKTOP)
+    set(_resources "cpu:1,desktop:1")
+  endif()
   file(GLOB _srcs CONFIGURE_DEPENDS ${T_DIR}/*_test.cpp)
   foreach(_src ${_srcs})
     get_filename_component(_stem ${_src} NAME_WE)
@@ -141,7 +147,7 @@ function(zendrik_add_gtests)
     add_test(NAME ${_name} COMMAND ${_name} --gtest_brief=1
              WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
     # One of the machine's processors (the test command's resource pool "cpu").
-    set_tests_properties(${_name} PROPERTIES TIMEOUT 300 RESOURCE_GROUPS "cpu:1"
+    set_tests_properties(${_name} PROPERTIES TIMEOUT 300 RESOURCE_GROUPS "${_resources}"
         ENVIRONMENT "ZENDRIK_ROOT=${ZENDRIK_ROOT};ZENDRIK_BUILD=${CMAKE_BINARY_DIR}")
     if(T_LABELS)
       set_tests_properties(${_name} PROPERTIES LABELS "${T_LABELS}")
@@ -160,7 +166,7 @@ function(zendrik_add_cp1252_run name)
   endif()
   add_test(NAME ${name}_cp1252 COMMAND ${name} --gtest_brief=1 --gtest_filter=*CodePage*
            WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
-  set_tests_properties(${name}_cp1252 PROPERTIES TIMEOUT 300 RESOURCE_GROUPS "cpu:1"
+  set_tests_properties(${name}_cp1252 PROPERTIES TIMEOUT 300 RESOURCE_GROUPS "cpu:1,desktop:1"
       ENVIRONMENT "ZENDRIK_ROOT=${ZENDRIK_ROOT};ZENDRIK_BUILD=${CMAKE_BINARY_DIR};ZENDRIK_WINE_LANG=C.UTF-8;ZENDRIK_SYSTEM_CODE_PAGE=1252")
 endfunction()
 

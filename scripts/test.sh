@@ -50,11 +50,22 @@ for kind in "${kinds[@]}"; do
       export ZENDRIK_WARM_EXE="$build/win/bin/poke.exe"
       zendrik_wine_prefix
       start_xvfb
+      # Wine's desktop process ends a moment after its last program, and the
+      # test that starts it again lends it its output, so ctest would wait
+      # for that test until the whole run ends. A hidden window all run long
+      # keeps one that holds no test's output.
+      wine "$ZENDRIK_WARM_EXE" keep-desktop 86400000 </dev/null >/dev/null 2>&1 &
       zendrik_wine_warm
+      for _ in $(seq 1 100); do
+        pgrep -f 'explorer\.exe /desktop' >/dev/null && break
+        sleep 0.2
+      done
       trap 'wineserver -k >/dev/null 2>&1 || true; stop_xvfb' EXIT
-      # At most one test per processor works; the end-to-end suites that
-      # mostly wait for whole minutes run beside them (see e2e.cmake).
-      printf '{"version":{"major":1,"minor":0},"local":[{"cpu":[{"id":"0","slots":%d}]}]}\n' \
+      # At most one test per processor works, and one test at a time shows
+      # windows on the shared desktop (foreground and focus are its); the
+      # end-to-end suites that mostly wait for whole minutes run beside them
+      # on desktops of their own (see e2e.cmake).
+      printf '{"version":{"major":1,"minor":0},"local":[{"cpu":[{"id":"0","slots":%d}],"desktop":[{"id":"0","slots":1}]}]}\n' \
         "$jobs" > "$build/win/cpu-pool.json"
       ctest --test-dir "$build/win" --output-on-failure -j"$((jobs + 2))" \
             --resource-spec-file "$build/win/cpu-pool.json" "$@"

@@ -13,6 +13,8 @@
 //   poke hold <file> <ms>            keep the file open, shared with no one, for that
 //                                    long; prints "held" once it is
 //   poke hold-writing <file> <ms>    the same, open for writing and shared for reading
+//   poke keep-desktop <ms>           a hidden window for that long, so Wine's desktop
+//                                    process (which ends with the last window) stays
 //                                    only, as a spreadsheet program holds its file
 //   poke settext <class> <title|-> <id> <hex of UTF-8>
 //                                    give control <id> of that window a text as
@@ -270,6 +272,19 @@ int run(int argc, wchar_t** argv) {
     std::fflush(stdout);
     Sleep(static_cast<DWORD>(std::wcstoul(argv[3], nullptr, 10)));
     CloseHandle(file);
+    return 0;
+  }
+  if (cmd == L"keep-desktop" && argc >= 3) {
+    HWND window = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr);
+    if (!window) return 1;
+    SetTimer(window, 1, static_cast<UINT>(std::wcstoul(argv[2], nullptr, 10)), nullptr);
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+      if (message.message == WM_TIMER) break;
+      DispatchMessageW(&message);
+    }
+    DestroyWindow(window);
     return 0;
   }
   if (cmd == L"settext" && argc >= 6) {
