@@ -10,6 +10,7 @@
 
 #include "platform/ShiftJis.h"
 #include "platform/WideText.h"
+#include "ui/WindowText.h"
 #include "res/resource.h"
 #include "settings/MailSetting.h"
 #include "QorBorderLayout.h"
@@ -646,11 +647,7 @@ int MainForm::fieldValue(QorTextField* field) {
 bool MainForm::fieldEmpty(QorTextField* field) { return field->getTextLength() == 0; }
 
 std::string MainForm::fieldText(QorTextField* field, bool* lossless) {
-  const int length = std::max(GetWindowTextLengthW(field->getHwnd()), 0);
-  std::wstring text(size_t(length) + 1, L'\0');
-  const int copied = GetWindowTextW(field->getHwnd(), &text[0], length + 1);
-  text.resize(size_t(std::max(copied, 0)));
-  return WideText::toShiftJis(text, lossless);
+  return WindowText::get(field->getHwnd(), lossless);
 }
 
 bool MainForm::holdsCharactersOutsideShiftJis() const {
